@@ -1,0 +1,44 @@
+# Helpers that give every target of the project the same flags.
+
+set(QUORLIN_WARNINGS -Wall -Wextra -Wpedantic -Werror)
+
+if(QUORLIN_SANITIZE)
+  set(QUORLIN_SANITIZER_FLAGS -fsanitize=address,undefined -fno-omit-frame-pointer
+                              -fno-sanitize-recover=undefined)
+  add_compile_options(${QUORLIN_SANITIZER_FLAGS})
+  add_link_options(${QUORLIN_SANITIZER_FLAGS})
+endif()
+
+# quorlin_add_library(name SOURCES ... LIBS ...)
+function(quorlin_add_library name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  add_library(${name} STATIC ${ARG_SOURCES})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+  target_compile_options(${name} PRIVATE ${QUORLIN_WARNINGS})
+  target_link_libraries(${name} PUBLIC ${ARG_LIBS})
+endfunction()
+
+# quorlin_add_test(name [GUI] SOURCES ... LIBS ... [TIMEOUT s]): one GoogleTest executable
+# registered with CTest. GUI tests get a QApplication on the offscreen platform, so no test needs a
+# display; the others get a QCoreApplication.
+function(quorlin_add_test name)
+  cmake_parse_arguments(ARG "GUI" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  if(ARG_GUI)
+    set(main quorlin_gui_test_main)
+  else()
+    set(main quorlin_test_main)
+  endif()
+  add_executable(${name} ${ARG_SOURCES} $<TARGET_OBJECTS:${main}>)
+  target_compile_options(${name} PRIVATE ${QUORLIN_WARNINGS})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} quorlin_test_support GTest::gtest)
+  if(ARG_GUI)
+    target_link_libraries(${name} PRIVATE Qt6::Widgets Qt6::Test)
+  endif()
+  add_test(NAME ${name} COMMAND ${name})
+  if(NOT ARG_TIMEOUT)
+    set(ARG_TIMEOUT 300)
+  endif()
+  set_tests_properties(${name} PROPERTIES
+    TIMEOUT ${ARG_TIMEOUT}
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ASAN_OPTIONS=detect_leaks=1:abort_on_error=1;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
+endfunction()

@@ -1,0 +1,65 @@
+#pragma once
+
+#include "engine/slot_list.h"
+#include "platform/file_system.h"
+
+#include <QString>
+
+#include <cstdint>
+
+namespace quorlin {
+
+// The five result tables, in the order of the table selector's items. A table's bit in the export
+// mask is 1 << kind.
+enum class TableKind : int {
+    OnlyLeft = 0,
+    OnlyRight = 1,
+    Identical = 2,
+    ContentOnly = 3,
+    SizeAndContent = 4,
+};
+
+inline constexpr int kTableKindCount = 5;
+
+inline constexpr int mask_bit(TableKind kind) { return 1 << static_cast<int>(kind); }
+
+// The one record of a comparison. It lives as long as the program and is cleared only as a whole,
+// by reset_state(). Only the user-interface thread touches it.
+struct CompareState {
+    qsizetype root_len = 0;
+    QString left_root;
+    QString right_root;
+    PathList left_files;
+    PathList right_files;
+    ResultTable identical;
+    ResultTable only_left;
+    ResultTable only_right;
+    ResultTable content_diff;
+    ResultTable size_diff;
+    FileSystem file_system;  // never touched by reset_state()
+    qint64 examined = 0;
+    qint64 n_same = 0;
+    qint64 n_different = 0;
+    qint64 n_only_left = 0;
+    qint64 n_only_right = 0;
+    bool paused = false;
+    bool stop_requested = false;
+    bool running = false;
+    bool pause_notice = true;
+    std::int16_t export_mask = -1;  // 0 to 31 after Ok in the options dialog, -1 for cancelled
+
+    // Bumped by every reset_state(), so that a run waiting in a yield can tell that the state it
+    // was filling has been cleared (and perhaps refilled by a newer run) under it.
+    std::uint64_t generation = 0;
+
+    ResultTable& table(TableKind kind);
+    const ResultTable& table(TableKind kind) const;
+};
+
+// Appends a copy of entry as the table's new last slot.
+void add_entry(const QString& entry, ResultTable& table);
+
+// Puts every field but file_system back into its value after reset.
+void reset_state(CompareState& state);
+
+}  // namespace quorlin

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QString>
+
+namespace quorlin {
+
+// What the comparison run reads and sets on the main window, and nothing more. The main window
+// implements it; engine tests use a small fake. The engine never sees a widget.
+class RunView {
+public:
+    virtual ~RunView() = default;
+
+    // The texts of the two folder boxes, read afresh on every call.
+    virtual QString left_folder_text() const = 0;
+    virtual QString right_folder_text() const = 0;
+    // Whether Ignore Content is ticked.
+    virtual bool ignore_content() const = 0;
+
+    // The running state: Start disabled, Stop and Pause enabled, both folder boxes, both browse
+    // buttons and Ignore Content disabled, progress value 0, in this order. Nothing else changes.
+    virtual void enter_running_state() = 0;
+    // The common end: Start enabled, Stop and Pause disabled, the folder boxes, browse buttons and
+    // Ignore Content enabled, progress value 0, status line emptied.
+    virtual void leave_running_state() = 0;
+
+    virtual void set_progress_maximum(double maximum) = 0;
+    virtual void set_progress_value(double value) = 0;
+    // The status label `ls`.
+    virtual void set_status(const QString& text) = 0;
+    // The caption of the Pause/Resume button `cbp`.
+    virtual void set_pause_caption(const QString& caption) = 0;
+
+    // Appends the line and CR LF to the run log; the caret ends at the end.
+    virtual void update_log(const QString& line) = 0;
+
+    // Refills both folder boxes' lists from the recent folders, left then right; the boxes keep
+    // their texts.
+    virtual void reload_recent_lists() = 0;
+
+    // True once the window has begun to close (Exit, the title bar, or a fatal error): the run must
+    // leave at its next yield without touching the window again.
+    virtual bool closing() const = 0;
+};
+
+}  // namespace quorlin

@@ -1,0 +1,126 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+
+namespace quorlin {
+
+// The file system as the program sees it. Paths come in the program's own form: separators are "\",
+// and a typed root may hold "/" as well. Each "\" becomes "/" before the operating system sees the
+// path, so a native name that itself holds "\" cannot be reached; callers treat that like a missing
+// file.
+//
+// Rules that hold for every operation:
+// - A name beginning with "." is hidden.
+// - Anything that is neither a regular file nor a folder (socket, device, pipe) is system.
+// - A link to a file counts as a file. A link to a folder is never reported as a folder, so the
+//   scan does not descend into it; it is reported as system.
+// - Sizes are 64-bit.
+//
+// Every call reports failure through its result; nothing throws.
+class FileSystem {
+public:
+    // Attribute bits, the values callers test for.
+    enum Attribute : int {
+        kNormal = 0,
+        kReadOnly = 1,
+        kHidden = 2,
+        kSystem = 4,
+        kDirectory = 16,
+    };
+
+    // What one status call tells about a path.
+    struct Status {
+        bool is_file = false;    // a regular file, or a link to one
+        bool is_folder = false;  // a real folder (not a link to one)
+        qint64 size = 0;         // meaningful when is_file
+    };
+
+    // One entry of a listing: its plain name and its attribute bits.
+    struct Entry {
+        QString name;
+        int attributes = 0;
+    };
+
+    // An independent listing of one folder. Entries come in the operating system's own order,
+    // unsorted. A listing that cannot be opened, or that fails part-way, simply ends.
+    class Listing {
+    public:
+        Listing();
+        ~Listing();
+        Listing(Listing&&) noexcept;
+        Listing& operator=(Listing&&) noexcept;
+        Listing(const Listing&) = delete;
+        Listing& operator=(const Listing&) = delete;
+
+        // The next matching entry, or std::nullopt at the end (or at the first failure).
+        std::optional<Entry> next();
+
+    private:
+        friend class FileSystem;
+        struct Impl;
+        std::unique_ptr<Impl> impl_;
+    };
+
+    // A file open for reading raw bytes, on a handle of its own; closed by the destructor.
+    class Reader {
+    public:
+        Reader();
+        ~Reader();
+        Reader(Reader&&) noexcept;
+        Reader& operator=(Reader&&) noexcept;
+        Reader(const Reader&) = delete;
+        Reader& operator=(const Reader&) = delete;
+
+        bool is_open() const;
+        // The file's length in bytes at the moment it was opened.
+        qint64 length() const;
+        // Reads up to count bytes at the current position into buffer. Returns the number read,
+        // 0 at the end of the file, or -1 on an error. Short reads are retried internally, so a
+        // result below count means the end of the file was reached.
+        qint64 read(char* buffer, qint64 count);
+
+    private:
+        friend class FileSystem;
+        int fd_ = -1;
+        qint64 length_ = 0;
+    };
+
+    // The native form of a path: each "\" becomes "/" (on Linux and macOS), then the text is
+    // encoded with the file name encoding.
+    static QByteArray to_native(const QString& path);
+    // A native name (one component) decoded into the program's form.
+    static QString from_native(const char* name, std::size_t length);
+
+    // True only for an existing file (or a link to one); false for a folder or a missing path.
+    bool file_exists(const QString& path) const;
+    // True for an existing folder (a link to a folder counts here: a typed root may be a link).
+    bool folder_exists(const QString& path) const;
+    // Size of an existing file, or std::nullopt when no file exists there.
+    std::optional<qint64> file_size(const QString& path) const;
+    // One status call: what the path is and, for a file, its size. std::nullopt when the path
+    // does not exist or cannot be examined.
+    std::optional<Status> status(const QString& path) const;
+    // Deletes a file, not forced: a read-only file (no write bit for anyone) is refused.
+    bool delete_file(const QString& path);
+    // The attribute bits of a path (follows links to files, not to folders), or std::nullopt.
+    std::optional<int> attributes(const QString& path) const;
+
+    // Starts a listing of "folder\pattern". The pattern "*.*" matches every name; other patterns
+    // follow the usual wildcard rules ("*", "?"). attribute_set 0 gives plain files only;
+    // attribute_set kDirectory gives folders and plain files, and also "." and "..". Hidden and
+    // system entries are never returned.
+    Listing start_listing(const QString& folder_and_pattern, int attribute_set) const;
+
+    // Opens an existing file for reading; is_open() is false when it cannot be opened.
+    Reader open_for_read(const QString& path) const;
+
+    // Creates (or truncates) the file and writes exactly these bytes from its first byte.
+    bool create_and_write(const QString& path, const QByteArray& bytes);
+};
+
+}  // namespace quorlin

@@ -1,0 +1,137 @@
+#include "platform/qt_ui_services.h"
+
+#include <QApplication>
+#include <QDate>
+#include <QEventLoop>
+#include <QFileDialog>
+#include <QLocale>
+#include <QMessageBox>
+
+namespace quorlin {
+
+namespace {
+
+// "Label|pattern" pairs to Qt's "Label (patterns)" filters. "*.*" means every name, as it does in
+// the program's own wildcard rules, so it becomes "*".
+QStringList qt_name_filters(const QString& filter) {
+    QStringList result;
+    const QStringList parts = filter.split(u'|');
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+        QString patterns = parts.at(i + 1);
+        patterns.replace(u';', u' ');
+        QStringList list = patterns.split(u' ', Qt::SkipEmptyParts);
+        for (QString& p : list) {
+            if (p == QLatin1String("*.*")) {
+                p = QStringLiteral("*");
+            }
+        }
+        result << QStringLiteral("%1 (%2)").arg(parts.at(i), list.join(u' '));
+    }
+    return result;
+}
+
+}  // namespace
+
+QtUiServices::QtUiServices() { since_events_.start(); }
+
+void QtUiServices::pump(PumpMode mode) {
+    switch (mode) {
+        case PumpMode::Poll:
+            if (since_events_.elapsed() < kPollIntervalMs) {
+                return;
+            }
+            run_before_pump();
+            QCoreApplication::processEvents(QEventLoop::AllEvents);
+            break;
+        case PumpMode::WaitForEvent:
+            run_before_pump();
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+            break;
+        case PumpMode::PaintOnly:
+            if (since_events_.elapsed() < kPaintIntervalMs) {
+                return;
+            }
+            run_before_pump();
+            // Input events are not dropped: they wait for the next full pump.
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+            break;
+    }
+    since_events_.restart();
+}
+
+MessageResult QtUiServices::message_box(const QString& text, MessageButtons buttons,
+                                        MessageIcon icon, const QString& title) {
+    QMessageBox box(parent_);
+    box.setWindowTitle(title.isEmpty() ? application_title() : title);
+    box.setText(text);
+    switch (icon) {
+        case MessageIcon::None:
+            box.setIcon(QMessageBox::NoIcon);
+            break;
+        case MessageIcon::Error:
+            box.setIcon(QMessageBox::Critical);
+            break;
+        case MessageIcon::Information:
+            box.setIcon(QMessageBox::Information);
+            break;
+    }
+    if (buttons == MessageButtons::Ok) {
+        box.setStandardButtons(QMessageBox::Ok);
+        box.exec();
+        return MessageResult::Ok;
+    }
+    box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+    box.setEscapeButton(QMessageBox::Cancel);
+    box.exec();
+    switch (box.standardButton(box.clickedButton())) {
+        case QMessageBox::Yes:
+            return MessageResult::Yes;
+        case QMessageBox::No:
+            return MessageResult::No;
+        default:
+            return MessageResult::Cancel;
+    }
+}
+
+bool QtUiServices::show_open_dialog() { return show_dialog(false); }
+
+bool QtUiServices::show_save_dialog() { return show_dialog(true); }
+
+bool QtUiServices::show_dialog(bool save) {
+    QFileDialog dialog(parent_);
+    dialog.setWindowTitle(dialog_.title);
+    dialog.setNameFilters(qt_name_filters(dialog_.filter));
+    if (!dialog_.initial_folder.isEmpty()) {
+        dialog.setDirectory(dialog_.initial_folder);
+    }
+    if (save) {
+        // The save dialog offers new names whatever option a browse left set, and asks nothing
+        // itself: the export asks about an existing file.
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setFileMode(QFileDialog::AnyFile);
+        dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
+    } else {
+        dialog.setAcceptMode(QFileDialog::AcceptOpen);
+        dialog.setFileMode((dialog_.options & kFileMustExist) != 0 ? QFileDialog::ExistingFile
+                                                                   : QFileDialog::AnyFile);
+    }
+    if (!dialog_.file_name.isEmpty()) {
+        dialog.selectFile(dialog_.file_name);
+    }
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+        // A cancel leaves the last chosen name as it was.
+        return false;
+    }
+    dialog_.file_name = dialog.selectedFiles().constFirst();
+    return true;
+}
+
+QString QtUiServices::application_title() const { return QStringLiteral("quorlin"); }
+
+QString QtUiServices::program_folder() const { return QCoreApplication::applicationDirPath(); }
+
+QString QtUiServices::short_date() const {
+    return QLocale::system().toString(QDate::currentDate(), QLocale::ShortFormat);
+}
+
+}  // namespace quorlin

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "platform/ui_services.h"
+
+#include <QElapsedTimer>
+#include <QPointer>
+#include <QWidget>
+
+namespace quorlin {
+
+// The UI services over Qt Widgets. The pump handles events only when a few milliseconds have passed
+// since it last did, so a run can call it once per path or per block at almost no cost.
+class QtUiServices : public UiServices {
+public:
+    QtUiServices();
+
+    // The window that message boxes and dialogs are opened over.
+    void set_parent_window(QWidget* window) { parent_ = window; }
+
+    void pump(PumpMode mode = PumpMode::Poll) override;
+    MessageResult message_box(const QString& text, MessageButtons buttons, MessageIcon icon,
+                              const QString& title) override;
+    FileDialogSettings& file_dialog() override { return dialog_; }
+    bool show_open_dialog() override;
+    bool show_save_dialog() override;
+    QString application_title() const override;
+    QString program_folder() const override;
+    QString short_date() const override;
+
+    // How long the pump lets pass between two rounds of event handling.
+    static constexpr qint64 kPollIntervalMs = 5;
+    static constexpr qint64 kPaintIntervalMs = 16;
+
+private:
+    bool show_dialog(bool save);
+
+    QPointer<QWidget> parent_;
+    FileDialogSettings dialog_;
+    QElapsedTimer since_events_;
+};
+
+}  // namespace quorlin

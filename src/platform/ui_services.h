@@ -1,0 +1,85 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+namespace quorlin {
+
+enum class MessageButtons { Ok, YesNoCancel };
+enum class MessageIcon { None, Error, Information };
+enum class MessageResult { Ok, Yes, No, Cancel };
+
+// How one call of the event pump may handle events.
+enum class PumpMode {
+    // Handle every pending event, each to its end, then return. Cheap when called often: an
+    // implementation may skip the work when it handled events only a moment ago.
+    Poll,
+    // As Poll, but when nothing is pending, sleep until the next event arrives. Used while the
+    // run is held by a pause, so that a paused run does not spin a core.
+    WaitForEvent,
+    // Repaint only: no user input is handled. Used during the folder scans, which must not run
+    // any command but must not look hung either.
+    PaintOnly,
+};
+
+// The option bit that lets the dialog accept only the name of an existing file.
+inline constexpr int kFileMustExist = 4096;
+
+// The settings of the one shared file dialog of the main window. Every setting, and the last chosen
+// name, stays from one use to the next until somebody sets it again.
+struct FileDialogSettings {
+    bool cancel_error = false;  // report a cancel as a failure of the showing step
+    QString title;
+    int options = 0;  // kFileMustExist, or 0
+    QString filter;   // label and pattern joined by "|", as in "All Files (*.*)|*.*"
+    QString initial_folder;
+    QString file_name;  // the full path of the last chosen file
+};
+
+// The services of the user-interface platform that the program relies on beyond the widgets
+// themselves. QtUiServices implements it over Qt; the tests use a scripted implementation that
+// records every box and dialog and answers from a script.
+class UiServices {
+public:
+    virtual ~UiServices() = default;
+
+    // The event pump: the only way a long command lets other commands run.
+    virtual void pump(PumpMode mode = PumpMode::Poll) = 0;
+
+    // A modal message box. An empty title shows the application title. With YesNoCancel the box
+    // returns the button pressed, closing the box counting as Cancel; with Ok it returns Ok.
+    virtual MessageResult message_box(const QString& text, MessageButtons buttons, MessageIcon icon,
+                                      const QString& title) = 0;
+
+    // The shared file dialog `cd`.
+    virtual FileDialogSettings& file_dialog() = 0;
+    // Shows the dialog for opening or saving a file and waits. On a choice, stores the chosen
+    // full path in file_dialog().file_name and returns true. Returns false when the user
+    // cancelled (with cancel_error set) or when the dialog could not be shown.
+    virtual bool show_open_dialog() = 0;
+    virtual bool show_save_dialog() = 0;
+
+    // The application title, "quorlin": the settings store's name and the untitled boxes' title.
+    virtual QString application_title() const = 0;
+    // The folder that holds the program, in the program's path form.
+    virtual QString program_folder() const = 0;
+    // The current date as text in the user's short date format, without a time of day.
+    virtual QString short_date() const = 0;
+
+    // Called at the start of every pump, before any event is handled, so that work batched
+    // between two pumps (the appended log lines) is in place whenever anyone can look.
+    void set_before_pump(std::function<void()> hook) { before_pump_ = std::move(hook); }
+
+protected:
+    void run_before_pump() {
+        if (before_pump_) {
+            before_pump_();
+        }
+    }
+
+private:
+    std::function<void()> before_pump_;
+};
+
+}  // namespace quorlin

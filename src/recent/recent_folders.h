@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+class QSettings;
+
+namespace quorlin {
+
+// The five most recent folders of each side, kept in the per-user settings store of the application
+// "quorlin": sections "left" and "right", keys dir1 to dir5 and index. Every value is text; a
+// missing key reads as "".
+class RecentFolders {
+public:
+    // The user's own store (on Linux, quorlin/quorlin.ini in the user's configuration folder).
+    RecentFolders();
+    // A store kept in the given INI file; the tests point this at a temporary folder.
+    explicit RecentFolders(const QString& ini_file);
+    ~RecentFolders();
+    RecentFolders(const RecentFolders&) = delete;
+    RecentFolders& operator=(const RecentFolders&) = delete;
+
+    // Records root in the section: a folder already held is left where it is, a new one takes the
+    // first free slot, and once all five are taken the slot named by "index" is replaced (1, 2, 3,
+    // 4, 5, 1, ...). Returns false when the store could not be written; nothing else is reported.
+    bool record_recent(const QString& section, const QString& root);
+
+    // The non-empty slots of the section, in slot order.
+    QStringList load_recent(const QString& section) const;
+
+    // The file behind the store, for messages and tests.
+    QString file_name() const;
+
+private:
+    QString read(const QString& section, const QString& key) const;
+    void write(const QString& section, const QString& key, const QString& value);
+
+    std::unique_ptr<QSettings> settings_;
+};
+
+}  // namespace quorlin

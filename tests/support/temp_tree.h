@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QTemporaryDir>
+
+namespace quorlin::testing {
+
+// A real folder tree in a temporary folder, removed with the object. Paths given to it are
+// relative, with "/" as the separator.
+class TempTree {
+public:
+    TempTree();
+
+    bool valid() const { return dir_.isValid(); }
+    // The root folder's native path, without a trailing separator.
+    QString root() const { return dir_.path(); }
+    // The native path of a relative path.
+    QString path(const QString& relative) const;
+
+    // Creates the file (and its folders) holding exactly bytes.
+    void file(const QString& relative, const QByteArray& bytes = {});
+    // A file of size bytes, filled with a repeating pattern that depends on seed.
+    void sized_file(const QString& relative, qint64 size, char seed = 'a');
+    void folder(const QString& relative);
+    void link(const QString& relative, const QString& target);
+
+    // The plain names of a folder in the order the operating system lists them, without "."
+    // and "..": the order a scan must follow.
+    QStringList listing_order(const QString& relative) const;
+
+private:
+    QTemporaryDir dir_;
+};
+
+}  // namespace quorlin::testing
