@@ -1,14 +1,32 @@
 #include "tables/table_commands.h"
 
+#include "tables/form2.h"
+#include "tables/form3.h"
+#include "tables/log_export.h"
+
 namespace quorlin {
 
 void show_table(TableContext& ctx, int selector_index) {
-    (void)ctx;
-    (void)selector_index;
+    // Show swallows whatever goes wrong while the viewer loads or is displayed: it has no message
+    // of its own and changes nothing.
+    try {
+        Form2 viewer(ctx, ctx.parent);
+        if (viewer.load(selector_index)) {
+            viewer.exec();
+        }
+    } catch (...) {
+    }
 }
 
-void export_with_tables(TableContext& ctx) { (void)ctx; }
+void export_with_tables(TableContext& ctx) {
+    export_with_options(ctx, [&ctx] {
+        Form3 options(ctx.state, ctx.parent);
+        options.exec();
+    });
+}
 
-void export_without_tables(TableContext& ctx) { (void)ctx; }
+void export_without_tables(TableContext& ctx) {
+    export_log(ctx, 0);
+}
 
 }  // namespace quorlin

@@ -1,29 +1,14 @@
 #pragma once
 
-#include "engine/compare_state.h"
-#include "platform/ui_services.h"
-
-#include <QString>
-
-#include <functional>
-
-class QWidget;
+#include "tables/table_context.h"
 
 namespace quorlin {
 
-// What the table viewer and the log export need of the main window.
-struct TableContext {
-    CompareState& state;
-    UiServices& ui;
-    QWidget* parent;                                    // the main window
-    std::function<void(const QString&)> update_log;     // appends a line to the run log
-    std::function<QString()> log_text;                  // the whole log, lines ending in CR LF
-};
-
-// Show: opens the viewer on the table the selector names (its index, -1 for none).
+// Show: opens the viewer on the table the selector names (its index, -1 for none). Returns when
+// the viewer has closed, or at once when it closed itself while loading.
 void show_table(TableContext& ctx, int selector_index);
 
-// File, Export Log, With Tables and Without Tables.
+// File, Export Log, With Tables (the options dialog first) and Without Tables.
 void export_with_tables(TableContext& ctx);
 void export_without_tables(TableContext& ctx);
 

@@ -1,0 +1,73 @@
+#pragma once
+
+#include "engine/compare_state.h"
+#include "tables/table_context.h"
+
+#include <QDialog>
+
+#include <cstdint>
+
+class QPushButton;
+class QTableView;
+
+namespace quorlin {
+
+class TableModel;
+
+// The table viewer: one result table in a grid, one row per entry, with the entry number in the
+// fixed column and the headings in the fixed row. It is built afresh for every showing, shows the
+// table as it stood when it was loaded, and closes itself while loading when there is nothing
+// sound to show.
+//
+// The grid's fixed row and column are the view's horizontal and vertical headers, with "Entry #"
+// in their corner; grid row i >= 1 is model row i - 1, grid column j >= 1 is model column j - 1.
+class Form2 : public QDialog {
+    Q_OBJECT
+
+public:
+    explicit Form2(TableContext& ctx, QWidget* parent = nullptr);
+    ~Form2() override;
+
+    // The load, before the window is displayed: headings, caption and cells for the table that
+    // the selector index names. Returns false when the viewer has closed itself.
+    bool load(int selector_index);
+
+    // Fills the grid with the table's entries, or closes the viewer when the table is empty or
+    // an entry has the wrong number of fields.
+    void fill_grid(const ResultTable& table, const std::int16_t& kind);
+
+    bool close_after_load() const { return close_after_load_; }
+    bool unloaded() const { return unloaded_; }
+
+    // The grid as the layout sees it: rows and columns counted with the fixed ones.
+    int grid_rows() const;
+    int grid_cols() const;
+    // The text of grid cell (row, column), the fixed row and column included.
+    QString cell_text(int row, int column) const;
+
+    QTableView* grid() const { return g_; }
+    QPushButton* close_button() const { return cbc_; }
+
+    static constexpr double kCornerWidth = 500;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void set_headings(const QStringList& headings);
+    void unload();
+    void lay_out();
+
+    TableContext& ctx_;
+    QTableView* g_;
+    QPushButton* cbc_;
+    TableModel* model_;
+    QWidget* corner_ = nullptr;
+    QString corner_text_;
+    bool close_after_load_ = false;
+    bool unloaded_ = false;
+};
+
+}  // namespace quorlin

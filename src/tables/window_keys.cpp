@@ -1,0 +1,28 @@
+#include "tables/window_keys.h"
+
+#include <QKeyEvent>
+#include <QPushButton>
+
+namespace quorlin {
+
+bool handle_window_key(QWidget& window, QKeyEvent& event) {
+    switch (event.key()) {
+        case Qt::Key_Enter:
+        case Qt::Key_Return:
+            if (event.modifiers() == Qt::NoModifier || event.modifiers() == Qt::KeypadModifier) {
+                if (auto* button = qobject_cast<QPushButton*>(window.focusWidget())) {
+                    button->click();
+                }
+                event.accept();
+                return true;
+            }
+            return false;
+        case Qt::Key_Escape:
+            event.accept();
+            return true;
+        default:
+            return false;
+    }
+}
+
+}  // namespace quorlin
