@@ -1,7 +1,256 @@
 #include "engine/comparison_run.h"
 
+#include "engine/file_probes.h"
+#include "engine/folder_scan.h"
+#include "engine/path_index.h"
+#include "engine/run_control.h"
+#include "engine/run_report.h"
+
+#include <cstdint>
+
 namespace quorlin {
 
-void run_comparison(RunContext& ctx) { (void)ctx; }
+namespace {
+
+// The four checks of the folder boxes, in their order; the first that fails shows its box.
+bool folders_pass_checks(RunContext& ctx) {
+    const auto fail = [&ctx](const char* text) {
+        ctx.ui.message_box(QString::fromLatin1(text), MessageButtons::Ok, MessageIcon::Error,
+                           QStringLiteral("Error"));
+        return false;
+    };
+    if (ctx.view.left_folder_text().isEmpty()) {
+        return fail("Left path cannot be blank.");
+    }
+    if (ctx.view.right_folder_text().isEmpty()) {
+        return fail("Right path cannot be blank.");
+    }
+    if (!ctx.state.file_system.folder_exists(ctx.view.left_folder_text())) {
+        return fail("Left dir does not exist.");
+    }
+    if (!ctx.state.file_system.folder_exists(ctx.view.right_folder_text())) {
+        return fail("Right dir does not exist.");
+    }
+    return true;
+}
+
+// A typed root less one trailing separator; "/" counts as one as well as "\".
+QString root_of(const QString& text) {
+    if (text.endsWith(u'\\') || text.endsWith(u'/')) {
+        return text.chopped(1);
+    }
+    return text;
+}
+
+QString pair_entry(const QString& relative, qint64 left_size, qint64 right_size) {
+    return relative + u'&' + QString::number(left_size) + u'&' + QString::number(right_size);
+}
+
+class Run {
+public:
+    explicit Run(RunContext& ctx) : ctx_(ctx), state_(ctx.state), view_(ctx.view) {}
+
+    void go();
+
+private:
+    enum class Step { Next, End };
+
+    bool current() const { return run_is_current(ctx_, generation_); }
+    Step classify(const QString& relative, const ProbedFile& left, const PathIndex& right_index);
+    Step compare_content(const QString& relative, const ProbedFile& left, const ProbedFile& right);
+    void right_only_pass();
+    void common_end();
+
+    RunContext& ctx_;
+    CompareState& state_;
+    RunView& view_;
+    std::uint64_t generation_ = 0;
+};
+
+void Run::go() {
+    reset_state(state_);
+    state_.running = true;
+    generation_ = state_.generation;
+    view_.enter_running_state();
+
+    state_.left_root = root_of(view_.left_folder_text());
+    state_.right_root = root_of(view_.right_folder_text());
+
+    // A store that cannot be written only costs the recent lists; the run goes on.
+    ctx_.recent.record_recent(QStringLiteral("left"), state_.left_root);
+    ctx_.recent.record_recent(QStringLiteral("right"), state_.right_root);
+    view_.reload_recent_lists();
+
+    view_.update_log(QStringLiteral("Starting collecting files..."));
+    // The scans handle no input, but the window repaints so that it never looks hung; clicks
+    // wait for the first gate.
+    const auto repaint = [this] { ctx_.ui.pump(PumpMode::PaintOnly); };
+    const QString pattern = QStringLiteral("*.*");
+    state_.root_len = state_.left_root.size();
+    collect_files(state_, state_.left_root, pattern, state_.left_files, repaint);
+    if (!current()) {
+        return common_end();
+    }
+    state_.root_len = state_.right_root.size();
+    collect_files(state_, state_.right_root, pattern, state_.right_files, repaint);
+    if (!current()) {
+        return common_end();
+    }
+    view_.update_log(QStringLiteral("Done. Start comparing..."));
+
+    const PathIndex right_index(state_.right_files);
+    const qsizetype bound = state_.left_files.last();
+    view_.set_progress_maximum(static_cast<double>(bound));
+
+    bool pass_gate = true;
+    for (qsizetype i = 1; i <= bound; ++i) {
+        if (pass_gate) {
+            const bool stop = pause_gate(ctx_);
+            if (!current()) {
+                return common_end();
+            }
+            if (stop) {
+                view_.update_log(QStringLiteral("Comparing stopped."));
+                return common_end();
+            }
+        }
+        // Copies: a handler inside a later yield may replace the lists.
+        const QString relative = state_.left_files.at(i);
+        const ProbedFile left = probe_file(state_, state_.left_root + relative);
+        if (!left.exists()) {
+            view_.update_log(left.path +
+                             QStringLiteral(" doesn't exist; its name could contain illegal "
+                                            "characters."));
+            // The next path follows without a gate.
+            pass_gate = false;
+            continue;
+        }
+        pass_gate = true;
+        if (classify(relative, left, right_index) == Step::End) {
+            return common_end();
+        }
+        view_.set_progress_value(static_cast<double>(i));
+    }
+
+    right_only_pass();
+    state_.examined = bound;
+    write_report(ctx_);
+    common_end();
+}
+
+Run::Step Run::classify(const QString& relative, const ProbedFile& left,
+                        const PathIndex& right_index) {
+    if (!right_index.contains(relative)) {
+        view_.update_log(relative + QStringLiteral(" doesn't exist under ") + state_.right_root +
+                         u'.');
+        ++state_.n_only_left;
+        add_entry(relative + u'&' + QString::number(get_size(view_, left)), state_.only_left);
+        return Step::Next;
+    }
+
+    const ProbedFile right = probe_file(state_, state_.right_root + relative);
+    const bool ignore_content = view_.ignore_content();
+    const bool same_size = sameSize(view_, left, right);
+    if (!ignore_content && same_size) {
+        return compare_content(relative, left, right);
+    }
+
+    QString text;
+    ResultTable* table = nullptr;
+    if (ignore_content && same_size) {
+        text = QStringLiteral(" has the same size.");
+        ++state_.n_same;
+        table = &state_.identical;
+    } else {
+        text = ignore_content ? QStringLiteral(" has differenet size.")
+                              : QStringLiteral(" is different in size and content.");
+        ++state_.n_different;
+        table = &state_.size_diff;
+    }
+    view_.update_log(relative + text);
+    const qint64 left_size = get_size(view_, left);
+    const qint64 right_size = get_size(view_, right);
+    add_entry(pair_entry(relative, left_size, right_size), *table);
+    return Step::Next;
+}
+
+Run::Step Run::compare_content(const QString& relative, const ProbedFile& left,
+                               const ProbedFile& right) {
+    const ContentResult result = sameContent(ctx_, left, right, ctx_.block_size);
+    // The comparison yields at every block: the run may have been reset or its window closed.
+    if (!current()) {
+        return Step::End;
+    }
+    switch (result.outcome) {
+        case ContentOutcome::Same:
+            view_.update_log(relative + QStringLiteral(" is identical."));
+            ++state_.n_same;
+            add_entry(pair_entry(relative, get_size(view_, left), get_size(view_, right)),
+                      state_.identical);
+            return Step::Next;
+        case ContentOutcome::Different:
+            if (state_.stop_requested || !state_.running) {
+                return Step::End;
+            }
+            view_.update_log(relative + QStringLiteral(" is different in content only."));
+            ++state_.n_different;
+            add_entry(pair_entry(relative, get_size(view_, left), get_size(view_, right)),
+                      state_.content_diff);
+            return Step::Next;
+        case ContentOutcome::CutShort:
+            // The stop has been logged by the comparison; the pair is in no table.
+            return Step::End;
+        case ContentOutcome::LengthChanged:
+            view_.update_log(relative + QStringLiteral(" is different in size and content."));
+            ++state_.n_different;
+            add_entry(pair_entry(relative, result.left_length, result.right_length),
+                      state_.size_diff);
+            return Step::Next;
+        case ContentOutcome::Unreadable:
+            return Step::Next;
+    }
+    return Step::Next;
+}
+
+void Run::right_only_pass() {
+    const PathIndex left_index(state_.left_files);
+    const qsizetype last = state_.right_files.last();
+    for (qsizetype i = 1; i <= last; ++i) {
+        const QString& relative = state_.right_files.at(i);
+        if (left_index.contains(relative)) {
+            continue;
+        }
+        const QString right_path = state_.right_root + relative;
+        ++state_.n_only_right;
+        add_entry(relative + u'&' + QString::number(get_size(ctx_, right_path)), state_.only_right);
+    }
+}
+
+void Run::common_end() {
+    if (view_.closing()) {
+        // The window is going away: leave it alone.
+        if (state_.generation == generation_) {
+            state_.running = false;
+        }
+        return;
+    }
+    if (state_.generation == generation_) {
+        state_.running = false;
+        view_.leave_running_state();
+    } else if (!state_.running) {
+        // Reset already put the state and the controls to idle, and any run started since has
+        // ended; putting the controls to idle once more disturbs none of its results.
+        view_.leave_running_state();
+    }
+}
+
+}  // namespace
+
+void run_comparison(RunContext& ctx) {
+    if (!folders_pass_checks(ctx)) {
+        return;
+    }
+    Run(ctx).go();
+}
 
 }  // namespace quorlin

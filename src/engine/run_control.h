@@ -2,11 +2,19 @@
 
 #include "engine/comparison_run.h"
 
+#include <cstdint>
+
 namespace quorlin {
 
 // Yields to the event pump, holds the run while it is paused, and reports whether the caller must
-// stop.
+// stop. It also answers true when the run can no longer go on as itself: the state was reset under
+// it (perhaps for a newer run) or the window began to close. A caller tells these cases from a
+// stop with run_is_current() and leaves them without another line.
 bool pause_gate(RunContext& ctx);
+
+// True while the run that started when the state had this generation may go on: nobody has reset
+// the state since, and the window is not closing.
+bool run_is_current(const RunContext& ctx, std::uint64_t generation);
 
 // The Click of the Pause/Resume button.
 void pause_resume(RunContext& ctx);

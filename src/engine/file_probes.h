@@ -1,0 +1,56 @@
+#pragma once
+
+#include "engine/comparison_run.h"
+
+#include <QString>
+
+#include <optional>
+
+namespace quorlin {
+
+// What one status call told about one file. The probes of one step of the run (the existence test,
+// sameSize and the sizes of the entry) share it, since nothing can run between them; each probe
+// still writes exactly the note it would write if it asked the file system itself.
+struct ProbedFile {
+    QString path;
+    std::optional<FileSystem::Status> status;
+
+    bool exists() const { return status && status->is_file; }
+};
+
+// Asks the file system about path once.
+ProbedFile probe_file(const CompareState& state, const QString& path);
+
+// The file's size in bytes, or 0 with a note in the log when no file exists there.
+qint64 get_size(RunView& view, const ProbedFile& file);
+qint64 get_size(RunContext& ctx, const QString& path);
+
+// True when both files exist and have the same size. The first missing file gets a note; the
+// right file is not looked at when the left one is missing.
+bool sameSize(RunView& view, const ProbedFile& left, const ProbedFile& right);
+bool sameSize(RunContext& ctx, const QString& left, const QString& right);
+
+enum class ContentOutcome {
+    Same,       // both files hold the same bytes
+    Different,  // some byte differs, or a file was missing (noted in the log)
+    CutShort,   // a gate ended the comparison: a stop (logged here), a reset or a closing window
+    LengthChanged,  // the lengths differ at opening or a file shrank while it was read (logged)
+    Unreadable,     // a file exists but cannot be opened or read (logged)
+};
+
+struct ContentResult {
+    ContentOutcome outcome = ContentOutcome::Different;
+    // The lengths the comparison found: at opening, or where a shrunken file ended.
+    qint64 left_length = 0;
+    qint64 right_length = 0;
+};
+
+// Compares the two files byte for byte, reading both in blocks of block_size bytes into two
+// page-aligned buffers, so memory stays bounded by two blocks whatever the file size. At each
+// block end that matched, the status label shows how many bytes matched and the pause gate is
+// passed; a difference at byte j shows "Checking j+1/L b..." and ends at once, without a gate.
+// At block size 1 this is a byte-by-byte comparison with one gate per matching byte.
+ContentResult sameContent(RunContext& ctx, const ProbedFile& left, const ProbedFile& right,
+                          qint64 block_size);
+
+}  // namespace quorlin

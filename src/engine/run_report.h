@@ -1,0 +1,11 @@
+#pragma once
+
+#include "engine/comparison_run.h"
+
+namespace quorlin {
+
+// The summary at the normal end of a run: "Done." and the report of the five counts in the log,
+// then the same report in the "Report" box. Returns when the box has been closed.
+void write_report(RunContext& ctx);
+
+}  // namespace quorlin

@@ -1,0 +1,673 @@
+#include "engine/comparison_run.h"
+
+#include "engine/folder_scan.h"
+#include "run_fixture.h"
+
+#include <QDir>
+#include <QFile>
+#include <QMap>
+
+#include <gtest/gtest.h>
+
+namespace quorlin {
+namespace {
+
+using testing::RunFixture;
+
+const QString kStart = QStringLiteral("Starting collecting files...");
+const QString kScanned = QStringLiteral("Done. Start comparing...");
+const QString kStopped = QStringLiteral("Comparing stopped.");
+const QString kPaused = QStringLiteral("Comparing paused.");
+const QString kResumed = QStringLiteral("Comparing resumed.");
+
+// The two log items of the report at the normal end of a run.
+QStringList report(int examined, int same, int different, int only_left, int only_right,
+                   bool ignore_content) {
+    const QString box = QStringLiteral(
+                            "Report: \r\n# of pairs examined totally: %1\r\n%2%3\r\n"
+                            "# of different pairs: %4\r\n# of files only left has: %5\r\n"
+                            "# of files only right has: %6\r\n")
+                            .arg(examined)
+                            .arg(ignore_content ? QStringLiteral("# of pairs of same size: ")
+                                                : QStringLiteral("# of identical pairs: "))
+                            .arg(same)
+                            .arg(different)
+                            .arg(only_left)
+                            .arg(only_right);
+    return {QStringLiteral("Done.\r\n"), box + QStringLiteral("----------\r\n")};
+}
+
+class ComparisonRun : public RunFixture {
+protected:
+    // The log lines of the main loop in the order of the left list, from a line for each path.
+    QStringList in_left_order(const QMap<QString, QString>& line_of) const {
+        QStringList lines;
+        for (const QString& path : state.left_files) {
+            lines << line_of.value(path, QStringLiteral("<no line for %1>").arg(path));
+        }
+        return lines;
+    }
+
+    void expect_idle_after_run() {
+        EXPECT_FALSE(state.running);
+        EXPECT_FALSE(view.controls_running);
+        EXPECT_EQ(view.progress_value, 0);
+        EXPECT_EQ(view.status, QString());
+    }
+
+    // The worked example: three left paths, one identical pair, one pair of different size, one
+    // path only on the left and one only on the right.
+    void make_worked_example() {
+        left(QStringLiteral("x.txt"), "0123456789");
+        left(QStringLiteral("z.txt"), "zzz");
+        left(QStringLiteral("sub/y.txt"), "yyyyy");
+        right(QStringLiteral("w.txt"), "wwww");
+        right(QStringLiteral("x.txt"), "0123456789");
+        right(QStringLiteral("sub/y.txt"), "yyyyyyy");
+        view.left_text = left_root() + u'/';
+        view.right_text = right_root();
+    }
+
+    void check_worked_example(bool ignore_content) {
+        EXPECT_EQ(entries(state.left_files),
+                  (QStringList({QStringLiteral("\\x.txt"), QStringLiteral("\\z.txt"),
+                                QStringLiteral("\\sub\\y.txt")})))
+            << "a folder's files come before its subfolders; x and z in listing order";
+        const QString x = QStringLiteral("\\x.txt");
+        const QString z = QStringLiteral("\\z.txt");
+        const QString y = QStringLiteral("\\sub\\y.txt");
+        QMap<QString, QString> line_of;
+        line_of[x] = x + (ignore_content ? QStringLiteral(" has the same size.")
+                                         : QStringLiteral(" is identical."));
+        line_of[z] = z + QStringLiteral(" doesn't exist under ") + right_root() + u'.';
+        line_of[y] = y + (ignore_content ? QStringLiteral(" has differenet size.")
+                                         : QStringLiteral(" is different in size and content."));
+        EXPECT_EQ(view.log, QStringList({kStart, kScanned}) + in_left_order(line_of) +
+                                report(3, 1, 1, 1, 1, ignore_content));
+
+        EXPECT_EQ(entries(state.identical), QStringList({QStringLiteral("\\x.txt&10&10")}));
+        EXPECT_EQ(entries(state.only_left), QStringList({QStringLiteral("\\z.txt&3")}));
+        EXPECT_EQ(entries(state.size_diff), QStringList({QStringLiteral("\\sub\\y.txt&5&7")}));
+        EXPECT_EQ(entries(state.only_right), QStringList({QStringLiteral("\\w.txt&4")}));
+        EXPECT_TRUE(state.content_diff.empty());
+        EXPECT_EQ(state.examined, 3);
+        EXPECT_EQ(state.n_same, 1);
+        EXPECT_EQ(state.n_different, 1);
+        EXPECT_EQ(state.n_only_left, 1);
+        EXPECT_EQ(state.n_only_right, 1);
+
+        EXPECT_EQ(state.left_root, left_root());
+        EXPECT_EQ(state.right_root, right_root());
+        EXPECT_EQ(recent.load_recent(QStringLiteral("left")), QStringList({left_root()}));
+        EXPECT_EQ(recent.load_recent(QStringLiteral("right")), QStringList({right_root()}));
+        EXPECT_EQ(view.reload_count, 1);
+
+        EXPECT_EQ(view.progress_maximum, 3);
+        EXPECT_EQ(view.progress_values, (std::vector<double>{1, 2, 3}));
+        ASSERT_EQ(ui.boxes().size(), 1u);
+        EXPECT_EQ(ui.boxes()[0].title, QStringLiteral("Report"));
+        EXPECT_EQ(ui.boxes()[0].icon, MessageIcon::Information);
+        EXPECT_EQ(ui.boxes()[0].buttons, MessageButtons::Ok);
+        EXPECT_EQ(ui.boxes()[0].text + QStringLiteral("----------\r\n"), view.log.back());
+        expect_idle_after_run();
+        EXPECT_EQ(view.calls.first(), QStringLiteral("enter"));
+        EXPECT_EQ(view.calls.last(), QStringLiteral("leave"));
+        // Four folders listed, one gate per left path, and without Ignore Content one gate at
+        // the end of the only block compared.
+        EXPECT_EQ(pumps(PumpMode::PaintOnly), 4);
+        EXPECT_EQ(pumps(PumpMode::Poll), ignore_content ? 3 : 4);
+        EXPECT_EQ(pumps(PumpMode::WaitForEvent), 0);
+    }
+};
+
+TEST_F(ComparisonRun, WorkedExample) {
+    make_worked_example();
+    view.ignore = false;
+    run_comparison(ctx);
+    check_worked_example(false);
+    EXPECT_EQ(view.statuses, QStringList({QStringLiteral("Checking 10/10 b...")}));
+}
+
+TEST_F(ComparisonRun, WorkedExampleIgnoringContent) {
+    make_worked_example();
+    view.ignore = true;
+    run_comparison(ctx);
+    check_worked_example(true);
+    EXPECT_TRUE(view.statuses.isEmpty());
+}
+
+TEST_F(ComparisonRun, ChecksInTheirOrder) {
+    tree.file(QStringLiteral("plain.txt"), "x");
+    const QString missing = tree.path(QStringLiteral("missing"));
+    const QString a = left_root();
+    const QString file = tree.path(QStringLiteral("plain.txt"));
+    struct Row {
+        QString left;
+        QString right;
+        const char* message;
+    };
+    const Row rows[] = {
+        {QString(), QString(), "Left path cannot be blank."},
+        {QString(), a, "Left path cannot be blank."},
+        {missing, QString(), "Right path cannot be blank."},
+        {a, QString(), "Right path cannot be blank."},
+        {missing, missing, "Left dir does not exist."},
+        {file, a, "Left dir does not exist."},
+        {QStringLiteral("  "), a, "Left dir does not exist."},
+        {a, missing, "Right dir does not exist."},
+        {a, file, "Right dir does not exist."},
+    };
+    // A previous run's results stay as they were.
+    add_entry(QStringLiteral("\\old&1&1"), state.identical);
+    state.n_same = 1;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.message);
+        ui.clear_records();
+        view.log.clear();
+        view.calls.clear();
+        view.left_text = row.left;
+        view.right_text = row.right;
+        run_comparison(ctx);
+        ASSERT_EQ(ui.boxes().size(), 1u);
+        EXPECT_EQ(ui.boxes()[0].text, QString::fromLatin1(row.message));
+        EXPECT_EQ(ui.boxes()[0].title, QStringLiteral("Error"));
+        EXPECT_EQ(ui.boxes()[0].icon, MessageIcon::Error);
+        EXPECT_EQ(ui.boxes()[0].buttons, MessageButtons::Ok);
+        EXPECT_TRUE(view.log.isEmpty());
+        EXPECT_TRUE(view.calls.isEmpty());
+        EXPECT_EQ(ui.pump_count(), 0);
+        EXPECT_EQ(entries(state.identical), QStringList({QStringLiteral("\\old&1&1")}));
+        EXPECT_EQ(state.n_same, 1);
+        EXPECT_FALSE(state.running);
+    }
+    EXPECT_TRUE(recent.load_recent(QStringLiteral("left")).isEmpty());
+}
+
+TEST_F(ComparisonRun, RootsLoseOneTrailingSeparator) {
+    left(QStringLiteral("x.txt"), "1");
+    right(QStringLiteral("x.txt"), "1");
+    struct Row {
+        QString typed;
+        QString root;
+    };
+    const Row rows[] = {
+        {left_root(), left_root()},
+        {left_root() + u'/', left_root()},
+        {left_root() + u'\\', left_root()},
+        {left_root() + QStringLiteral("//"), left_root() + u'/'},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.typed.toStdString());
+        view.log.clear();
+        view.left_text = row.typed;
+        view.right_text = row.typed;
+        run_comparison(ctx);
+        EXPECT_EQ(state.left_root, row.root);
+        EXPECT_EQ(state.right_root, row.root);
+        EXPECT_EQ(entries(state.left_files), QStringList({QStringLiteral("\\x.txt")}));
+        EXPECT_EQ(entries(state.identical), QStringList({QStringLiteral("\\x.txt&1&1")}));
+        EXPECT_TRUE(recent.load_recent(QStringLiteral("left")).contains(row.root));
+    }
+}
+
+TEST_F(ComparisonRun, LeftTreeWithNoFiles) {
+    tree.folder(QStringLiteral("a/empty/deeper"));
+    right(QStringLiteral("r1"), "12");
+    right(QStringLiteral("r2"), "");
+    // A click that arrives during the scans finds no gate to act at.
+    ui.at_pump(1, [this] { stop_run(ctx); });
+    run_comparison(ctx);
+    EXPECT_EQ(view.progress_maximum, 0);
+    EXPECT_TRUE(view.progress_values.empty());
+    EXPECT_EQ(pumps(PumpMode::Poll), 0);
+    QStringList expected;
+    for (const QString& path : state.right_files) {
+        expected << path + (path == QLatin1String("\\r1") ? QStringLiteral("&2")
+                                                          : QStringLiteral("&0"));
+    }
+    EXPECT_EQ(expected.size(), 2);
+    EXPECT_EQ(entries(state.only_right), expected);
+    EXPECT_EQ(view.log, QStringList({kStart, kScanned}) + report(0, 0, 0, 0, 2, true));
+}
+
+TEST_F(ComparisonRun, LeftFileThatCannotBeReachedByItsName) {
+    // A native name that holds "\" cannot be reached through the program's paths.
+    left(QStringLiteral("one"), "1");
+    left(QStringLiteral("back\\slash"), "22");
+    left(QStringLiteral("two"), "333");
+    right(QStringLiteral("one"), "1");
+    right(QStringLiteral("two"), "333");
+    run_comparison(ctx);
+    const QString odd = QStringLiteral("\\back\\slash");
+    QMap<QString, QString> line_of;
+    line_of[QStringLiteral("\\one")] = QStringLiteral("\\one has the same size.");
+    line_of[QStringLiteral("\\two")] = QStringLiteral("\\two has the same size.");
+    line_of[odd] = left_root() + odd +
+                   QStringLiteral(" doesn't exist; its name could contain illegal characters.");
+    EXPECT_EQ(view.log, QStringList({kStart, kScanned}) + in_left_order(line_of) +
+                            report(3, 2, 0, 0, 0, true));
+    // Pairs, only-left and different pairs add up to one less than the paths examined.
+    EXPECT_EQ(state.n_same + state.n_different + state.n_only_left, state.examined - 1);
+    qsizetype odd_slot = 0;
+    for (qsizetype i = 1; i <= state.left_files.last(); ++i) {
+        odd_slot = state.left_files.at(i) == odd ? i : odd_slot;
+    }
+    ASSERT_NE(odd_slot, 0);
+    // The path after the one skipped follows without a gate.
+    EXPECT_EQ(pumps(PumpMode::Poll), odd_slot < 3 ? 2 : 3);
+    std::vector<double> values;
+    for (qsizetype i = 1; i <= 3; ++i) {
+        if (i != odd_slot) {
+            values.push_back(static_cast<double>(i));
+        }
+    }
+    EXPECT_EQ(view.progress_values, values);
+}
+
+TEST_F(ComparisonRun, LeftFileMissingWhenItsTurnComes) {
+    // The file of slot k is deleted while the gate before it yields. The path after a missing one
+    // follows without a gate; when the missing one is the last, the right-only pass follows.
+    left(QStringLiteral("p"), "1");
+    left(QStringLiteral("q"), "2");
+    right(QStringLiteral("p"), "1");
+    right(QStringLiteral("q"), "2");
+    right(QStringLiteral("r"), "3");
+    for (const int k : {1, 2}) {
+        SCOPED_TRACE(k);
+        left(QStringLiteral("p"), "1");
+        left(QStringLiteral("q"), "2");
+        view.log.clear();
+        view.progress_values.clear();
+        ui.clear_records();
+        QString gone;
+        at_poll(k, [this, k, &gone] {
+            gone = state.left_root + state.left_files.at(k);
+            ASSERT_TRUE(QFile::remove(FileSystem::to_native(gone)));
+        });
+        run_comparison(ctx);
+        const QString other = state.left_files.at(3 - k);
+        const QString missing_line =
+            gone + QStringLiteral(" doesn't exist; its name could contain illegal characters.");
+        const QString other_line = other + QStringLiteral(" has the same size.");
+        EXPECT_EQ(view.log, QStringList({kStart, kScanned}) +
+                                (k == 1 ? QStringList({missing_line, other_line})
+                                        : QStringList({other_line, missing_line})) +
+                                report(2, 1, 0, 0, 1, true));
+        EXPECT_EQ(pumps(PumpMode::Poll), k == 1 ? 1 : 2);
+        EXPECT_EQ(entries(state.only_right), QStringList({QStringLiteral("\\r&1")}));
+        EXPECT_EQ(view.progress_values, std::vector<double>{k == 1 ? 2.0 : 1.0});
+    }
+}
+
+TEST_F(ComparisonRun, RightFileThatVanishedAfterTheScan) {
+    for (const bool ignore_content : {true, false}) {
+        SCOPED_TRACE(ignore_content);
+        view.log.clear();
+        view.ignore = ignore_content;
+        left(QStringLiteral("f"), "12345");
+        right(QStringLiteral("f"), "12345");
+        const QString gone = right_root() + QStringLiteral("\\f");
+        at_poll(1, [this] { ASSERT_TRUE(QFile::remove(tree.path(QStringLiteral("b/f")))); });
+        run_comparison(ctx);
+        EXPECT_EQ(view.log,
+                  (QStringList(
+                       {kStart, kScanned,
+                        gone + QStringLiteral(" doesn't exist; you shouldn't invoke sameSize()"),
+                        QStringLiteral("\\f") +
+                            (ignore_content ? QStringLiteral(" has differenet size.")
+                                            : QStringLiteral(" is different in size and content.")),
+                        gone + QStringLiteral(" doesn't exist; you shouldn't invoke get_size()")}) +
+                   report(1, 0, 1, 0, 0, ignore_content)));
+        EXPECT_EQ(entries(state.size_diff), QStringList({QStringLiteral("\\f&5&0")}));
+        ui.clear_records();
+    }
+}
+
+TEST_F(ComparisonRun, NamesDifferingOnlyInCaseAreDifferentPaths) {
+    left(QStringLiteral("A.txt"), "abc");
+    right(QStringLiteral("a.txt"), "abc");
+    run_comparison(ctx);
+    EXPECT_EQ(entries(state.only_left), QStringList({QStringLiteral("\\A.txt&3")}));
+    EXPECT_EQ(entries(state.only_right), QStringList({QStringLiteral("\\a.txt&3")}));
+    EXPECT_EQ(view.log,
+              QStringList({kStart, kScanned,
+                           QStringLiteral("\\A.txt doesn't exist under ") + right_root() + u'.'}) +
+                  report(1, 0, 0, 1, 1, true));
+}
+
+TEST_F(ComparisonRun, PairsOfEqualSize) {
+    // Two empty files are identical without a status or a gate of their own; under Ignore Content
+    // equal sizes are enough, whatever the bytes.
+    struct Row {
+        QByteArray left;
+        QByteArray right;
+        bool ignore_content;
+        const char* text;
+        ResultTable CompareState::*table;
+        int polls;
+    };
+    const Row rows[] = {
+        {"", "", false, " is identical.", &CompareState::identical, 1},
+        {"abc", "abd", true, " has the same size.", &CompareState::identical, 1},
+        {"abc", "abd", false, " is different in content only.", &CompareState::content_diff, 1},
+        {"abc", "abc", false, " is identical.", &CompareState::identical, 2},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.text);
+        left(QStringLiteral("e"), row.left);
+        right(QStringLiteral("e"), row.right);
+        view.log.clear();
+        view.statuses.clear();
+        view.ignore = row.ignore_content;
+        ui.clear_records();
+        run_comparison(ctx);
+        const QString size = QString::number(row.left.size());
+        EXPECT_EQ(entries(state.*row.table),
+                  QStringList({QStringLiteral("\\e&") + size + u'&' + size}));
+        EXPECT_EQ(view.log.mid(2, 1),
+                  QStringList({QStringLiteral("\\e") + QLatin1String(row.text)}));
+        EXPECT_EQ(pumps(PumpMode::Poll), row.polls);
+        if (row.left.isEmpty() || row.ignore_content) {
+            EXPECT_TRUE(view.statuses.isEmpty());
+        }
+    }
+}
+
+TEST_F(ComparisonRun, UnwritableRecentStoreDoesNotStopTheRun) {
+    // The store's folder is a plain file, so the store can be neither created nor written.
+    tree.file(QStringLiteral("blocker"), "x");
+    RecentFolders blocked(tree.path(QStringLiteral("blocker/quorlin.ini")));
+    RunContext blocked_ctx{state, view, ui, blocked};
+    left(QStringLiteral("x"), "1");
+    right(QStringLiteral("x"), "1");
+    run_comparison(blocked_ctx);
+    EXPECT_EQ(view.log, (QStringList({kStart, kScanned, QStringLiteral("\\x has the same size.")}) +
+                         report(1, 1, 0, 0, 0, true)));
+}
+
+// ---- Pause, Resume, Stop, Reset and closing at chosen yields ----------------------------------
+
+class RunControlDuringRun : public ComparisonRun {
+protected:
+    // Four left paths, each with an identical right file.
+    void make_four_pairs(const QByteArray& bytes = "0123456789") {
+        for (const char* name : {"p1", "p2", "p3", "p4"}) {
+            left(QString::fromLatin1(name), bytes);
+            right(QString::fromLatin1(name), bytes);
+        }
+    }
+    QString line(int slot, const char* text) const {
+        return state.left_files.at(slot) + QLatin1String(text);
+    }
+    QStringList same_size_lines(int from, int to) const {
+        QStringList lines;
+        for (int i = from; i <= to; ++i) {
+            lines << line(i, " has the same size.");
+        }
+        return lines;
+    }
+};
+
+TEST_F(RunControlDuringRun, PauseThenResumeInTheSameYield) {
+    make_four_pairs();
+    at_poll(2, [this] {
+        pause_resume(ctx);
+        pause_resume(ctx);
+    });
+    run_comparison(ctx);
+    EXPECT_EQ(view.log, QStringList({kStart, kScanned}) + same_size_lines(1, 1) +
+                            QStringList({kResumed}) + same_size_lines(2, 4) +
+                            report(4, 4, 0, 0, 0, true));
+    EXPECT_EQ(pumps(PumpMode::WaitForEvent), 0);
+    EXPECT_EQ(view.pause_caption, QStringLiteral("&Pause"));
+}
+
+TEST_F(RunControlDuringRun, LongPauseLogsItsNoticeOnce) {
+    make_four_pairs();
+    at_poll(3, [this] { pause_resume(ctx); });
+    at_wait(40, [this] { pause_resume(ctx); });
+    run_comparison(ctx);
+    EXPECT_EQ(view.log, QStringList({kStart, kScanned}) + same_size_lines(1, 2) +
+                            QStringList({kPaused, kResumed}) + same_size_lines(3, 4) +
+                            report(4, 4, 0, 0, 0, true));
+    // A held run sleeps in the pump instead of polling.
+    EXPECT_EQ(pumps(PumpMode::WaitForEvent), 40);
+    EXPECT_EQ(pumps(PumpMode::Poll), 4);
+}
+
+TEST_F(RunControlDuringRun, StopWhilePaused) {
+    make_four_pairs();
+    at_poll(2, [this] { pause_resume(ctx); });
+    at_wait(3, [this] {
+        EXPECT_EQ(view.pause_caption, QStringLiteral("R&esume"));
+        stop_run(ctx);
+        EXPECT_EQ(view.pause_caption, QStringLiteral("&Pause"));
+    });
+    run_comparison(ctx);
+    EXPECT_EQ(view.log, QStringList({kStart, kScanned}) + same_size_lines(1, 1) +
+                            QStringList({kPaused, kStopped}));
+    EXPECT_TRUE(ui.boxes().empty());
+    EXPECT_EQ(state.examined, 0);
+    EXPECT_EQ(state.n_same, 1);
+    EXPECT_TRUE(state.paused);
+    EXPECT_TRUE(state.stop_requested);
+    expect_idle_after_run();
+}
+
+TEST_F(RunControlDuringRun, StopDuringTheScansActsAtTheFirstGate) {
+    make_four_pairs();
+    ui.at_pump(1, [this] { stop_run(ctx); });  // a repaint pump of the left scan
+    run_comparison(ctx);
+    EXPECT_EQ(ui.pump_modes().front(), PumpMode::PaintOnly);
+    EXPECT_EQ(view.log, (QStringList({kStart, kScanned, kStopped})));
+    EXPECT_EQ(state.left_files.last(), 4);
+    EXPECT_TRUE(state.identical.empty());
+}
+
+TEST_F(RunControlDuringRun, StopDuringAContentComparison) {
+    // Stop at the second block of the second pair, and at the last block of the last pair.
+    struct Row {
+        int stop_at_poll;
+        int lines_before;
+        const char* what;
+    };
+    // Each pair has one gate of the main loop and three blocks of 4 bytes, so 4 polls per pair.
+    const Row rows[] = {{7, 1, "second pair"}, {16, 3, "last block of the last pair"}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        make_four_pairs("0123456789ab");
+        view.ignore = false;
+        view.log.clear();
+        view.progress_values.clear();
+        ui.clear_records();
+        ctx.block_size = 4;
+        at_poll(row.stop_at_poll, [this] { stop_run(ctx); });
+        run_comparison(ctx);
+        QStringList expected{kStart, kScanned};
+        for (int i = 1; i <= row.lines_before; ++i) {
+            expected << line(i, " is identical.");
+        }
+        expected << kStopped;
+        EXPECT_EQ(view.log, expected);
+        EXPECT_EQ(state.n_same, row.lines_before);
+        EXPECT_EQ(state.identical.last(), row.lines_before);
+        EXPECT_EQ(static_cast<int>(view.progress_values.size()), row.lines_before);
+        EXPECT_TRUE(ui.boxes().empty());
+        EXPECT_EQ(state.examined, 0);
+        expect_idle_after_run();
+    }
+}
+
+TEST_F(RunControlDuringRun, ResetDuringTheMainLoop) {
+    make_four_pairs();
+    QStringList before_reset;
+    at_poll(3, [this, &before_reset] {
+        before_reset = view.log;
+        reset();
+    });
+    run_comparison(ctx);
+    EXPECT_EQ(before_reset.size(), 4) << "two path lines before the reset";
+    EXPECT_EQ(view.log, before_reset) << "nothing after it";
+    EXPECT_TRUE(state.left_files.empty());
+    EXPECT_TRUE(state.identical.empty());
+    EXPECT_EQ(state.n_same, 0);
+    EXPECT_TRUE(ui.boxes().empty());
+    EXPECT_EQ(pumps(PumpMode::Poll), 3);
+    expect_idle_after_run();
+}
+
+TEST_F(RunControlDuringRun, ResetDuringAContentComparison) {
+    make_four_pairs("0123456789ab");
+    view.ignore = false;
+    ctx.block_size = 4;
+    at_poll(6, [this] { reset(); });  // inside the comparison of the second pair
+    run_comparison(ctx);
+    EXPECT_EQ(view.log, (QStringList({kStart, kScanned, view.log.value(2)})));
+    EXPECT_TRUE(view.log.value(2).endsWith(QLatin1String(" is identical.")));
+    EXPECT_TRUE(state.identical.empty());
+    EXPECT_TRUE(ui.boxes().empty());
+    EXPECT_EQ(pumps(PumpMode::Poll), 6);
+    expect_idle_after_run();
+}
+
+TEST_F(RunControlDuringRun, ResetThenANewStartRunsToItsEndFirst) {
+    make_four_pairs("0123456789ab");
+    tree.file(QStringLiteral("c/only.txt"), "c");
+    tree.file(QStringLiteral("d/only.txt"), "cc");
+    view.ignore = false;
+    ctx.block_size = 4;
+    int nested_runs = 0;
+    at_poll(6, [this, &nested_runs] {
+        reset();
+        view.left_text = tree.path(QStringLiteral("c"));
+        view.right_text = tree.path(QStringLiteral("d"));
+        ++nested_runs;
+        run_comparison(ctx);
+        EXPECT_FALSE(state.running);
+    });
+    run_comparison(ctx);
+    ASSERT_EQ(nested_runs, 1);
+    // The old run left without another line; the newer run's results are intact.
+    const QStringList newer =
+        QStringList({kStart, kScanned, QStringLiteral("\\only.txt has differenet size.")}) +
+        report(1, 0, 1, 0, 0, true);
+    ASSERT_GE(view.log.size(), 3);
+    EXPECT_EQ(view.log.mid(3), newer);
+    EXPECT_EQ(state.left_root, tree.path(QStringLiteral("c")));
+    EXPECT_EQ(entries(state.size_diff), QStringList({QStringLiteral("\\only.txt&1&2")}));
+    EXPECT_EQ(state.examined, 1);
+    EXPECT_EQ(state.n_different, 1);
+    EXPECT_TRUE(state.identical.empty());
+    EXPECT_EQ(ui.boxes().size(), 1u);
+    expect_idle_after_run();
+    EXPECT_EQ(recent.load_recent(QStringLiteral("left")),
+              (QStringList({left_root(), tree.path(QStringLiteral("c"))})));
+}
+
+TEST_F(RunControlDuringRun, ClosingTheWindowEndsTheRunWithoutTouchingIt) {
+    struct Row {
+        bool ignore_content;
+        bool while_paused;
+        const char* what;
+    };
+    const Row rows[] = {{true, false, "main loop"},
+                        {false, false, "content comparison"},
+                        {true, true, "held by a pause"}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        make_four_pairs("0123456789ab");
+        view.ignore = row.ignore_content;
+        view.is_closing = false;
+        view.calls.clear();
+        ui.clear_records();
+        ctx.block_size = 4;
+        qsizetype calls_at_close = -1;
+        const auto close = [this, &calls_at_close] {
+            view.is_closing = true;
+            calls_at_close = view.calls.size();
+        };
+        if (row.while_paused) {
+            at_poll(2, [this] { pause_resume(ctx); });
+            at_wait(5, close);
+        } else {
+            at_poll(3, close);
+        }
+        run_comparison(ctx);
+        EXPECT_EQ(view.calls.size(), calls_at_close) << "nothing touched the window after it began "
+                                                        "to close";
+        EXPECT_TRUE(ui.boxes().empty());
+        EXPECT_FALSE(state.running);
+        EXPECT_EQ(state.examined, 0);
+    }
+}
+
+// ---- Files that change or cannot be read during a run -----------------------------------------
+
+TEST_F(RunControlDuringRun, FileThatShrinksWhileItIsCompared) {
+    left(QStringLiteral("f"), "0123456789ab");
+    right(QStringLiteral("f"), "0123456789ab");
+    view.ignore = false;
+    ctx.block_size = 4;
+    at_poll(2, [this] {  // the gate after the first block
+        QFile f(tree.path(QStringLiteral("b/f")));
+        ASSERT_TRUE(f.resize(6));
+    });
+    run_comparison(ctx);
+    const QString left_path = left_root() + QStringLiteral("\\f");
+    const QString right_path = right_root() + QStringLiteral("\\f");
+    EXPECT_EQ(view.log, (QStringList({kStart, kScanned,
+                                      QStringLiteral("size of ") + left_path +
+                                          QStringLiteral(": 12 vs size of ") + right_path +
+                                          QStringLiteral(": 6 => different size but sameContent() "
+                                                         "is invoked."),
+                                      QStringLiteral("\\f is different in size and content.")}) +
+                         report(1, 0, 1, 0, 0, false)));
+    EXPECT_EQ(entries(state.size_diff), QStringList({QStringLiteral("\\f&12&6")}));
+    EXPECT_TRUE(ui.boxes().size() == 1u && ui.boxes()[0].title == QLatin1String("Report"))
+        << "no other box";
+}
+
+TEST_F(ComparisonRun, PathIndexGivesTheOrderOfTheLinearWalk) {
+    // Many paths, some on one side only, in several folders: every table must follow the order of
+    // its list, exactly as a walk with in_list would give it.
+    for (int i = 0; i < 60; ++i) {
+        const QString name = QStringLiteral("d%1/f%2").arg(i % 4).arg(i);
+        if (i % 5 != 0) {
+            left(name, QByteArray(i % 7, 'x'));
+        }
+        if (i % 3 != 0) {
+            right(name, QByteArray(i % 7 + (i % 2), 'x'));
+        }
+    }
+    run_comparison(ctx);
+    QStringList only_left;
+    QStringList identical;
+    QStringList size_diff;
+    QStringList only_right;
+    for (const QString& path : state.left_files) {
+        const qint64 l = *state.file_system.file_size(state.left_root + path);
+        if (!in_list(path, state.right_files)) {
+            only_left << path + u'&' + QString::number(l);
+            continue;
+        }
+        const qint64 r = *state.file_system.file_size(state.right_root + path);
+        (l == r ? identical : size_diff)
+            << path + u'&' + QString::number(l) + u'&' + QString::number(r);
+    }
+    for (const QString& path : state.right_files) {
+        if (!in_list(path, state.left_files)) {
+            only_right << path + u'&' +
+                              QString::number(
+                                  *state.file_system.file_size(state.right_root + path));
+        }
+    }
+    EXPECT_EQ(entries(state.only_left), only_left);
+    EXPECT_EQ(entries(state.identical), identical);
+    EXPECT_EQ(entries(state.size_diff), size_diff);
+    EXPECT_EQ(entries(state.only_right), only_right);
+    EXPECT_FALSE(only_left.isEmpty() || identical.isEmpty() || size_diff.isEmpty() ||
+                 only_right.isEmpty());
+}
+
+}  // namespace
+}  // namespace quorlin

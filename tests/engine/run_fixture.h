@@ -1,0 +1,95 @@
+#pragma once
+
+#include "engine/comparison_run.h"
+#include "engine/run_control.h"
+#include "support/fake_run_view.h"
+#include "support/qt_printers.h"
+#include "support/scripted_ui_services.h"
+#include "support/temp_tree.h"
+
+#include <QStringList>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+namespace quorlin::testing {
+
+// One comparison state, a fake main window, scripted UI services and a real recent-folder store in
+// a temporary INI file, all wired into one RunContext, with a temporary tree whose folders "a"
+// and "b" are the usual left and right roots.
+class RunFixture : public ::testing::Test {
+protected:
+    RunFixture()
+        : recent(tree.path(QStringLiteral("settings/quorlin.ini"))), ctx{state, view, ui, recent} {
+        tree.folder(QStringLiteral("a"));
+        tree.folder(QStringLiteral("b"));
+        view.left_text = left_root();
+        view.right_text = right_root();
+    }
+
+    QString left_root() const { return tree.path(QStringLiteral("a")); }
+    QString right_root() const { return tree.path(QStringLiteral("b")); }
+    void left(const QString& relative, const QByteArray& bytes) {
+        tree.file(QStringLiteral("a/") + relative, bytes);
+    }
+    void right(const QString& relative, const QByteArray& bytes) {
+        tree.file(QStringLiteral("b/") + relative, bytes);
+    }
+
+    // Runs action during the n-th pump that polls (counted from 1): the n-th pass through a gate.
+    // The scans' repaint-only pumps and the waits of a held pause do not count.
+    void at_poll(int n, std::function<void()> action) {
+        auto count = std::make_shared<int>(0);
+        ui.from_pump(1, [this, n, count, action = std::move(action)] {
+            if (ui.pump_modes().back() != PumpMode::Poll || ++*count != n) {
+                return false;
+            }
+            action();
+            return true;
+        });
+    }
+    // Runs action during the n-th pump that waits for an event (counted from 1).
+    void at_wait(int n, std::function<void()> action) {
+        auto count = std::make_shared<int>(0);
+        ui.from_pump(1, [this, n, count, action = std::move(action)] {
+            if (ui.pump_modes().back() != PumpMode::WaitForEvent || ++*count != n) {
+                return false;
+            }
+            action();
+            return true;
+        });
+    }
+
+    // The two halves of Reset, in their order.
+    void reset() {
+        view.reset_controls();
+        reset_state(state);
+    }
+
+    int pumps(PumpMode mode) const {
+        int n = 0;
+        for (PumpMode m : ui.pump_modes()) {
+            n += m == mode ? 1 : 0;
+        }
+        return n;
+    }
+
+    static QStringList entries(const SlotList& list) {
+        QStringList out;
+        for (const QString& s : list) {
+            out << s;
+        }
+        return out;
+    }
+
+    TempTree tree;
+    CompareState state;
+    FakeRunView view;
+    ScriptedUiServices ui;
+    RecentFolders recent;
+    RunContext ctx;
+};
+
+}  // namespace quorlin::testing
