@@ -27,8 +27,9 @@ constexpr std::array<const char*, kTableKindCount> kCaptions{
     "Paths that are different in size and content",
 };
 
-// The nearest whole number, an exact half going to the even neighbour.
-double round_half_even(double x) {
+}  // namespace
+
+double Form2::round_half_even(double x) {
     const double down = std::floor(x);
     const double rest = x - down;
     if (rest > 0.5) {
@@ -39,8 +40,6 @@ double round_half_even(double x) {
     }
     return std::fmod(down, 2.0) == 0.0 ? down : down + 1;
 }
-
-}  // namespace
 
 Form2::Form2(TableContext& ctx, QWidget* parent)
     : QDialog(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |

@@ -50,6 +50,9 @@ public:
 
     static constexpr double kCornerWidth = 500;
 
+    // The nearest whole number, an exact half going to the even neighbour.
+    static double round_half_even(double x);
+
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;

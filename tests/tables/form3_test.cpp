@@ -1,0 +1,163 @@
+#include "tables/form3.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace quorlin {
+namespace {
+
+class Form3Test : public ::testing::Test {
+protected:
+    void SetUp() override {
+        // The expected places below are in pixels at 96 logical dots per inch (15 twips each).
+        ASSERT_DOUBLE_EQ(QGuiApplication::primaryScreen()->logicalDotsPerInch(), 96.0);
+    }
+
+    static QCheckBox* box(const Form3& dialog, int n) {
+        return dialog.findChild<QCheckBox*>(QStringLiteral("cx%1").arg(n));
+    }
+    static QPushButton* button(const Form3& dialog, const char* name) {
+        return dialog.findChild<QPushButton*>(QString::fromLatin1(name));
+    }
+
+    CompareState state;
+};
+
+TEST_F(Form3Test, DesignOfTheWindowAndItsControls) {
+    Form3 dialog(state);
+    EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Options"));
+    // Client area 5040 x 4185 twips, and it cannot be resized.
+    EXPECT_EQ(dialog.size(), QSize(336, 279));
+    EXPECT_EQ(dialog.minimumSize(), dialog.maximumSize());
+    const Qt::WindowFlags flags = dialog.windowFlags();
+    EXPECT_FALSE(flags & Qt::WindowMinimizeButtonHint);
+    EXPECT_FALSE(flags & Qt::WindowMaximizeButtonHint);
+    EXPECT_TRUE(flags & Qt::WindowCloseButtonHint);
+
+    const auto* label = dialog.findChild<QLabel*>(QStringLiteral("Label1"));
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->text(), QStringLiteral("Choose the tables you want to export:"));
+    EXPECT_EQ(label->pos(), QPoint(16, 8));
+    EXPECT_EQ(label->size(), label->sizeHint());  // sized to its text
+    EXPECT_EQ(label->font().family(), QStringLiteral("Comic Sans MS"));
+    EXPECT_DOUBLE_EQ(label->font().pointSizeF(), 12.0);
+    EXPECT_TRUE(label->font().bold());
+
+    const char* captions[] = {
+        "paths only &left folder has",
+        "paths only &right folder has",
+        "paths that are &identical",
+        "paths that are different in &content only",
+        "paths that are different in &size and content",
+    };
+    for (int n = 1; n <= 5; ++n) {
+        SCOPED_TRACE(n);
+        const QCheckBox* cx = box(dialog, n);
+        ASSERT_NE(cx, nullptr);
+        EXPECT_EQ(cx->text(), QString::fromLatin1(captions[n - 1]));
+        // 240, 600 + 480 (n - 1), 3975 x 375 twips.
+        EXPECT_EQ(cx->geometry(), QRect(16, 40 + 32 * (n - 1), 265, 25));
+        EXPECT_EQ(cx->font().family(), QStringLiteral("MS Sans Serif"));
+        EXPECT_DOUBLE_EQ(cx->font().pointSizeF(), 9.75);
+    }
+    ASSERT_NE(button(dialog, "cbo"), nullptr);
+    ASSERT_NE(button(dialog, "cbc"), nullptr);
+    EXPECT_EQ(button(dialog, "cbo")->text(), QStringLiteral("&Ok"));
+    EXPECT_EQ(button(dialog, "cbc")->text(), QStringLiteral("&Cancel"));
+    EXPECT_EQ(button(dialog, "cbo")->geometry(), QRect(272, 216, 57, 25));
+    EXPECT_EQ(button(dialog, "cbc")->geometry(), QRect(272, 248, 57, 25));
+}
+
+TEST_F(Form3Test, FocusStartsOnTheFirstBoxAndFollowsTheDesignOrder) {
+    Form3 dialog(state);
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    EXPECT_EQ(QApplication::focusWidget(), box(dialog, 1));
+    const QWidget* expected[] = {box(dialog, 2), box(dialog, 3), box(dialog, 4),
+                                 box(dialog, 5), button(dialog, "cbo"), button(dialog, "cbc"),
+                                 box(dialog, 1)};
+    for (const QWidget* next : expected) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        EXPECT_EQ(QApplication::focusWidget(), next);
+    }
+    dialog.close();
+}
+
+TEST_F(Form3Test, OkAndCancelSetTheMask) {
+    struct Case {
+        const char* name;
+        std::vector<int> toggled;  // boxes clicked before the button
+        const char* button;
+        std::int16_t mask;
+    };
+    const Case cases[] = {
+        {"Ok as shown: the size-and-content table", {}, "cbo", 16},
+        {"Ok with every box ticked", {1, 2, 3, 4}, "cbo", 31},
+        {"Ok with every box unticked", {5}, "cbo", 0},
+        {"Ok with the first and third", {1, 3, 5}, "cbo", 5},
+        {"Ok with the second and fourth", {2, 4}, "cbo", 2 | 8 | 16},
+        {"Cancel as shown", {}, "cbc", -1},
+        {"Cancel with every box ticked", {1, 2, 3, 4}, "cbc", -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        state.export_mask = 7;
+        Form3 dialog(state);
+        dialog.show();
+        // Every showing starts with only the last box ticked.
+        for (int n = 1; n <= 5; ++n) {
+            EXPECT_EQ(box(dialog, n)->isChecked(), n == 5) << n;
+        }
+        for (int n : c.toggled) {
+            QTest::mouseClick(box(dialog, n), Qt::LeftButton);
+        }
+        EXPECT_EQ(state.export_mask, 7);  // nothing is written before a button is pressed
+        QTest::mouseClick(button(dialog, c.button), Qt::LeftButton);
+        EXPECT_EQ(state.export_mask, c.mask);
+        EXPECT_FALSE(dialog.isVisible());
+    }
+}
+
+TEST_F(Form3Test, CloseBoxKeepsTheLastValue) {
+    for (const std::int16_t before : {std::int16_t{-1}, std::int16_t{5}}) {
+        SCOPED_TRACE(before);
+        state.export_mask = before;
+        Form3 dialog(state);
+        dialog.show();
+        QTest::mouseClick(box(dialog, 1), Qt::LeftButton);
+        dialog.close();  // what the window's close box does
+        EXPECT_FALSE(dialog.isVisible());
+        EXPECT_EQ(state.export_mask, before);
+    }
+}
+
+TEST_F(Form3Test, EnterPressesOnlyTheFocusedButtonAndEscNothing) {
+    state.export_mask = 3;
+    Form3 dialog(state);
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape}) {
+        QTest::keyClick(box(dialog, 1), key);
+        EXPECT_TRUE(dialog.isVisible()) << key;
+        EXPECT_EQ(state.export_mask, 3) << key;
+    }
+    button(dialog, "cbc")->setFocus();
+    QTest::keyClick(button(dialog, "cbc"), Qt::Key_Escape);
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_EQ(state.export_mask, 3);
+
+    button(dialog, "cbo")->setFocus();
+    QTest::keyClick(button(dialog, "cbo"), Qt::Key_Return);
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_EQ(state.export_mask, 16);
+}
+
+}  // namespace
+}  // namespace quorlin

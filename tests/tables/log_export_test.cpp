@@ -1,0 +1,454 @@
+#include "tables/log_export.h"
+
+#include "support/scripted_ui_services.h"
+#include "support/temp_tree.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <functional>
+#include <string>
+
+#include <gtest/gtest.h>
+
+namespace quorlin {
+namespace {
+
+using testing::ScriptedUiServices;
+using testing::TempTree;
+
+QByteArray read_all(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
+}
+
+// The permission bits of a path, as the operating system holds them.
+unsigned mode_of(const QString& path) {
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? (st.st_mode & 07777u) : 0xFFFFu;
+}
+
+QStringList folder_names(const QString& path) {
+    return QDir(path).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
+                                QDir::NoDotAndDotDot);
+}
+
+// Runs body in a forked child and returns what it returned; the child can drop privileges or
+// enter a mount namespace of its own without touching the test process. An empty result means
+// success, "SKIP: ..." that the case cannot be made here, anything else a failure.
+std::string in_child(const std::function<std::string()>& body) {
+    int fds[2];
+    if (::pipe(fds) != 0) {
+        return "pipe failed";
+    }
+    const pid_t pid = ::fork();
+    if (pid < 0) {
+        return "fork failed";
+    }
+    if (pid == 0) {
+        ::close(fds[0]);
+        const std::string result = body();
+        const char* data = result.data();
+        std::size_t left = result.size();
+        while (left > 0) {
+            const ssize_t n = ::write(fds[1], data, left);
+            if (n <= 0) {
+                break;
+            }
+            data += n;
+            left -= static_cast<std::size_t>(n);
+        }
+        ::_exit(0);
+    }
+    ::close(fds[1]);
+    std::string result;
+    char buffer[512];
+    ssize_t n;
+    while ((n = ::read(fds[0], buffer, sizeof buffer)) > 0) {
+        result.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(fds[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        return "the child process died";
+    }
+    return result;
+}
+
+std::string describe_boxes(const ScriptedUiServices& ui) {
+    std::string text;
+    for (const auto& box : ui.boxes()) {
+        text += box.text.toStdString() + "|";
+    }
+    return text;
+}
+
+class LogExport : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(tree.valid());
+        // What a browse left behind: the file-must-exist option and the name it chose.
+        ui.file_dialog().options = kFileMustExist;
+        ui.file_dialog().file_name = QStringLiteral("/somewhere/picked.bin");
+    }
+
+    // Fills the tables as a run would: one entry per classified path.
+    void fill_tables() {
+        add_entry(QStringLiteral("\\same.txt&3&3"), state.identical);
+        add_entry(QStringLiteral("\\a&b.txt&12"), state.only_left);
+        add_entry(QStringLiteral("\\left\\l.txt&4"), state.only_left);
+        add_entry(QStringLiteral("\\r.txt&0"), state.only_right);
+        add_entry(QStringLiteral("\\big.bin&5&70000"), state.size_diff);
+        // content_diff stays empty.
+    }
+
+    QString target(const QString& name = QStringLiteral("out.txt")) const {
+        return tree.path(name);
+    }
+
+    void export_to(const QString& path, std::int16_t mask) {
+        ui.answer_dialogs({path});
+        export_log(ctx, mask);
+    }
+
+    void expect_only_box(const QString& text, MessageIcon icon, const QString& title) {
+        ASSERT_EQ(ui.boxes().size(), 1u);
+        EXPECT_EQ(ui.boxes()[0].text, text);
+        EXPECT_EQ(ui.boxes()[0].buttons, MessageButtons::Ok);
+        EXPECT_EQ(ui.boxes()[0].icon, icon);
+        EXPECT_EQ(ui.boxes()[0].title, title);
+    }
+
+    void expect_canceled() {
+        ASSERT_FALSE(ui.boxes().empty());
+        const auto& last = ui.boxes().back();
+        EXPECT_EQ(last.text, QStringLiteral("Log export canceled."));
+        EXPECT_EQ(last.icon, MessageIcon::Information);
+        EXPECT_EQ(last.title, QStringLiteral("Cancel"));
+    }
+
+    TempTree tree;
+    CompareState state;
+    ScriptedUiServices ui;
+    QString log = QStringLiteral("Starting collecting files...\r\nDone.\r\n");
+    TableContext ctx{state, ui, nullptr, nullptr, [this] { return log; }};
+};
+
+TEST_F(LogExport, WithoutTablesWritesTheDateAndTheLogAndConfirms) {
+    fill_tables();
+    export_to(target(), 0);
+    EXPECT_EQ(read_all(target()), QByteArray("12/22/26\r\nStarting collecting files...\r\nDone.\r\n"));
+    expect_only_box(QStringLiteral("Log export to ") + target() + QStringLiteral(" succeeded."),
+                    MessageIcon::Information, QStringLiteral("Success"));
+
+    // The save dialog as it was set up; its options and last name stay as the browse left them.
+    ASSERT_EQ(ui.dialogs().size(), 1u);
+    const ScriptedUiServices::Dialog& shown = ui.dialogs()[0];
+    EXPECT_TRUE(shown.save);
+    EXPECT_TRUE(shown.settings.cancel_error);
+    EXPECT_EQ(shown.settings.title, QStringLiteral("Save"));
+    EXPECT_EQ(shown.settings.filter, QStringLiteral("All Files (*.*)|*.*"));
+    EXPECT_EQ(shown.settings.initial_folder, QStringLiteral("/opt/quorlin/bin"));
+    EXPECT_EQ(shown.settings.options, kFileMustExist);
+    EXPECT_EQ(shown.settings.file_name, QStringLiteral("/somewhere/picked.bin"));
+    // The dialog keeps the name chosen for its next use.
+    EXPECT_EQ(ui.file_dialog().file_name, target());
+}
+
+TEST_F(LogExport, EmptyLogGivesTheDateLineAlone) {
+    log.clear();
+    export_to(target(), 0);
+    EXPECT_EQ(read_all(target()), QByteArray("12/22/26\r\n"));
+}
+
+TEST_F(LogExport, ChosenTablesFollowTheLogInTheirFixedOrder) {
+    struct Case {
+        const char* name;
+        std::int16_t mask;
+        QByteArray tables;  // what follows the date line and the log
+    };
+    const QByteArray identical = "\r\n\r\nTable of identical paths:\r\n\\same.txt\t3\t3\t\r\n";
+    const QByteArray only_left =
+        "\r\n\r\nTable of paths only left dir has:\r\n\\a\tb.txt\t12\t\r\n\\left\\l.txt\t4\t\r\n";
+    const QByteArray only_right = "\r\n\r\nTable of paths only right dir has:\r\n\\r.txt\t0\t\r\n";
+    const QByteArray content = "\r\n\r\nTable of paths different in content only:\r\nNo entries.";
+    const QByteArray size =
+        "\r\n\r\nTable of paths different in size and content:\r\n\\big.bin\t5\t70000\t\r\n";
+    const Case cases[] = {
+        {"nothing chosen is Without Tables", 0, ""},
+        {"the dialog's initial choice", 16, size},
+        {"an entry with an ampersand", 1, only_left},
+        {"an empty table, then another", 8 | 16, content + size},
+        {"an empty table last", 4 | 8, identical + content},
+        {"all five, in the export order", 31, identical + only_left + only_right + content + size},
+        {"bits outside the five tables are ignored", 0x40 | 2, only_right},
+    };
+    fill_tables();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ui.clear_records();
+        const QString path = target(QString::fromLatin1(c.name));
+        export_to(path, c.mask);
+        EXPECT_EQ(read_all(path),
+                  QByteArray("12/22/26\r\nStarting collecting files...\r\nDone.\r\n") + c.tables);
+        expect_only_box(QStringLiteral("Log export to ") + path + QStringLiteral(" succeeded."),
+                        MessageIcon::Information, QStringLiteral("Success"));
+    }
+}
+
+TEST_F(LogExport, TypedLogWithoutFinalLineBreakRunsIntoTheSeparator) {
+    fill_tables();
+    log = QStringLiteral("Done.\r\nmy own note");
+    export_to(target(), 2);
+    EXPECT_EQ(read_all(target()), QByteArray("12/22/26\r\nDone.\r\nmy own note\r\n\r\n"
+                                             "Table of paths only right dir has:\r\n"
+                                             "\\r.txt\t0\t\r\n"));
+}
+
+TEST_F(LogExport, EveryCharacterOfEveryPathSurvivesInUtf8WithoutBom) {
+    add_entry(QString::fromUtf8(u8"\\Größe\\naïve café.txt&7"), state.only_left);
+    add_entry(QString::fromUtf8(u8"\\日本語\\ファイル.txt&1&1"), state.identical);
+    add_entry(QString::fromUtf8(u8"\\Ελληνικά\\файл 😀.txt&2&3"), state.size_diff);
+    log = QString::fromUtf8(u8"Łódź → ok\r\n");
+    export_to(target(), 1 | 4 | 16);
+    const char8_t expected[] =
+        u8"12/22/26\r\nŁódź → ok\r\n"
+        u8"\r\n\r\nTable of identical paths:\r\n\\日本語\\ファイル.txt\t1\t1\t\r\n"
+        u8"\r\n\r\nTable of paths only left dir has:\r\n\\Größe\\naïve café.txt\t7\t\r\n"
+        u8"\r\n\r\nTable of paths different in size and content:\r\n"
+        u8"\\Ελληνικά\\файл 😀.txt\t2\t3\t\r\n";
+    EXPECT_EQ(read_all(target()),
+              QByteArray(reinterpret_cast<const char*>(expected), sizeof expected - 1));
+}
+
+TEST_F(LogExport, TableOfFortyThousandEntriesIsWrittenInFull) {
+    QByteArray expected = "12/22/26\r\nStarting collecting files...\r\nDone.\r\n"
+                          "\r\n\r\nTable of paths only left dir has:\r\n";
+    for (int i = 1; i <= 40000; ++i) {
+        const QByteArray path = "\\dir" + QByteArray::number(i % 97) + "\\file" +
+                                QByteArray::number(i) + ".dat";
+        const QByteArray size = QByteArray::number(i * 3);
+        add_entry(QString::fromLatin1(path + "&" + size), state.only_left);
+        expected += path + "\t" + size + "\t\r\n";
+    }
+    export_to(target(), 1);
+    EXPECT_EQ(read_all(target()), expected);
+    expect_only_box(QStringLiteral("Log export to ") + target() + QStringLiteral(" succeeded."),
+                    MessageIcon::Information, QStringLiteral("Success"));
+}
+
+TEST_F(LogExport, CancelledSaveDialogWritesNothing) {
+    ui.answer_dialogs({std::nullopt});
+    export_log(ctx, 31);
+    expect_only_box(QStringLiteral("Log export canceled."), MessageIcon::Information,
+                    QStringLiteral("Cancel"));
+    EXPECT_TRUE(folder_names(tree.root()).isEmpty());
+}
+
+TEST_F(LogExport, EmptyFileNameIsInvalid) {
+    ui.answer_dialogs({QString()});
+    export_log(ctx, 0);
+    expect_only_box(QStringLiteral("Invalid file name."), MessageIcon::Error,
+                    QStringLiteral("Error"));
+    EXPECT_EQ(ui.dialogs().size(), 1u);
+    EXPECT_TRUE(folder_names(tree.root()).isEmpty());
+}
+
+TEST_F(LogExport, ExistingFileIsReplacedOnlyAfterYes) {
+    const QByteArray old_content = "the old export\r\n";
+    const QByteArray new_content = "12/22/26\r\nStarting collecting files...\r\nDone.\r\n";
+    struct Case {
+        const char* name;
+        MessageResult answer;
+        bool replaced;
+    };
+    const Case cases[] = {
+        {"Yes replaces the file", MessageResult::Yes, true},
+        {"Cancel keeps it", MessageResult::Cancel, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ui.clear_records();
+        tree.file(QStringLiteral("out.txt"), old_content);
+        ASSERT_EQ(::chmod(QFile::encodeName(target()).constData(), 0640), 0);
+        ui.answer_boxes({c.answer});
+        export_to(target(), 0);
+
+        ASSERT_GE(ui.boxes().size(), 2u);
+        const auto& question = ui.boxes()[0];
+        EXPECT_EQ(question.text, target() + QStringLiteral(" exists. Overwrite?"));
+        EXPECT_EQ(question.buttons, MessageButtons::YesNoCancel);
+        EXPECT_EQ(question.icon, MessageIcon::None);
+        EXPECT_EQ(question.title, QStringLiteral("File Exists"));
+        EXPECT_EQ(ui.boxes().size(), 2u);
+        if (c.replaced) {
+            EXPECT_EQ(ui.boxes()[1].text,
+                      QStringLiteral("Log export to ") + target() + QStringLiteral(" succeeded."));
+            EXPECT_EQ(read_all(target()), new_content);
+            // The replacement keeps the old file's permissions.
+            EXPECT_EQ(mode_of(target()), 0640u);
+        } else {
+            expect_canceled();
+            EXPECT_EQ(read_all(target()), old_content);
+        }
+        EXPECT_EQ(folder_names(tree.root()), QStringList{QStringLiteral("out.txt")});
+        EXPECT_EQ(ui.dialogs().size(), 1u);
+    }
+}
+
+TEST_F(LogExport, NoShowsTheSaveDialogAgain) {
+    tree.file(QStringLiteral("out.txt"), "old");
+    ui.answer_boxes({MessageResult::No});
+    ui.answer_dialogs({target(), target(QStringLiteral("other.txt"))});
+    export_log(ctx, 0);
+    ASSERT_EQ(ui.dialogs().size(), 2u);
+    // The second showing is set up afresh and offers the name chosen the first time.
+    EXPECT_EQ(ui.dialogs()[1].settings.title, QStringLiteral("Save"));
+    EXPECT_EQ(ui.dialogs()[1].settings.file_name, target());
+    EXPECT_EQ(read_all(target()), QByteArray("old"));
+    EXPECT_EQ(read_all(target(QStringLiteral("other.txt"))),
+              QByteArray("12/22/26\r\nStarting collecting files...\r\nDone.\r\n"));
+    ASSERT_EQ(ui.boxes().size(), 2u);
+    EXPECT_EQ(ui.boxes()[1].title, QStringLiteral("Success"));
+}
+
+TEST_F(LogExport, ReadOnlyFileIsRefusedAndStays) {
+    tree.file(QStringLiteral("out.txt"), "kept");
+    ASSERT_EQ(::chmod(QFile::encodeName(target()).constData(), 0444), 0);
+    ui.answer_boxes({MessageResult::Yes});
+    export_to(target(), 31);
+    ASSERT_EQ(ui.boxes().size(), 2u);
+    expect_canceled();
+    EXPECT_EQ(read_all(target()), QByteArray("kept"));
+    EXPECT_EQ(mode_of(target()), 0444u);
+    EXPECT_EQ(folder_names(tree.root()), QStringList{QStringLiteral("out.txt")});
+}
+
+TEST_F(LogExport, FolderThatCannotBeWrittenLeavesTheOldFileAndNoOther) {
+    // As root every folder is writable, so the export runs as nobody in a child process.
+    const passwd* nobody = ::getpwnam("nobody");
+    ASSERT_NE(nobody, nullptr);
+    const uid_t uid = nobody->pw_uid;
+    const gid_t gid = nobody->pw_gid;
+    tree.file(QStringLiteral("locked/out.txt"), "old content");
+    const QString folder = tree.path(QStringLiteral("locked"));
+    ASSERT_EQ(::chmod(QFile::encodeName(target(QStringLiteral("locked/out.txt"))).constData(), 0666),
+              0);
+    ASSERT_EQ(::chmod(QFile::encodeName(tree.root()).constData(), 0755), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0555), 0);
+
+    const std::string result = in_child([&]() -> std::string {
+        if (::getuid() == 0 &&
+            (::setgroups(0, nullptr) != 0 || ::setresgid(gid, gid, gid) != 0 ||
+             ::setresuid(uid, uid, uid) != 0)) {
+            return "SKIP: cannot drop privileges";
+        }
+        std::string outcome;
+        // An existing file, with Yes, and a new name.
+        ui.answer_boxes({MessageResult::Yes});
+        export_to(folder + QStringLiteral("/out.txt"), 31);
+        export_to(folder + QStringLiteral("/new.txt"), 0);
+        return describe_boxes(ui);
+    });
+    if (result.rfind("SKIP:", 0) == 0) {
+        GTEST_SKIP() << result;
+    }
+    EXPECT_EQ(result, (folder + QStringLiteral("/out.txt exists. Overwrite?|Log export "
+                                               "canceled.|Log export canceled.|"))
+                          .toStdString());
+    EXPECT_EQ(read_all(folder + QStringLiteral("/out.txt")), QByteArray("old content"));
+    EXPECT_EQ(folder_names(folder), QStringList{QStringLiteral("out.txt")});
+}
+
+TEST_F(LogExport, DiskThatFillsDuringTheWriteLeavesTheOldFileIntact) {
+    // A small tmpfs of its own, mounted in a private mount namespace of a child process.
+    for (int i = 1; i <= 20000; ++i) {
+        add_entry(QStringLiteral("\\folder\\file-%1.dat&%2&%3").arg(i).arg(i).arg(i + 1),
+                  state.size_diff);
+    }
+    const QString mount_point = tree.path(QStringLiteral("small"));
+    tree.folder(QStringLiteral("small"));
+    const QByteArray old_content = "an export that must survive\r\n";
+
+    const std::string result = in_child([&]() -> std::string {
+        const QByteArray native = QFile::encodeName(mount_point);
+        if (::unshare(CLONE_NEWNS) != 0 ||
+            ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            ::mount("tmpfs", native.constData(), "tmpfs", 0, "size=64k") != 0) {
+            return "SKIP: cannot mount a small tmpfs here (needs root and mount namespaces)";
+        }
+        const QString path = mount_point + QStringLiteral("/out.txt");
+        {
+            QFile old(path);
+            if (!old.open(QIODevice::WriteOnly) || old.write(old_content) != old_content.size()) {
+                return "cannot write the old file";
+            }
+        }
+        ui.answer_boxes({MessageResult::Yes});
+        export_to(path, 16);
+        std::string outcome = describe_boxes(ui);
+        if (read_all(path) != old_content) {
+            outcome += " the old file changed";
+        }
+        if (folder_names(mount_point) != QStringList{QStringLiteral("out.txt")}) {
+            outcome += " left: " + folder_names(mount_point).join(u' ').toStdString();
+        }
+        return outcome;
+    });
+    if (result.rfind("SKIP:", 0) == 0) {
+        GTEST_SKIP() << result;
+    }
+    EXPECT_EQ(result, (mount_point + QStringLiteral("/out.txt exists. Overwrite?|Log export "
+                                                    "canceled.|"))
+                          .toStdString());
+}
+
+TEST_F(LogExport, WithTablesAfterCancelShowsNoSaveDialog) {
+    fill_tables();
+    int shown = 0;
+    state.export_mask = 16;
+    export_with_options(ctx, [&] {
+        ++shown;
+        state.export_mask = -1;  // the dialog's Cancel
+    });
+    EXPECT_EQ(shown, 1);
+    expect_only_box(QStringLiteral("Log export canceled."), MessageIcon::Information,
+                    QStringLiteral("Cancel"));
+    EXPECT_TRUE(ui.dialogs().empty());
+}
+
+TEST_F(LogExport, WithTablesExportsTheMaskTheDialogLeft) {
+    fill_tables();
+    state.export_mask = 4 | 2;
+    ui.answer_dialogs({target()});
+    export_with_options(ctx, [] {});  // closed with its close box: the mask stays
+    EXPECT_EQ(read_all(target()),
+              QByteArray("12/22/26\r\nStarting collecting files...\r\nDone.\r\n"
+                         "\r\n\r\nTable of identical paths:\r\n\\same.txt\t3\t3\t\r\n"
+                         "\r\n\r\nTable of paths only right dir has:\r\n\\r.txt\t0\t\r\n"));
+    EXPECT_EQ(state.export_mask, 4 | 2);
+}
+
+TEST_F(LogExport, ExportChangesNothingInTheState) {
+    fill_tables();
+    const qint64 before = state.only_left.last();
+    state.export_mask = 31;
+    export_to(target(), 31);
+    EXPECT_EQ(state.only_left.last(), before);
+    EXPECT_EQ(state.only_left.at(1), QStringLiteral("\\a&b.txt&12"));
+    EXPECT_EQ(state.export_mask, 31);
+    EXPECT_EQ(log, QStringLiteral("Starting collecting files...\r\nDone.\r\n"));
+}
+
+}  // namespace
+}  // namespace quorlin
