@@ -53,8 +53,9 @@ protected:
 
     static void fill(ResultTable& table, int n, bool pair) {
         for (int i = 1; i <= n; ++i) {
-            add_entry(pair ? QStringLiteral("\\f%1&%1&%1").arg(i) : QStringLiteral("\\f%1&%1").arg(i),
-                      table);
+            add_entry(
+                pair ? QStringLiteral("\\f%1&%1&%1").arg(i) : QStringLiteral("\\f%1&%1").arg(i),
+                table);
         }
     }
 
@@ -84,11 +85,17 @@ TEST_F(Form2Test, EachTableKindHasItsCaptionHeadingsAndCells) {
          QStringLiteral("Paths only left has"),
          {entry, path, left},
          {{"1", "\\only-left.txt", "11"}, {"2", "\\sub\\l2.bin", "0"}}},
-        {1, QStringLiteral("Paths only right has"), {entry, path, right},
+        {1,
+         QStringLiteral("Paths only right has"),
+         {entry, path, right},
          {{"1", "\\only-right.txt", "22"}}},
-        {2, QStringLiteral("Paths that are identical"), {entry, path, left, right},
+        {2,
+         QStringLiteral("Paths that are identical"),
+         {entry, path, left, right},
          {{"1", "\\same.txt", "3", "3"}}},
-        {3, QStringLiteral("Paths that are different in content only"), {entry, path, left, right},
+        {3,
+         QStringLiteral("Paths that are different in content only"),
+         {entry, path, left, right},
          {{"1", "\\content.txt", "4", "4"}}},
         {4,
          QStringLiteral("Paths that are different in size and content"),

@@ -79,7 +79,7 @@ TEST_F(Form3Test, FocusStartsOnTheFirstBoxAndFollowsTheDesignOrder) {
     dialog.show();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
     EXPECT_EQ(QApplication::focusWidget(), box(dialog, 1));
-    const QWidget* expected[] = {box(dialog, 2), box(dialog, 3), box(dialog, 4),
+    const QWidget* expected[] = {box(dialog, 2), box(dialog, 3),        box(dialog, 4),
                                  box(dialog, 5), button(dialog, "cbo"), button(dialog, "cbc"),
                                  box(dialog, 1)};
     for (const QWidget* next : expected) {

@@ -147,7 +147,8 @@ protected:
 TEST_F(LogExport, WithoutTablesWritesTheDateAndTheLogAndConfirms) {
     fill_tables();
     export_to(target(), 0);
-    EXPECT_EQ(read_all(target()), QByteArray("12/22/26\r\nStarting collecting files...\r\nDone.\r\n"));
+    EXPECT_EQ(read_all(target()),
+              QByteArray("12/22/26\r\nStarting collecting files...\r\nDone.\r\n"));
     expect_only_box(QStringLiteral("Log export to ") + target() + QStringLiteral(" succeeded."),
                     MessageIcon::Information, QStringLiteral("Success"));
 
@@ -232,11 +233,12 @@ TEST_F(LogExport, EveryCharacterOfEveryPathSurvivesInUtf8WithoutBom) {
 }
 
 TEST_F(LogExport, TableOfFortyThousandEntriesIsWrittenInFull) {
-    QByteArray expected = "12/22/26\r\nStarting collecting files...\r\nDone.\r\n"
-                          "\r\n\r\nTable of paths only left dir has:\r\n";
+    QByteArray expected =
+        "12/22/26\r\nStarting collecting files...\r\nDone.\r\n"
+        "\r\n\r\nTable of paths only left dir has:\r\n";
     for (int i = 1; i <= 40000; ++i) {
-        const QByteArray path = "\\dir" + QByteArray::number(i % 97) + "\\file" +
-                                QByteArray::number(i) + ".dat";
+        const QByteArray path =
+            "\\dir" + QByteArray::number(i % 97) + "\\file" + QByteArray::number(i) + ".dat";
         const QByteArray size = QByteArray::number(i * 3);
         add_entry(QString::fromLatin1(path + "&" + size), state.only_left);
         expected += path + "\t" + size + "\t\r\n";
@@ -342,15 +344,14 @@ TEST_F(LogExport, FolderThatCannotBeWrittenLeavesTheOldFileAndNoOther) {
     const gid_t gid = nobody->pw_gid;
     tree.file(QStringLiteral("locked/out.txt"), "old content");
     const QString folder = tree.path(QStringLiteral("locked"));
-    ASSERT_EQ(::chmod(QFile::encodeName(target(QStringLiteral("locked/out.txt"))).constData(), 0666),
-              0);
+    ASSERT_EQ(
+        ::chmod(QFile::encodeName(target(QStringLiteral("locked/out.txt"))).constData(), 0666), 0);
     ASSERT_EQ(::chmod(QFile::encodeName(tree.root()).constData(), 0755), 0);
     ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0555), 0);
 
     const std::string result = in_child([&]() -> std::string {
-        if (::getuid() == 0 &&
-            (::setgroups(0, nullptr) != 0 || ::setresgid(gid, gid, gid) != 0 ||
-             ::setresuid(uid, uid, uid) != 0)) {
+        if (::getuid() == 0 && (::setgroups(0, nullptr) != 0 || ::setresgid(gid, gid, gid) != 0 ||
+                                ::setresuid(uid, uid, uid) != 0)) {
             return "SKIP: cannot drop privileges";
         }
         std::string outcome;
