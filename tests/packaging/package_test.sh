@@ -11,6 +11,10 @@ set -euo pipefail
 config=$1
 version=$2
 read -r -a sizes <<<"$3"
+if ((${#sizes[@]} == 0)); then
+  echo "FAIL: no icon sizes given"
+  exit 1
+fi
 
 for tool in cpack dpkg-deb dpkg-shlibdeps lintian desktop-file-validate file; do
   if ! command -v "$tool" >/dev/null; then
