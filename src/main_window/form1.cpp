@@ -1,0 +1,567 @@
+#include "main_window/form1.h"
+
+#include "engine/run_control.h"
+#include "main_window/app_icon.h"
+#include "main_window/run_log.h"
+#include "main_window/separator_line.h"
+#include "main_window/twips.h"
+#include "main_window/wrap_check_box.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDir>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStringList>
+
+#include <algorithm>
+#include <cmath>
+#include <exception>
+
+namespace quorlin {
+
+namespace {
+
+// The initial client area.
+constexpr double kClientWidth = 8850;
+constexpr double kClientHeight = 6735;
+
+// The progress bar shows real values on Qt's integer bar through a fixed scale.
+constexpr int kProgressSteps = 10000;
+
+const QStringList& table_names() {
+    static const QStringList names = {
+        QStringLiteral("Paths only left has"),
+        QStringLiteral("Paths only right has"),
+        QStringLiteral("Paths that are identical"),
+        QStringLiteral("Paths that are different in content only"),
+        QStringLiteral("Paths that are different in size and content"),
+    };
+    return names;
+}
+
+// The item the selector shows after start-up and Reset.
+constexpr int kIdleTable = 4;
+
+QPushButton* make_button(const QString& name, const QString& caption, QWidget* parent) {
+    auto* button = new QPushButton(caption, parent);
+    button->setObjectName(name);
+    button->setAutoDefault(false);
+    return button;
+}
+
+QComboBox* make_combo(const QString& name, QWidget* parent) {
+    auto* box = new QComboBox(parent);
+    box->setObjectName(name);
+    box->setEditable(true);
+    // Return in the box must not add the typed text to the list.
+    box->setInsertPolicy(QComboBox::NoInsert);
+    box->setDuplicatesEnabled(true);
+    return box;
+}
+
+QGroupBox* make_frame(const QString& name, const QString& caption, QWidget* parent) {
+    auto* frame = new QGroupBox(caption, parent);
+    frame->setObjectName(name);
+    return frame;
+}
+
+}  // namespace
+
+Form1::Form1(CompareState& state, UiServices& ui, RecentFolders& recent, QWidget* parent)
+    : QMainWindow(parent), state_(state), ui_(ui), recent_(recent), run_command_(run_comparison) {
+    setObjectName(QStringLiteral("Form1"));
+    setWindowTitle(QStringLiteral("Quorlin"));
+    setWindowIcon(app_icon());
+    build_controls();
+    build_menus();
+    set_focus_order();
+
+    // Lines gathered in the log go into the box before any event is handled.
+    ui_.set_before_pump([this] { log_->flush(); });
+
+    load_window();
+
+    const Twips twips = Twips::for_widget(*this);
+    resize(static_cast<int>(std::lround(twips.to_pixels(kClientWidth))),
+           static_cast<int>(std::lround(twips.to_pixels(kClientHeight))) +
+               menuBar()->sizeHint().height());
+    tbp1_->setFocus();
+}
+
+Form1::~Form1() {
+    ui_.set_before_pump(nullptr);
+}
+
+void Form1::build_controls() {
+    client_ = new QWidget(this);
+    client_->setObjectName(QStringLiteral("client"));
+    setCentralWidget(client_);
+    client_->installEventFilter(this);
+
+    // Creation order is stacking order: the browse buttons lie over the "Dir" frame and the log
+    // box over the "Log" frame, so both are made after their frame.
+    line1_ = new SeparatorLine(QPalette::WindowText, client_);
+    line1_->setObjectName(QStringLiteral("Line1"));
+    line2_ = new SeparatorLine(QPalette::Window, client_);
+    line2_->setObjectName(QStringLiteral("Line2"));
+
+    fp_ = make_frame(QStringLiteral("fp"), QStringLiteral("Dir"), client_);
+    tbp1_ = make_combo(QStringLiteral("tbp1"), fp_);
+    tbp2_ = make_combo(QStringLiteral("tbp2"), fp_);
+    cbb1_ = make_button(QStringLiteral("cbb1"), QStringLiteral("..."), client_);
+    cbb2_ = make_button(QStringLiteral("cbb2"), QStringLiteral("..."), client_);
+
+    cbst_ = make_button(QStringLiteral("cbst"), QStringLiteral("&Start"), client_);
+    cbsto_ = make_button(QStringLiteral("cbsto"), QStringLiteral("S&top"), client_);
+    cbp_ = make_button(QStringLiteral("cbp"), QStringLiteral("&Pause"), client_);
+    cbc_ = make_button(QStringLiteral("cbc"), QStringLiteral("&Clear Log"), client_);
+    cbr_ = make_button(QStringLiteral("cbr"), QStringLiteral("&Reset"), client_);
+    cxi_ = new WrapCheckBox(QStringLiteral("&Ignore Content"), client_);
+    cxi_->setObjectName(QStringLiteral("cxi"));
+
+    fst_ = make_frame(QStringLiteral("fst"), QStringLiteral("Status"), client_);
+    ls_ = new QLabel(fst_);
+    ls_->setObjectName(QStringLiteral("ls"));
+    ls_->setTextFormat(Qt::PlainText);
+
+    fl_ = make_frame(QStringLiteral("fl"), QStringLiteral("Log"), client_);
+    tbl_ = new QPlainTextEdit(client_);
+    tbl_->setObjectName(QStringLiteral("tbl"));
+    tbl_->setLineWrapMode(QPlainTextEdit::NoWrap);
+    tbl_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    tbl_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    // Tab moves on to the next control, as in every other box of the window.
+    tbl_->setTabChangesFocus(true);
+    // Each append would otherwise stay on the undo stack for the whole run.
+    tbl_->setUndoRedoEnabled(false);
+    log_ = new RunLog(tbl_);
+
+    coa_ = make_combo(QStringLiteral("coa"), client_);
+    cbs_ = make_button(QStringLiteral("cbs"), QStringLiteral("&Show"), client_);
+    pb_ = new QProgressBar(client_);
+    pb_->setObjectName(QStringLiteral("pb"));
+    pb_->setTextVisible(false);
+    pb_->setRange(0, kProgressSteps);
+
+    // The menu shortcuts work from every box, also where a text box would take the key itself. A
+    // combo box hands the key to its line edit on its own, so both are watched.
+    for (QComboBox* box : {tbp1_, tbp2_, coa_}) {
+        box->installEventFilter(this);
+        box->lineEdit()->installEventFilter(this);
+    }
+    tbl_->installEventFilter(this);
+
+    connect(cbst_, &QPushButton::clicked, this, [this] { start(); });
+    connect(cbsto_, &QPushButton::clicked, this,
+            [this] { guarded([this] { with_run_context(stop_run); }); });
+    connect(cbp_, &QPushButton::clicked, this,
+            [this] { guarded([this] { with_run_context(pause_resume); }); });
+    connect(cbc_, &QPushButton::clicked, this, [this] { guarded([this] { clear_log(); }); });
+    connect(cbr_, &QPushButton::clicked, this, [this] { guarded([this] { reset(); }); });
+    connect(cbb1_, &QPushButton::clicked, this,
+            [this] { guarded([this] { browse(Side::Left); }); });
+    connect(cbb2_, &QPushButton::clicked, this,
+            [this] { guarded([this] { browse(Side::Right); }); });
+    connect(cbs_, &QPushButton::clicked, this,
+            [this] { guarded([this] { show_selected_table(); }); });
+}
+
+void Form1::build_menus() {
+    mfile_ = menuBar()->addMenu(QStringLiteral("&File"));
+    mfile_->setObjectName(QStringLiteral("mfile"));
+    mexport_ = mfile_->addMenu(QStringLiteral("Export &Log"));
+    mexport_->setObjectName(QStringLiteral("mexport"));
+    mwith_ = mexport_->addAction(QStringLiteral("&With Tables"));
+    mwith_->setObjectName(QStringLiteral("mwith"));
+    mwith_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_W));
+    mwithout_ = mexport_->addAction(QStringLiteral("With&out Tables"));
+    mwithout_->setObjectName(QStringLiteral("mwithout"));
+    mwithout_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
+    QAction* separator = mfile_->addSeparator();
+    separator->setObjectName(QStringLiteral("mnone"));
+    mexit_ = mfile_->addAction(QStringLiteral("&Exit"));
+    mexit_->setObjectName(QStringLiteral("mexit"));
+    mexit_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
+    mhelp_ = menuBar()->addMenu(QStringLiteral("&Help"));
+    mhelp_->setObjectName(QStringLiteral("mhelp"));
+    mabout_ = mhelp_->addAction(QStringLiteral("&About"));
+    mabout_->setObjectName(QStringLiteral("mabout"));
+    mabout_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_A));
+
+    connect(mwith_, &QAction::triggered, this,
+            [this] { guarded([this] { with_table_context(export_with_tables); }); });
+    connect(mwithout_, &QAction::triggered, this,
+            [this] { guarded([this] { with_table_context(export_without_tables); }); });
+    connect(mexit_, &QAction::triggered, this, [this] { guarded([this] { exit(); }); });
+    connect(mabout_, &QAction::triggered, this, [this] { guarded([this] { about(); }); });
+}
+
+void Form1::set_focus_order() {
+    const QWidget* const order[] = {tbp1_, cbb1_, tbp2_, cbb2_, cbst_, cbsto_, cbp_,
+                                    cbc_,  cbr_,  cxi_,  tbl_,  coa_,  cbs_};
+    for (std::size_t i = 0; i + 1 < std::size(order); ++i) {
+        QWidget::setTabOrder(const_cast<QWidget*>(order[i]), const_cast<QWidget*>(order[i + 1]));
+    }
+}
+
+void Form1::load_window() {
+    load_recent_list(tbp1_, QStringLiteral("left"));
+    load_recent_list(tbp2_, QStringLiteral("right"));
+    coa_->clear();
+    coa_->addItems(table_names());
+    reset_controls();
+    reset_state(state_);
+    log_->clear();
+    tbp1_->setEditText(default_folder());
+    tbp2_->setEditText(default_folder());
+}
+
+void Form1::reset_controls() {
+    set_controls_running(false);
+    tbp1_->setEditText(QString());
+    tbp2_->setEditText(QString());
+    if (coa_->count() > kIdleTable) {
+        coa_->setCurrentIndex(kIdleTable);
+        // The index may already be 4 with other text typed over it.
+        coa_->setEditText(coa_->itemText(kIdleTable));
+    }
+    cxi_->setChecked(true);
+    set_status(QString());
+    pb_minimum_ = 0;
+    pb_maximum_ = 1;
+    pb_value_ = 0;
+    show_progress();
+}
+
+QString Form1::default_folder() {
+    QString home = QDir::toNativeSeparators(QDir::homePath());
+    if (!home.endsWith(QDir::separator())) {
+        home += QDir::separator();
+    }
+    return home;
+}
+
+QString Form1::about_text() {
+    static const QStringList lines = {
+        QStringLiteral("This application compares contents of two folders of your choice."),
+        QStringLiteral("You will see a report detailing the statistics about the folders."),
+        QStringLiteral("You can view the following tables:"),
+        QStringLiteral("1. paths only left folder has"),
+        QStringLiteral("2. paths only right folder has"),
+        QStringLiteral("3. paths that are identical"),
+        QStringLiteral("4. paths that are different in content only"),
+        QStringLiteral("5. paths that are different in size and content"),
+        QString(),
+        QStringLiteral("You can choose to ignore content because checking content"),
+        QStringLiteral("takes too much time. In general two files of the exact same"),
+        QStringLiteral("size are probably the same, given they have same file name."),
+        QString(),
+        QStringLiteral("This application doesn't really have any practical use; its"),
+        QStringLiteral("sole use by its author is to find out the difference between"),
+        QStringLiteral("two folders. He copies his folder to a CD but later on, the "),
+        QStringLiteral("folder may have been updated..."),
+        QString(),
+        QString(),
+        QString(),
+        QStringLiteral("written by Tamsel"),
+    };
+    return lines.join(QStringLiteral("\r\n"));
+}
+
+// The run's view of the window.
+
+QString Form1::left_folder_text() const {
+    return tbp1_->currentText();
+}
+
+QString Form1::right_folder_text() const {
+    return tbp2_->currentText();
+}
+
+bool Form1::ignore_content() const {
+    return cxi_->checkState() != Qt::Unchecked;
+}
+
+void Form1::set_controls_running(bool running) {
+    cbst_->setEnabled(!running);
+    cbsto_->setEnabled(running);
+    cbp_->setEnabled(running);
+    tbp1_->setEnabled(!running);
+    tbp2_->setEnabled(!running);
+    cbb1_->setEnabled(!running);
+    cbb2_->setEnabled(!running);
+    cxi_->setEnabled(!running);
+}
+
+void Form1::enter_running_state() {
+    set_controls_running(true);
+    set_progress_value(0);
+}
+
+void Form1::leave_running_state() {
+    set_controls_running(false);
+    set_progress_value(0);
+    set_status(QString());
+}
+
+void Form1::set_progress_maximum(double maximum) {
+    pb_maximum_ = maximum;
+    show_progress();
+}
+
+void Form1::set_progress_value(double value) {
+    pb_value_ = value;
+    show_progress();
+}
+
+void Form1::show_progress() {
+    // An empty range (a run over a tree without files) shows an empty bar, not Qt's busy bar.
+    double fraction = 0;
+    if (pb_maximum_ > pb_minimum_) {
+        fraction = std::clamp((pb_value_ - pb_minimum_) / (pb_maximum_ - pb_minimum_), 0.0, 1.0);
+    }
+    pb_->setValue(static_cast<int>(std::lround(fraction * kProgressSteps)));
+}
+
+void Form1::set_status(const QString& text) {
+    ls_->setText(text);
+    ls_->adjustSize();
+}
+
+void Form1::set_pause_caption(const QString& caption) {
+    cbp_->setText(caption);
+}
+
+void Form1::update_log(const QString& line) {
+    log_->update_log(line);
+}
+
+void Form1::reload_recent_lists() {
+    load_recent_list(tbp1_, QStringLiteral("left"));
+    load_recent_list(tbp2_, QStringLiteral("right"));
+}
+
+void Form1::load_recent_list(QComboBox* box, const QString& section) {
+    const QString kept = box->currentText();
+    box->clear();
+    box->addItems(recent_.load_recent(section));
+    box->setEditText(kept);
+}
+
+// The commands.
+
+RunContext Form1::run_context() {
+    return RunContext{state_, *this, ui_, recent_};
+}
+
+TableContext Form1::table_context() {
+    return TableContext{state_, ui_, this, [this](const QString& line) { update_log(line); },
+                        [this] { return log_->text(); }};
+}
+
+void Form1::start() {
+    ++runs_in_progress_;
+    guarded([this] {
+        RunContext ctx = run_context();
+        run_command_(ctx);
+    });
+    --runs_in_progress_;
+    log_->flush();
+    // A close that came while the run was on the stack waited for it to unwind.
+    if (closing_ && runs_in_progress_ == 0) {
+        close();
+    }
+}
+
+void Form1::clear_log() {
+    log_->clear();
+}
+
+void Form1::reset() {
+    // A run waiting in a yield sees the state's generation change and leaves.
+    reset_controls();
+    reset_state(state_);
+}
+
+void Form1::browse(Side side) {
+    FileDialogSettings& dialog = ui_.file_dialog();
+    dialog.cancel_error = true;
+    dialog.title =
+        side == Side::Left ? QStringLiteral("Open First Path") : QStringLiteral("Open Second Path");
+    dialog.options = kFileMustExist;
+    dialog.filter = QStringLiteral("All Files (*.*)|*.*");
+    dialog.initial_folder = ui_.program_folder();
+    if (!ui_.show_open_dialog()) {
+        return;
+    }
+    // The folder that holds the chosen file, with its trailing separator; a "/" counts as one.
+    const QString& name = dialog.file_name;
+    const qsizetype last = std::max(name.lastIndexOf(u'\\'), name.lastIndexOf(u'/'));
+    QComboBox* box = side == Side::Left ? tbp1_ : tbp2_;
+    box->setEditText(name.left(last + 1));
+}
+
+int Form1::selected_table() const {
+    const QString text = coa_->currentText();
+    const int current = coa_->currentIndex();
+    if (current >= 0 && coa_->itemText(current) == text) {
+        return current;
+    }
+    return coa_->findText(text);
+}
+
+void Form1::show_selected_table() {
+    TableContext ctx = table_context();
+    show_table(ctx, selected_table());
+}
+
+void Form1::with_run_context(void (*command)(RunContext&)) {
+    RunContext ctx = run_context();
+    command(ctx);
+}
+
+void Form1::with_table_context(void (*command)(TableContext&)) {
+    TableContext ctx = table_context();
+    command(ctx);
+}
+
+void Form1::about() {
+    ui_.message_box(about_text(), MessageButtons::Ok, MessageIcon::Information,
+                    QStringLiteral("Help"));
+}
+
+void Form1::exit() {
+    ui_.message_box(QStringLiteral("Thank you for using Quorlin."), MessageButtons::Ok,
+                    MessageIcon::Information, QStringLiteral("Thank you"));
+    close();
+}
+
+void Form1::guarded(const std::function<void()>& command) {
+    try {
+        command();
+    } catch (const std::exception& error) {
+        ui_.message_box(QString::fromLocal8Bit(error.what()), MessageButtons::Ok,
+                        MessageIcon::Error, QStringLiteral("Error"));
+    } catch (...) {
+        ui_.message_box(QStringLiteral("Unexpected error."), MessageButtons::Ok, MessageIcon::Error,
+                        QStringLiteral("Error"));
+    }
+}
+
+// Events.
+
+bool Form1::event(QEvent* event) {
+    if (event->type() == QEvent::UpdateRequest) {
+        // The window is about to repaint: what it shows of the log must be the whole log.
+        log_->flush();
+    }
+    const bool handled = QMainWindow::event(event);
+    if (event->type() == QEvent::ScreenChangeInternal) {
+        // Another screen may have another logical DPI, and with it other pixel sizes.
+        apply_layout();
+    }
+    return handled;
+}
+
+bool Form1::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == client_ && event->type() == QEvent::Resize) {
+        apply_layout();
+    } else if (event->type() == QEvent::ShortcutOverride) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const QKeySequence pressed(key->keyCombination());
+        for (const QAction* action : {mwith_, mwithout_, mexit_, mabout_}) {
+            if (action->shortcut() == pressed) {
+                // Left unaccepted, the key goes to the menu item instead of the box.
+                event->ignore();
+                return true;
+            }
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void Form1::changeEvent(QEvent* event) {
+    QMainWindow::changeEvent(event);
+    switch (event->type()) {
+        case QEvent::WindowStateChange:
+            // Restoring from a minimised state may leave the size as it was, so no resize comes.
+            if (!isMinimized()) {
+                apply_layout();
+            }
+            break;
+        case QEvent::FontChange:
+        case QEvent::StyleChange:
+            // The combo boxes' height follows the font and the style.
+            apply_layout();
+            break;
+        default:
+            break;
+    }
+}
+
+void Form1::closeEvent(QCloseEvent* event) {
+    closing_ = true;
+    if (runs_in_progress_ > 0) {
+        // The run still reads and writes this window: it leaves at its next gate, and Start
+        // closes the window once it has unwound.
+        event->ignore();
+        return;
+    }
+    event->accept();
+}
+
+void Form1::apply_layout() {
+    if (client_ == nullptr) {
+        return;
+    }
+    const Twips twips = Twips::for_widget(*this);
+    // The combo boxes keep the height Qt gives them; the rules read it.
+    layout_[Control::tbp1].height = twips.from_pixels(tbp1_->sizeHint().height());
+    layout_[Control::tbp2].height = twips.from_pixels(tbp2_->sizeHint().height());
+    layout_[Control::coa].height = twips.from_pixels(coa_->sizeHint().height());
+    layout_.apply(twips.from_pixels(client_->width()), twips.from_pixels(client_->height()));
+
+    const auto place = [&](QWidget* widget, Control control) {
+        const TwipsRect& r = layout_[control];
+        widget->setGeometry(twips.to_rect(r.left, r.top, r.width, r.height));
+    };
+    place(fp_, Control::fp);
+    place(tbp1_, Control::tbp1);
+    place(tbp2_, Control::tbp2);
+    place(cbb1_, Control::cbb1);
+    place(cbb2_, Control::cbb2);
+    place(cbst_, Control::cbst);
+    place(cbsto_, Control::cbsto);
+    place(cbp_, Control::cbp);
+    place(cbc_, Control::cbc);
+    place(cbr_, Control::cbr);
+    place(cxi_, Control::cxi);
+    place(fst_, Control::fst);
+    place(fl_, Control::fl);
+    place(tbl_, Control::tbl);
+    place(coa_, Control::coa);
+    place(cbs_, Control::cbs);
+    place(pb_, Control::pb);
+    // The status line keeps its place in its frame and sizes itself to its text.
+    const TwipsRect& status = layout_[Control::ls];
+    ls_->move(twips.to_rect(status.left, status.top, 0, 0).topLeft());
+    ls_->adjustSize();
+
+    const auto point = [&](double x, double y) { return twips.to_rect(x, y, 0, 0).topLeft(); };
+    line1_->set_points(point(layout_.line1().x1, layout_.line1().y1),
+                       point(layout_.line1().x2, layout_.line1().y2));
+    line2_->set_points(point(layout_.line2().x1, layout_.line2().y1),
+                       point(layout_.line2().x2, layout_.line2().y2));
+}
+
+}  // namespace quorlin

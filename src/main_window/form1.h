@@ -1,0 +1,166 @@
+#pragma once
+
+#include "engine/compare_state.h"
+#include "engine/comparison_run.h"
+#include "engine/run_view.h"
+#include "main_window/main_window_layout.h"
+#include "platform/ui_services.h"
+#include "recent/recent_folders.h"
+#include "tables/table_commands.h"
+
+#include <QMainWindow>
+
+#include <functional>
+
+class QAction;
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QMenu;
+class QPlainTextEdit;
+class QProgressBar;
+class QPushButton;
+
+namespace quorlin {
+
+class RunLog;
+class SeparatorLine;
+
+// The main window: the two folder boxes with their browse buttons, the command buttons, the
+// status line, the run log, the table selector with Show, the progress bar, and the File and Help
+// menus. It is the run's view of the window (RunView) and hands each command to the code that
+// owns it: the run and its control to the engine, Show and the exports to the tables.
+//
+// Closing while a run is on the stack does not destroy anything the run still uses: the window
+// marks itself closing, refuses the close, and closes for real once the last run has unwound.
+class Form1 : public QMainWindow, public RunView {
+    Q_OBJECT
+public:
+    // The comparison run that Start calls; the tests put a scripted one in its place.
+    using RunCommand = std::function<void(RunContext&)>;
+
+    // Runs the start-up sequence: the recent lists, the selector's items, the idle state, the
+    // comparison state reset, an empty log and the two default folders.
+    Form1(CompareState& state, UiServices& ui, RecentFolders& recent, QWidget* parent = nullptr);
+    ~Form1() override;
+
+    // The idle state of the controls (Reset's first half).
+    void reset_controls();
+
+    RunLog& run_log() { return *log_; }
+    const MainWindowLayout& layout_model() const { return layout_; }
+    // The progress bar's real values.
+    double progress_minimum() const { return pb_minimum_; }
+    double progress_maximum() const { return pb_maximum_; }
+    double progress_value() const { return pb_value_; }
+    // How many runs are on the stack right now (more than one after a Reset and a new Start inside
+    // a run).
+    int runs_in_progress() const { return runs_in_progress_; }
+    void set_run_command(RunCommand command) { run_command_ = std::move(command); }
+    // The table Show opens: the selector's item whose text the selector shows, -1 for none.
+    int selected_table() const;
+
+    // The built-in default folder of both boxes: the user's home folder with its trailing
+    // separator.
+    static QString default_folder();
+    // The 21 lines of the About box, joined by CR LF.
+    static QString about_text();
+
+    // RunView.
+    QString left_folder_text() const override;
+    QString right_folder_text() const override;
+    bool ignore_content() const override;
+    void enter_running_state() override;
+    void leave_running_state() override;
+    void set_progress_maximum(double maximum) override;
+    void set_progress_value(double value) override;
+    void set_status(const QString& text) override;
+    void set_pause_caption(const QString& caption) override;
+    void update_log(const QString& line) override;
+    void reload_recent_lists() override;
+    bool closing() const override { return closing_; }
+
+protected:
+    bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    enum class Side { Left, Right };
+
+    void build_controls();
+    void build_menus();
+    void set_focus_order();
+    void load_window();
+    // The eight controls that a run locks and unlocks, in the order a run switches them: Start,
+    // Stop, Pause, the folder boxes, the browse buttons and Ignore Content.
+    void set_controls_running(bool running);
+
+    // The commands. Stop, Pause/Resume and the exports go straight to the code that owns them
+    // through the two helpers.
+    void start();
+    void clear_log();
+    void reset();
+    void browse(Side side);
+    void show_selected_table();
+    void about();
+    void exit();
+    void with_run_context(void (*command)(RunContext&));
+    void with_table_context(void (*command)(TableContext&));
+
+    // Runs one command; nothing it throws leaves the event handler.
+    void guarded(const std::function<void()>& command);
+    RunContext run_context();
+    TableContext table_context();
+    void load_recent_list(QComboBox* box, const QString& section);
+    void show_progress();
+    void apply_layout();
+
+    CompareState& state_;
+    UiServices& ui_;
+    RecentFolders& recent_;
+    RunCommand run_command_;
+    MainWindowLayout layout_;
+
+    QWidget* client_ = nullptr;
+    SeparatorLine* line1_ = nullptr;
+    SeparatorLine* line2_ = nullptr;
+    QGroupBox* fp_ = nullptr;
+    QComboBox* tbp1_ = nullptr;
+    QComboBox* tbp2_ = nullptr;
+    QPushButton* cbb1_ = nullptr;
+    QPushButton* cbb2_ = nullptr;
+    QPushButton* cbst_ = nullptr;
+    QPushButton* cbsto_ = nullptr;
+    QPushButton* cbp_ = nullptr;
+    QPushButton* cbc_ = nullptr;
+    QPushButton* cbr_ = nullptr;
+    QCheckBox* cxi_ = nullptr;
+    QGroupBox* fst_ = nullptr;
+    QLabel* ls_ = nullptr;
+    QGroupBox* fl_ = nullptr;
+    QPlainTextEdit* tbl_ = nullptr;
+    QComboBox* coa_ = nullptr;
+    QPushButton* cbs_ = nullptr;
+    QProgressBar* pb_ = nullptr;
+    RunLog* log_ = nullptr;
+
+    QMenu* mfile_ = nullptr;
+    QMenu* mexport_ = nullptr;
+    QAction* mwith_ = nullptr;
+    QAction* mwithout_ = nullptr;
+    QAction* mexit_ = nullptr;
+    QMenu* mhelp_ = nullptr;
+    QAction* mabout_ = nullptr;
+
+    double pb_minimum_ = 0;
+    double pb_maximum_ = 1;
+    double pb_value_ = 0;
+
+    int runs_in_progress_ = 0;
+    bool closing_ = false;
+};
+
+}  // namespace quorlin

@@ -1,0 +1,589 @@
+#include "main_window/form1.h"
+
+#include "form1_fixture.h"
+#include "main_window/app_icon.h"
+#include "main_window/run_log.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+
+#include <optional>
+#include <stdexcept>
+#include <vector>
+
+namespace quorlin {
+namespace {
+
+using testing::Form1Fixture;
+
+QStringList items(const QComboBox* box) {
+    QStringList list;
+    for (int i = 0; i < box->count(); ++i) {
+        list << box->itemText(i);
+    }
+    return list;
+}
+
+const QStringList kTableNames = {
+    QStringLiteral("Paths only left has"),
+    QStringLiteral("Paths only right has"),
+    QStringLiteral("Paths that are identical"),
+    QStringLiteral("Paths that are different in content only"),
+    QStringLiteral("Paths that are different in size and content"),
+};
+
+using Form1StartUp = Form1Fixture;
+
+TEST_F(Form1StartUp, ControlsAndMenusCarryTheirNamesAndCaptions) {
+    struct Caption {
+        const char* name;
+        const char* caption;
+    };
+    for (const Caption& c : std::vector<Caption>{{"cbb1", "..."},
+                                                 {"cbb2", "..."},
+                                                 {"cbst", "&Start"},
+                                                 {"cbsto", "S&top"},
+                                                 {"cbp", "&Pause"},
+                                                 {"cbc", "&Clear Log"},
+                                                 {"cbr", "&Reset"},
+                                                 {"cbs", "&Show"}}) {
+        QPushButton* button = find<QPushButton>(c.name);
+        ASSERT_NE(button, nullptr);
+        EXPECT_EQ(button->text(), QString::fromUtf8(c.caption)) << c.name;
+    }
+    EXPECT_EQ(find<QCheckBox>("cxi")->text(), QStringLiteral("&Ignore Content"));
+    EXPECT_EQ(find<QGroupBox>("fp")->title(), QStringLiteral("Dir"));
+    EXPECT_EQ(find<QGroupBox>("fst")->title(), QStringLiteral("Status"));
+    EXPECT_EQ(find<QGroupBox>("fl")->title(), QStringLiteral("Log"));
+    // The folder boxes lie in the "Dir" frame, the status line in the "Status" frame.
+    EXPECT_EQ(find<QComboBox>("tbp1")->parentWidget(), find<QGroupBox>("fp"));
+    EXPECT_EQ(find<QComboBox>("tbp2")->parentWidget(), find<QGroupBox>("fp"));
+    EXPECT_EQ(find<QLabel>("ls")->parentWidget(), find<QGroupBox>("fst"));
+    for (const char* name : {"tbp1", "tbp2", "coa"}) {
+        EXPECT_TRUE(find<QComboBox>(name)->isEditable()) << name;
+    }
+    find<QPlainTextEdit>("tbl");
+    find<QProgressBar>("pb");
+    find<QWidget>("Line1");
+    find<QWidget>("Line2");
+    EXPECT_EQ(form().windowTitle(), QStringLiteral("Quorlin"));
+
+    struct Item {
+        const char* name;
+        const char* caption;
+        QKeySequence shortcut;
+    };
+    for (const Item& item :
+         std::vector<Item>{{"mwith", "&With Tables", QKeySequence(Qt::CTRL | Qt::Key_W)},
+                           {"mwithout", "With&out Tables", QKeySequence(Qt::CTRL | Qt::Key_O)},
+                           {"mexit", "&Exit", QKeySequence(Qt::CTRL | Qt::Key_E)},
+                           {"mabout", "&About", QKeySequence(Qt::CTRL | Qt::Key_A)}}) {
+        QAction* action = find<QAction>(item.name);
+        ASSERT_NE(action, nullptr);
+        EXPECT_EQ(action->text(), QString::fromUtf8(item.caption)) << item.name;
+        EXPECT_EQ(action->shortcut(), item.shortcut) << item.name;
+    }
+    auto* mfile = find<QMenu>("mfile");
+    auto* mexport = find<QMenu>("mexport");
+    auto* mhelp = find<QMenu>("mhelp");
+    EXPECT_EQ(mfile->title(), QStringLiteral("&File"));
+    EXPECT_EQ(mexport->title(), QStringLiteral("Export &Log"));
+    EXPECT_EQ(mhelp->title(), QStringLiteral("&Help"));
+    // File holds Export Log, a separator and Exit, in this order.
+    const QList<QAction*> file_items = mfile->actions();
+    ASSERT_EQ(file_items.size(), 3);
+    EXPECT_EQ(file_items[0]->menu(), mexport);
+    EXPECT_TRUE(file_items[1]->isSeparator());
+    EXPECT_EQ(file_items[2], find<QAction>("mexit"));
+    EXPECT_EQ(mexport->actions(),
+              (QList<QAction*>{find<QAction>("mwith"), find<QAction>("mwithout")}));
+    EXPECT_EQ(mhelp->actions(), QList<QAction*>{find<QAction>("mabout")});
+}
+
+TEST_F(Form1StartUp, IdleWithDefaultFoldersAndRecentLists) {
+    // A hand-edited store with a gap: the lists show the taken slots in slot order.
+    seed(QStringLiteral("left"), QStringLiteral("dir1"), QStringLiteral("/data/one"));
+    seed(QStringLiteral("left"), QStringLiteral("dir3"), QStringLiteral("/data/three"));
+    seed(QStringLiteral("right"), QStringLiteral("dir1"), QStringLiteral("/backup/one"));
+    seed(QStringLiteral("right"), QStringLiteral("dir2"), QStringLiteral("/backup/two"));
+    // Whatever the state held before, start-up resets it.
+    state_.running = true;
+    state_.n_same = 7;
+    state_.left_root = QStringLiteral("/old");
+    const auto generation = state_.generation;
+
+    Form1& window = form();
+
+    const QString home = QDir::homePath();
+    const QString expected_default = home.endsWith(u'/') ? home : home + u'/';
+    EXPECT_EQ(Form1::default_folder(), expected_default);
+    EXPECT_EQ(window.left_folder_text(), expected_default);
+    EXPECT_EQ(window.right_folder_text(), expected_default);
+    EXPECT_EQ(items(find<QComboBox>("tbp1")),
+              (QStringList{QStringLiteral("/data/one"), QStringLiteral("/data/three")}));
+    EXPECT_EQ(items(find<QComboBox>("tbp2")),
+              (QStringList{QStringLiteral("/backup/one"), QStringLiteral("/backup/two")}));
+
+    auto* coa = find<QComboBox>("coa");
+    EXPECT_EQ(items(coa), kTableNames);
+    EXPECT_EQ(coa->currentIndex(), 4);
+    EXPECT_EQ(coa->currentText(), QStringLiteral("Paths that are different in size and content"));
+    EXPECT_EQ(window.selected_table(), 4);
+
+    EXPECT_TRUE(find<QCheckBox>("cxi")->isChecked());
+    EXPECT_TRUE(window.ignore_content());
+    EXPECT_EQ(window.run_log().text(), QString());
+    EXPECT_EQ(find<QLabel>("ls")->text(), QString());
+    EXPECT_EQ(window.progress_minimum(), 0);
+    EXPECT_EQ(window.progress_maximum(), 1);
+    EXPECT_EQ(window.progress_value(), 0);
+    EXPECT_EQ(find<QProgressBar>("pb")->value(), 0);
+
+    for (const char* name :
+         {"cbst", "tbp1", "tbp2", "cbb1", "cbb2", "cxi", "cbc", "cbr", "cbs", "coa"}) {
+        EXPECT_TRUE(find<QWidget>(name)->isEnabled()) << name;
+    }
+    EXPECT_FALSE(find<QWidget>("cbsto")->isEnabled());
+    EXPECT_FALSE(find<QWidget>("cbp")->isEnabled());
+
+    EXPECT_FALSE(state_.running);
+    EXPECT_EQ(state_.n_same, 0);
+    EXPECT_EQ(state_.left_root, QString());
+    EXPECT_GT(state_.generation, generation);
+    EXPECT_FALSE(window.closing());
+    EXPECT_TRUE(ui_.boxes().empty());
+}
+
+TEST_F(Form1StartUp, DrawsItsOwnIcon) {
+    const QIcon icon = app_icon();
+    ASSERT_FALSE(icon.isNull());
+    const QImage image = icon.pixmap(32, 32).toImage();
+    ASSERT_EQ(image.size(), QSize(32, 32));
+    // Opaque in the middle, transparent in the rounded-off corner.
+    EXPECT_EQ(qAlpha(image.pixel(16, 16)), 255);
+    EXPECT_EQ(qAlpha(image.pixel(0, 0)), 0);
+    EXPECT_FALSE(form().windowIcon().isNull());
+}
+
+using Form1Reset = Form1Fixture;
+
+TEST_F(Form1Reset, ReturnsControlsAndStateToIdleAndKeepsLogAndLists) {
+    seed(QStringLiteral("left"), QStringLiteral("dir1"), QStringLiteral("/data/one"));
+    Form1& window = form();
+    auto* tbp1 = find<QComboBox>("tbp1");
+    auto* tbp2 = find<QComboBox>("tbp2");
+    auto* coa = find<QComboBox>("coa");
+    auto* cxi = find<QCheckBox>("cxi");
+
+    window.enter_running_state();
+    tbp1->setEditText(QStringLiteral("/somewhere"));
+    tbp2->setEditText(QStringLiteral("/elsewhere"));
+    cxi->setChecked(false);
+    // Item 4 stays selected but other text is typed over it.
+    coa->setEditText(QStringLiteral("typed"));
+    window.set_status(QStringLiteral("Checking 3/9 b..."));
+    window.set_progress_maximum(9);
+    window.set_progress_value(3);
+    window.set_pause_caption(QStringLiteral("R&esume"));
+    window.update_log(QStringLiteral("a line"));
+    state_.running = true;
+    state_.paused = true;
+    add_entry(QStringLiteral("\\x&1&1"), state_.identical);
+    const auto generation = state_.generation;
+
+    find<QPushButton>("cbr")->click();
+
+    EXPECT_EQ(tbp1->currentText(), QString());
+    EXPECT_EQ(tbp2->currentText(), QString());
+    EXPECT_EQ(items(tbp1), QStringList{QStringLiteral("/data/one")});
+    EXPECT_EQ(coa->currentIndex(), 4);
+    EXPECT_EQ(coa->currentText(), kTableNames[4]);
+    EXPECT_TRUE(cxi->isChecked());
+    EXPECT_EQ(find<QLabel>("ls")->text(), QString());
+    EXPECT_EQ(window.progress_minimum(), 0);
+    EXPECT_EQ(window.progress_maximum(), 1);
+    EXPECT_EQ(window.progress_value(), 0);
+    for (const char* name : {"cbst", "tbp1", "tbp2", "cbb1", "cbb2", "cxi"}) {
+        EXPECT_TRUE(find<QWidget>(name)->isEnabled()) << name;
+    }
+    EXPECT_FALSE(find<QWidget>("cbsto")->isEnabled());
+    EXPECT_FALSE(find<QWidget>("cbp")->isEnabled());
+    // Reset leaves the log and the Pause caption alone.
+    EXPECT_EQ(window.run_log().text(), QStringLiteral("a line\r\n"));
+    EXPECT_EQ(find<QPushButton>("cbp")->text(), QStringLiteral("R&esume"));
+
+    EXPECT_FALSE(state_.running);
+    EXPECT_FALSE(state_.paused);
+    EXPECT_EQ(state_.identical.last(), 0);
+    EXPECT_GT(state_.generation, generation);
+}
+
+using Form1Browse = Form1Fixture;
+
+TEST_F(Form1Browse, PutsTheChosenFilesFolderIntoTheBox) {
+    struct Case {
+        const char* button;
+        std::optional<QString> answer;
+        const char* box;
+        QString expected;
+        const char* title;
+    };
+    const QString before = QStringLiteral("/as/typed/");
+    const std::vector<Case> cases = {
+        {"cbb1", QStringLiteral("/home/u/data/sub/file.txt"), "tbp1",
+         QStringLiteral("/home/u/data/sub/"), "Open First Path"},
+        {"cbb2", QStringLiteral("/x.bin"), "tbp2", QStringLiteral("/"), "Open Second Path"},
+        {"cbb1", std::nullopt, "tbp1", before, "Open First Path"},
+        {"cbb2", std::nullopt, "tbp2", before, "Open Second Path"},
+        {"cbb1", QStringLiteral("C:\\data\\sub\\file.txt"), "tbp1",
+         QStringLiteral("C:\\data\\sub\\"), "Open First Path"},
+        {"cbb2", QStringLiteral("D:\\x.bin"), "tbp2", QStringLiteral("D:\\"), "Open Second Path"},
+        {"cbb1", QStringLiteral("file.txt"), "tbp1", QString(), "Open First Path"},
+    };
+    seed(QStringLiteral("left"), QStringLiteral("dir1"), QStringLiteral("/data/one"));
+    seed(QStringLiteral("right"), QStringLiteral("dir1"), QStringLiteral("/backup/one"));
+    ui_.program_folder_value = QStringLiteral("/opt/quorlin/bin");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.answer.value_or(QStringLiteral("(cancelled)")).toStdString());
+        auto* box = find<QComboBox>(c.box);
+        const QStringList list = items(box);
+        box->setEditText(before);
+        ui_.clear_records();
+        ui_.answer_dialogs({c.answer});
+        // The save dialog may have left other settings behind.
+        ui_.file_dialog().options = 0;
+        ui_.file_dialog().cancel_error = false;
+
+        find<QPushButton>(c.button)->click();
+
+        ASSERT_EQ(ui_.dialogs().size(), 1u);
+        const auto& dialog = ui_.dialogs().front();
+        EXPECT_FALSE(dialog.save);
+        EXPECT_TRUE(dialog.settings.cancel_error);
+        EXPECT_EQ(dialog.settings.title, QString::fromLatin1(c.title));
+        EXPECT_EQ(dialog.settings.options, 4096);
+        EXPECT_EQ(dialog.settings.filter, QStringLiteral("All Files (*.*)|*.*"));
+        EXPECT_EQ(dialog.settings.initial_folder, QStringLiteral("/opt/quorlin/bin"));
+        EXPECT_EQ(box->currentText(), c.expected);
+        EXPECT_EQ(items(box), list);
+        EXPECT_TRUE(ui_.boxes().empty());
+    }
+}
+
+using Form1Boxes = Form1Fixture;
+
+TEST_F(Form1Boxes, AboutShowsTheTwentyOneLines) {
+    find<QAction>("mabout")->trigger();
+    ASSERT_EQ(ui_.boxes().size(), 1u);
+    const auto& box = ui_.boxes().front();
+    EXPECT_EQ(box.title, QStringLiteral("Help"));
+    EXPECT_EQ(box.icon, MessageIcon::Information);
+    EXPECT_EQ(box.buttons, MessageButtons::Ok);
+    EXPECT_EQ(box.text.count(QStringLiteral("\r\n")), 20);
+    EXPECT_EQ(box.text.count(u'\r'), 20);
+    EXPECT_EQ(box.text.count(u'\n'), 20);
+    const QStringList lines = box.text.split(QStringLiteral("\r\n"));
+    ASSERT_EQ(lines.size(), 21);
+    EXPECT_EQ(lines.count(QString()), 5);
+    EXPECT_EQ(lines[0],
+              QStringLiteral("This application compares contents of two folders of your choice."));
+    EXPECT_EQ(lines[7], QStringLiteral("5. paths that are different in size and content"));
+    EXPECT_EQ(lines[8], QString());
+    EXPECT_EQ(lines[11],
+              QStringLiteral("size are probably the same, given they have same file name."));
+    EXPECT_EQ(lines[13],
+              QStringLiteral("This application doesn't really have any practical use; its"));
+    EXPECT_EQ(lines[15],
+              QStringLiteral("two folders. He copies his folder to a CD but later on, the "));
+    EXPECT_EQ(lines[16], QStringLiteral("folder may have been updated..."));
+    EXPECT_EQ(lines[20], QStringLiteral("written by Tamsel"));
+    EXPECT_EQ(box.text, Form1::about_text());
+}
+
+TEST_F(Form1Boxes, ExitThanksBeforeClosingAndTheTitleBarCloseDoesNot) {
+    show_form();
+    bool open_while_thanking = false;
+    ui_.on_next_box([&] { open_while_thanking = form().isVisible(); });
+    find<QAction>("mexit")->trigger();
+    ASSERT_EQ(ui_.boxes().size(), 1u);
+    EXPECT_EQ(ui_.boxes()[0].text, QStringLiteral("Thank you for using Quorlin."));
+    EXPECT_EQ(ui_.boxes()[0].title, QStringLiteral("Thank you"));
+    EXPECT_EQ(ui_.boxes()[0].icon, MessageIcon::Information);
+    EXPECT_EQ(ui_.boxes()[0].buttons, MessageButtons::Ok);
+    EXPECT_TRUE(open_while_thanking);
+    EXPECT_FALSE(form().isVisible());
+
+    // A fresh window closed from its title bar says nothing.
+    form_.reset();
+    show_form();
+    ui_.clear_records();
+    EXPECT_TRUE(form().close());
+    EXPECT_FALSE(form().isVisible());
+    EXPECT_TRUE(ui_.boxes().empty());
+}
+
+// A run stands in for the comparison run: it passes a gate (one pump) at a time and leaves at the
+// first gate after the window began to close, as the real run does.
+class Form1DuringARun : public Form1Fixture {
+protected:
+    void SetUp() override {
+        Form1Fixture::SetUp();
+        show_form();
+        form().set_run_command([this](RunContext& ctx) {
+            ++runs_started_;
+            for (int gate = 0; gate < 20; ++gate) {
+                ctx.ui.pump();
+                open_at_gates_.push_back(form().isVisible());
+                if (ctx.view.closing()) {
+                    return;
+                }
+            }
+        });
+    }
+
+    int runs_started_ = 0;
+    std::vector<bool> open_at_gates_;
+};
+
+TEST_F(Form1DuringARun, TitleBarCloseWaitsForTheRunToUnwind) {
+    bool closing_seen = false;
+    int runs_seen = 0;
+    ui_.at_pump(3, [&] {
+        EXPECT_FALSE(form().close());  // refused while the run is on the stack
+        closing_seen = form().closing();
+        runs_seen = form().runs_in_progress();
+    });
+    find<QPushButton>("cbst")->click();
+
+    EXPECT_TRUE(closing_seen);
+    EXPECT_EQ(runs_seen, 1);
+    EXPECT_EQ(ui_.pump_count(), 3);  // the run left at its next gate
+    EXPECT_EQ(open_at_gates_, (std::vector<bool>{true, true, true}));
+    EXPECT_FALSE(form().isVisible());
+    EXPECT_EQ(form().runs_in_progress(), 0);
+    EXPECT_TRUE(ui_.boxes().empty());
+}
+
+TEST_F(Form1DuringARun, ExitThanksThenClosesOnceTheRunHasUnwound) {
+    bool open_while_thanking = false;
+    ui_.at_pump(2, [&] {
+        ui_.on_next_box([&] { open_while_thanking = form().isVisible(); });
+        find<QAction>("mexit")->trigger();
+        EXPECT_TRUE(form().isVisible());
+    });
+    find<QPushButton>("cbst")->click();
+
+    ASSERT_EQ(ui_.boxes().size(), 1u);
+    EXPECT_EQ(ui_.boxes()[0].title, QStringLiteral("Thank you"));
+    EXPECT_TRUE(open_while_thanking);
+    EXPECT_EQ(ui_.pump_count(), 2);
+    EXPECT_FALSE(form().isVisible());
+}
+
+TEST_F(Form1DuringARun, ResetAndANewStartInsideARunCloseOnlyAfterBothUnwound) {
+    int runs_in_inner = 0;
+    ui_.at_pump(2, [&] {
+        const auto generation = state_.generation;
+        state_.running = true;
+        find<QPushButton>("cbr")->click();
+        EXPECT_GT(state_.generation, generation);
+        EXPECT_FALSE(state_.running);
+        ASSERT_TRUE(find<QPushButton>("cbst")->isEnabled());
+        find<QPushButton>("cbst")->click();  // runs to its end before this pump returns
+    });
+    ui_.at_pump(4, [&] {
+        runs_in_inner = form().runs_in_progress();
+        form().close();
+    });
+    find<QPushButton>("cbst")->click();
+
+    EXPECT_EQ(runs_started_, 2);
+    EXPECT_EQ(runs_in_inner, 2);
+    // Pumps 1 and 2 belong to the outer run, 3 and 4 to the inner one, which the close at pump 4
+    // ends; the outer run then leaves as its pump 2 returns.
+    EXPECT_EQ(ui_.pump_count(), 4);
+    EXPECT_EQ(open_at_gates_, (std::vector<bool>{true, true, true, true}));
+    EXPECT_FALSE(form().isVisible());
+    EXPECT_EQ(form().runs_in_progress(), 0);
+}
+
+TEST_F(Form1DuringARun, StartHandsTheRunTheSharedObjects) {
+    bool same = false;
+    form().set_run_command([&](RunContext& ctx) {
+        same = &ctx.state == &state_ && &ctx.view == static_cast<RunView*>(&form()) &&
+               &ctx.ui == &ui_ && &ctx.recent == recent_.get() && form().runs_in_progress() == 1;
+        ctx.view.update_log(QStringLiteral("from the run"));
+    });
+    find<QPushButton>("cbst")->click();
+    EXPECT_TRUE(same);
+    EXPECT_EQ(form().run_log().text(), QStringLiteral("from the run\r\n"));
+    EXPECT_EQ(form().runs_in_progress(), 0);
+    EXPECT_TRUE(form().isVisible());
+}
+
+TEST_F(Form1DuringARun, NothingARunThrowsLeavesTheHandler) {
+    form().set_run_command([](RunContext&) { throw std::runtime_error("out of luck"); });
+    find<QPushButton>("cbst")->click();
+    ASSERT_EQ(ui_.boxes().size(), 1u);
+    EXPECT_EQ(ui_.boxes()[0].text, QStringLiteral("out of luck"));
+    EXPECT_EQ(ui_.boxes()[0].icon, MessageIcon::Error);
+    EXPECT_EQ(form().runs_in_progress(), 0);
+    EXPECT_TRUE(form().close());
+}
+
+using Form1RunView = Form1Fixture;
+
+TEST_F(Form1RunView, RunningStateAndCommonEnd) {
+    Form1& window = form();
+    window.set_progress_maximum(4);
+    window.set_progress_value(3);
+    window.enter_running_state();
+    for (const char* name : {"cbst", "tbp1", "tbp2", "cbb1", "cbb2", "cxi"}) {
+        EXPECT_FALSE(find<QWidget>(name)->isEnabled()) << name;
+    }
+    for (const char* name : {"cbsto", "cbp", "cbc", "cbr", "cbs", "coa"}) {
+        EXPECT_TRUE(find<QWidget>(name)->isEnabled()) << name;
+    }
+    EXPECT_TRUE(find<QAction>("mexit")->isEnabled());
+    EXPECT_EQ(window.progress_value(), 0);
+
+    window.set_progress_value(3);
+    EXPECT_EQ(find<QProgressBar>("pb")->value(), 7500);  // three quarters of the bar
+    window.set_status(QStringLiteral("Checking 1234567/9999999 b..."));
+    auto* ls = find<QLabel>("ls");
+    EXPECT_EQ(ls->text(), QStringLiteral("Checking 1234567/9999999 b..."));
+    EXPECT_GE(ls->width(), ls->sizeHint().width());  // the label sizes itself to its text
+    window.set_pause_caption(QStringLiteral("R&esume"));
+    EXPECT_EQ(find<QPushButton>("cbp")->text(), QStringLiteral("R&esume"));
+
+    auto* coa = find<QComboBox>("coa");
+    coa->setCurrentIndex(1);
+    find<QCheckBox>("cxi")->setChecked(false);
+    window.leave_running_state();
+    for (const char* name : {"cbst", "tbp1", "tbp2", "cbb1", "cbb2", "cxi"}) {
+        EXPECT_TRUE(find<QWidget>(name)->isEnabled()) << name;
+    }
+    EXPECT_FALSE(find<QWidget>("cbsto")->isEnabled());
+    EXPECT_FALSE(find<QWidget>("cbp")->isEnabled());
+    EXPECT_EQ(window.progress_value(), 0);
+    EXPECT_EQ(ls->text(), QString());
+    // The common end leaves the selector, the tick and the caption as they are.
+    EXPECT_EQ(coa->currentIndex(), 1);
+    EXPECT_FALSE(window.ignore_content());
+    EXPECT_EQ(find<QPushButton>("cbp")->text(), QStringLiteral("R&esume"));
+}
+
+TEST_F(Form1RunView, EmptyProgressRangeShowsAnEmptyBar) {
+    form().set_progress_maximum(0);
+    form().set_progress_value(0);
+    auto* pb = find<QProgressBar>("pb");
+    // Qt draws a busy bar for a range of 0 to 0; the window never asks for one.
+    EXPECT_LT(pb->minimum(), pb->maximum());
+    EXPECT_EQ(pb->value(), 0);
+    EXPECT_EQ(form().progress_maximum(), 0);
+}
+
+TEST_F(Form1RunView, ReloadingTheRecentListsKeepsTheTypedTexts) {
+    Form1& window = form();
+    find<QComboBox>("tbp1")->setEditText(QStringLiteral("/typed/left/"));
+    find<QComboBox>("tbp2")->setEditText(QStringLiteral("/typed/right"));
+    ASSERT_TRUE(recent_->record_recent(QStringLiteral("left"), QStringLiteral("/typed/left")));
+    ASSERT_TRUE(recent_->record_recent(QStringLiteral("right"), QStringLiteral("/typed/right")));
+    window.reload_recent_lists();
+    EXPECT_EQ(items(find<QComboBox>("tbp1")), QStringList{QStringLiteral("/typed/left")});
+    EXPECT_EQ(items(find<QComboBox>("tbp2")), QStringList{QStringLiteral("/typed/right")});
+    EXPECT_EQ(window.left_folder_text(), QStringLiteral("/typed/left/"));
+    EXPECT_EQ(window.right_folder_text(), QStringLiteral("/typed/right"));
+}
+
+TEST_F(Form1RunView, SelectedTableFollowsTheSelectorsText) {
+    auto* coa = find<QComboBox>("coa");
+    coa->setCurrentIndex(2);
+    EXPECT_EQ(form().selected_table(), 2);
+    coa->setEditText(QStringLiteral("Paths only right has"));
+    EXPECT_EQ(form().selected_table(), 1);
+    coa->setEditText(QStringLiteral("paths only right has"));  // exact text only
+    EXPECT_EQ(form().selected_table(), -1);
+    coa->setEditText(QString());
+    EXPECT_EQ(form().selected_table(), -1);
+}
+
+TEST_F(Form1RunView, LogLinesReachTheBoxAtEveryPumpAndStopAfterTheWindowIsGone) {
+    Form1& window = form();
+    window.update_log(QStringLiteral("one"));
+    ui_.pump();
+    EXPECT_EQ(find<QPlainTextEdit>("tbl")->toPlainText(), QStringLiteral("one\n"));
+    form_.reset();
+    ui_.pump();  // the window's hook is gone with it
+    SUCCEED();
+}
+
+// The name of the control that owns a focus widget (a combo box's line edit belongs to its box).
+QString control_name(QWidget* widget) {
+    for (QWidget* w = widget; w != nullptr; w = w->parentWidget()) {
+        if (qobject_cast<QComboBox*>(w) != nullptr || !w->objectName().isEmpty()) {
+            return w->objectName();
+        }
+    }
+    return QString();
+}
+
+using Form1Keyboard = Form1Fixture;
+
+TEST_F(Form1Keyboard, TabFollowsTheReadingOrder) {
+    show_form();
+    EXPECT_EQ(control_name(QApplication::focusWidget()), QStringLiteral("tbp1"));
+    const auto walk = [&](int steps) {
+        QStringList names;
+        for (int i = 0; i < steps; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            names << control_name(QApplication::focusWidget());
+        }
+        return names;
+    };
+    // Idle: Stop and Pause are disabled and skipped; the log box passes Tab on.
+    EXPECT_EQ(walk(11), (QStringList{"cbb1", "tbp2", "cbb2", "cbst", "cbc", "cbr", "cxi", "tbl",
+                                     "coa", "cbs", "tbp1"}));
+    // While a run goes on only the enabled controls take the focus.
+    form().enter_running_state();
+    find<QWidget>("cbsto")->setFocus();
+    EXPECT_EQ(walk(7), (QStringList{"cbp", "cbc", "cbr", "tbl", "coa", "cbs", "cbsto"}));
+}
+
+TEST_F(Form1Keyboard, AccessKeysAndShortcutsWorkFromTheBoxes) {
+    show_form();
+    auto* tbp1 = find<QComboBox>("tbp1");
+    ASSERT_EQ(control_name(QApplication::focusWidget()), QStringLiteral("tbp1"));
+
+    // Ctrl+A opens About even from a text box, where it would otherwise select everything.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+    ASSERT_EQ(ui_.boxes().size(), 1u);
+    EXPECT_EQ(ui_.boxes()[0].title, QStringLiteral("Help"));
+
+    // Alt+R is Reset: it empties the folder box.
+    ASSERT_FALSE(tbp1->currentText().isEmpty());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_R, Qt::AltModifier);
+    EXPECT_TRUE(wait_until([&] { return tbp1->currentText().isEmpty(); }));
+
+    // Alt+I unticks Ignore Content.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_I, Qt::AltModifier);
+    EXPECT_TRUE(wait_until([&] { return !form().ignore_content(); }));
+
+    // Ctrl+E from the log box is Exit.
+    find<QWidget>("tbl")->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_E, Qt::ControlModifier);
+    ASSERT_EQ(ui_.boxes().size(), 2u);
+    EXPECT_EQ(ui_.boxes()[1].title, QStringLiteral("Thank you"));
+    EXPECT_FALSE(form().isVisible());
+}
+
+}  // namespace
+}  // namespace quorlin
