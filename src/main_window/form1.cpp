@@ -4,8 +4,8 @@
 #include "main_window/app_icon.h"
 #include "main_window/run_log.h"
 #include "main_window/separator_line.h"
-#include "main_window/twips.h"
 #include "main_window/wrap_check_box.h"
+#include "platform/twips.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -91,10 +91,8 @@ Form1::Form1(CompareState& state, UiServices& ui, RecentFolders& recent, QWidget
 
     load_window();
 
-    const Twips twips = Twips::for_widget(*this);
-    resize(static_cast<int>(std::lround(twips.to_pixels(kClientWidth))),
-           static_cast<int>(std::lround(twips.to_pixels(kClientHeight))) +
-               menuBar()->sizeHint().height());
+    const QSize client = twips::size(kClientWidth, kClientHeight);
+    resize(client.width(), client.height() + menuBar()->sizeHint().height());
     tbp1_->setFocus();
 }
 
@@ -524,16 +522,17 @@ void Form1::apply_layout() {
     if (client_ == nullptr) {
         return;
     }
-    const Twips twips = Twips::for_widget(*this);
     // The combo boxes keep the height Qt gives them; the rules read it.
-    layout_[Control::tbp1].height = twips.from_pixels(tbp1_->sizeHint().height());
-    layout_[Control::tbp2].height = twips.from_pixels(tbp2_->sizeHint().height());
-    layout_[Control::coa].height = twips.from_pixels(coa_->sizeHint().height());
-    layout_.apply(twips.from_pixels(client_->width()), twips.from_pixels(client_->height()));
+    layout_[Control::tbp1].height = twips::from_pixels(tbp1_->sizeHint().height());
+    layout_[Control::tbp2].height = twips::from_pixels(tbp2_->sizeHint().height());
+    layout_[Control::coa].height = twips::from_pixels(coa_->sizeHint().height());
+    layout_.apply(twips::from_pixels(client_->width()), twips::from_pixels(client_->height()));
 
+    // Each edge is rounded on its own, so controls that touch in twips touch on the screen.
     const auto place = [&](QWidget* widget, Control control) {
         const TwipsRect& r = layout_[control];
-        widget->setGeometry(twips.to_rect(r.left, r.top, r.width, r.height));
+        widget->setGeometry(QRect(twips::point(r.left, r.top),
+                                  twips::point(r.left + r.width, r.top + r.height) - QPoint(1, 1)));
     };
     place(fp_, Control::fp);
     place(tbp1_, Control::tbp1);
@@ -553,15 +552,13 @@ void Form1::apply_layout() {
     place(cbs_, Control::cbs);
     place(pb_, Control::pb);
     // The status line keeps its place in its frame and sizes itself to its text.
-    const TwipsRect& status = layout_[Control::ls];
-    ls_->move(twips.to_rect(status.left, status.top, 0, 0).topLeft());
+    ls_->move(twips::point(layout_[Control::ls].left, layout_[Control::ls].top));
     ls_->adjustSize();
 
-    const auto point = [&](double x, double y) { return twips.to_rect(x, y, 0, 0).topLeft(); };
-    line1_->set_points(point(layout_.line1().x1, layout_.line1().y1),
-                       point(layout_.line1().x2, layout_.line1().y2));
-    line2_->set_points(point(layout_.line2().x1, layout_.line2().y1),
-                       point(layout_.line2().x2, layout_.line2().y2));
+    line1_->set_points(twips::point(layout_.line1().x1, layout_.line1().y1),
+                       twips::point(layout_.line1().x2, layout_.line1().y2));
+    line2_->set_points(twips::point(layout_.line2().x1, layout_.line2().y1),
+                       twips::point(layout_.line2().x2, layout_.line2().y2));
 }
 
 }  // namespace quorlin

@@ -2,7 +2,6 @@
 
 #include "form1_fixture.h"
 #include "main_window/separator_line.h"
-#include "main_window/twips.h"
 
 #include <QComboBox>
 
@@ -232,12 +231,18 @@ TEST_F(Form1Layout, EveryResizeAndAMinimiseAndRestoreLayOutAgain) {
     show_form();
     const auto start = geometries();
 
-    form().resize(form().width() + 90, form().height() + 60);
-    ASSERT_TRUE(wait_until([&] { return form().centralWidget()->width() == 590 + 90; }));
-    EXPECT_EQ(find<QWidget>("tbl")->width(), start.at(QStringLiteral("tbl")).width() + 90);
+    // One pixel more than an even widening: the folder boxes get half pixels.
+    form().resize(form().width() + 91, form().height() + 60);
+    ASSERT_TRUE(wait_until([&] { return form().centralWidget()->width() == 590 + 91; }));
+    EXPECT_EQ(find<QWidget>("tbl")->width(), start.at(QStringLiteral("tbl")).width() + 91);
     EXPECT_EQ(find<QWidget>("tbl")->height(), start.at(QStringLiteral("tbl")).height() + 60);
-    EXPECT_EQ(find<QWidget>("cbs")->x(), start.at(QStringLiteral("cbs")).x() + 90);
-    EXPECT_EQ(find<QWidget>("cbst")->x(), start.at(QStringLiteral("cbst")).x() + 45);
+    EXPECT_EQ(find<QWidget>("cbs")->x(), start.at(QStringLiteral("cbs")).x() + 91);
+    EXPECT_DOUBLE_EQ(form().layout_model()[Control::tbp2].width, 3630 + 91 * 15 / 2.0);
+    // Edges are rounded, not sizes: what meets in twips meets in pixels (the rules place cbb2 by
+    // tbp2's right edge, in the frame, plus 240).
+    const QRect tbp2 = find<QWidget>("tbp2")->geometry();
+    EXPECT_EQ(find<QWidget>("cbb2")->x(), tbp2.x() + tbp2.width() + 16);
+    EXPECT_EQ(find<QWidget>("tbp2")->x(), find<QWidget>("cbb1")->geometry().right() + 1);
     const auto widened = geometries();
 
     form().showMinimized();
