@@ -4,9 +4,12 @@
 
 #include <QFile>
 #include <QSaveFile>
-#include <QStringEncoder>
 
 #include <array>
+
+#if defined(Q_OS_LINUX)
+#include <fcntl.h>
+#endif
 
 namespace quorlin {
 
@@ -43,49 +46,48 @@ bool may_replace(const FileSystem& file_system, const QString& path) {
 
 }  // namespace
 
-QString compose_export(const QString& date, const QString& log, const CompareState& state,
-                       int mask) {
-    const auto chosen = [mask](TableKind kind) { return (mask & mask_bit(kind)) != 0; };
-    qsizetype length = date.size() + kCrLf.size() + log.size();
+void compose_export(ExportText& out, const QString& date, const QString& log,
+                    const CompareState& state, int mask) {
+    out.append(date);
+    out.append(kCrLf);
+    out.append(log);
     for (const ExportedTable& t : kExportOrder) {
-        if (chosen(t.kind)) {
-            length += 3 * kCrLf.size() + t.heading.size() + table_text_length(state.table(t.kind));
+        if ((mask & mask_bit(t.kind)) != 0) {
+            out.append(kCrLf);
+            out.append(kCrLf);
+            out.append(t.heading);
+            out.append(kCrLf);
+            append_table_text(out, state.table(t.kind));
         }
     }
-    QString text;
-    text.reserve(length);
-    text += date;
-    text += kCrLf;
-    text += log;
-    for (const ExportedTable& t : kExportOrder) {
-        if (chosen(t.kind)) {
-            text += kCrLf;
-            text += kCrLf;
-            text += t.heading;
-            text += kCrLf;
-            append_table_text(text, state.table(t.kind));
-        }
-    }
-    return text;
 }
 
-QByteArray encode_export(const QString& text) {
-    QStringEncoder encoder(QStringConverter::System, QStringConverter::Flag::Stateless);
-    return encoder.encode(text);
-}
-
-bool replace_file_content(const QString& path, const QByteArray& bytes) {
+bool write_export(const QString& path, const std::function<void(ExportText&)>& compose) {
     if (path.isEmpty()) {
         return false;
     }
     QSaveFile file(QFile::decodeName(FileSystem::to_native(path)));
-    // Writing in place when no temporary file can be made beside the target would put a
-    // half-written file where the old one was.
+    // Writing in place when no new file can be made beside the target would put a half-written
+    // file where the old one was.
     file.setDirectWriteFallback(false);
     if (!file.open(QIODevice::WriteOnly)) {
         return false;
     }
-    if (file.write(bytes) != bytes.size()) {
+    qint64 written = 0;
+    ExportText text([&file, &written](const char* data, qsizetype size) {
+        if (file.write(data, size) != size || !file.flush()) {
+            return false;
+        }
+#if defined(Q_OS_LINUX)
+        // The commit waits until the file is on the disk. Starting that for each piece as soon as
+        // it is written lets the disk work while the rest is composed, instead of all at the end.
+        ::sync_file_range(file.handle(), written, size, SYNC_FILE_RANGE_WRITE);
+#endif
+        written += size;
+        return true;
+    });
+    compose(text);
+    if (!text.finish()) {
         file.cancelWriting();
         return false;
     }
@@ -128,9 +130,11 @@ void export_log(TableContext& ctx, std::int16_t mask) {
         break;
     }
 
+    const QString date = ui.short_date();
     const QString log = ctx.log_text ? ctx.log_text() : QString();
-    const QByteArray bytes = encode_export(compose_export(ui.short_date(), log, ctx.state, mask));
-    if (!replace_file_content(name, bytes)) {
+    const bool written = write_export(
+        name, [&](ExportText& out) { compose_export(out, date, log, ctx.state, mask); });
+    if (!written) {
         report_canceled(ui);
         return;
     }

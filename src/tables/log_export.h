@@ -1,9 +1,9 @@
 #pragma once
 
 #include "engine/compare_state.h"
+#include "tables/export_text.h"
 #include "tables/table_context.h"
 
-#include <QByteArray>
 #include <QString>
 
 #include <cstdint>
@@ -14,20 +14,17 @@ namespace quorlin {
 // The export of the run log, without widgets: the save dialog and the message boxes go through
 // the UI services, the existence test through the comparison state's file system.
 
-// The whole export text: the date, CR LF, the log as it stands, then for each table whose bit is
-// set in mask, in the fixed export order (identical, only left, only right, content only, size and
+// The export's text: the date, CR LF, the log as it stands, then for each table whose bit is set
+// in mask, in the fixed export order (identical, only left, only right, content only, size and
 // content): CR LF, CR LF, the table's heading, CR LF and the table's text.
-QString compose_export(const QString& date, const QString& log, const CompareState& state,
-                       int mask);
+void compose_export(ExportText& out, const QString& date, const QString& log,
+                    const CompareState& state, int mask);
 
-// The text in the system's default 8-bit encoding (UTF-8 on Linux and macOS, the ANSI code page
-// on Windows), without a byte-order mark.
-QByteArray encode_export(const QString& text);
-
-// Writes bytes as the whole content of the file at path (the program's path form). An existing
-// file is replaced only once the new content is completely written, in one step; on any failure
-// the old file stays exactly as it was and no partial file is left. Returns whether it worked.
-bool replace_file_content(const QString& path, const QByteArray& bytes);
+// Writes what compose appends as the whole content of the file at path (the program's path form).
+// The text goes into a new file beside the target, which takes the target's place in one step
+// once it is complete; on any failure the old file stays exactly as it was and no partial file is
+// left. Returns whether it worked.
+bool write_export(const QString& path, const std::function<void(ExportText&)>& compose);
 
 // Writes the log and the tables that mask chooses to a file that the user picks in the save
 // dialog. Every way it can end is reported in a message box.
