@@ -7,6 +7,9 @@ if(QUORLIN_SANITIZE)
                               -fno-sanitize-recover=undefined)
   add_compile_options(${QUORLIN_SANITIZER_FLAGS})
   add_link_options(${QUORLIN_SANITIZER_FLAGS})
+  # The standard library checks its own preconditions too: a slot read past the end of a list
+  # stops the run instead of reading a neighbour's memory.
+  add_compile_definitions(_GLIBCXX_ASSERTIONS)
 endif()
 
 # quorlin_add_library(name SOURCES ... LIBS ...)

@@ -22,7 +22,17 @@ const ResultTable& CompareState::table(TableKind kind) const {
     return const_cast<CompareState*>(this)->table(kind);
 }
 
-void add_entry(const QString& entry, ResultTable& table) { table.append(entry); }
+QString table_entry(const QString& path, qint64 size) {
+    return path + u'&' + QString::number(size);
+}
+
+QString table_entry(const QString& path, qint64 left_size, qint64 right_size) {
+    return path + u'&' + QString::number(left_size) + u'&' + QString::number(right_size);
+}
+
+void add_entry(const QString& entry, ResultTable& table) {
+    table.append(entry);
+}
 
 void reset_state(CompareState& state) {
     state.left_root.clear();

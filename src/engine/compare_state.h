@@ -21,10 +21,25 @@ enum class TableKind : int {
 
 inline constexpr int kTableKindCount = 5;
 
-inline constexpr int mask_bit(TableKind kind) { return 1 << static_cast<int>(kind); }
+inline constexpr int mask_bit(TableKind kind) {
+    return 1 << static_cast<int>(kind);
+}
+
+// The fields of an entry of the table whose path holds no "&": path and one size in the tables of
+// one side, path and both sizes in the three tables of pairs.
+inline constexpr int entry_field_count(TableKind kind) {
+    return kind == TableKind::OnlyLeft || kind == TableKind::OnlyRight ? 2 : 3;
+}
+
+// The table entry of a path that one side only has: the path, "&" and the size in plain decimal.
+// Nothing is escaped, so an "&" in the path gives the entry one more field.
+QString table_entry(const QString& path, qint64 size);
+// The table entry of a pair: the path, "&", the left size, "&" and the right size.
+QString table_entry(const QString& path, qint64 left_size, qint64 right_size);
 
 // The one record of a comparison. It lives as long as the program and is cleared only as a whole,
-// by reset_state(). Only the user-interface thread touches it.
+// by reset_state(). Only the user-interface thread touches it. Counters and sizes are 64-bit, so
+// no tree is too large to count.
 struct CompareState {
     qsizetype root_len = 0;
     QString left_root;

@@ -1,42 +1,59 @@
 #include "engine/folder_scan.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace quorlin {
 
 namespace {
 
-void scan_folder(const FileSystem& fs, qsizetype root_len, const QString& folder,
+// One call per folder of the tree. full_prefix is the folder followed by "\"; relative_prefix is
+// what remains of it once the first root_len characters are removed, so that a file's relative
+// path is built in one string, straight from its native name.
+void scan_folder(const FileSystem& fs, qsizetype root_len, const QString& full_prefix,
                  const QString& pattern, PathList& list, const std::function<void()>& progress) {
     if (progress) {
         progress();
     }
-    const QString prefix = folder + u'\\';
+    // The relative path is the full path less its first root_len characters. The callers make
+    // the folder start with the root, so this cuts inside the prefix; a root_len past the prefix
+    // cuts into the names, which the loop below follows as well.
+    const qsizetype cut = std::min(root_len, full_prefix.size());
+    const QString relative_prefix = full_prefix.mid(cut);
+    const qsizetype name_cut = root_len - cut;
 
     // The folder's own files first, in listing order.
     {
-        FileSystem::Listing files = fs.start_listing(prefix + pattern, FileSystem::kNormal);
-        while (auto entry = files.next()) {
-            const QString full = prefix + entry->name;
-            list.append(full.mid(root_len));
+        FileSystem::Listing files = fs.start_listing(full_prefix + pattern, FileSystem::kNormal);
+        while (files.advance()) {
+            QString relative = relative_prefix;  // shared until the name is appended
+            files.append_name(relative);
+            if (name_cut > 0) {
+                relative.remove(0, name_cut);
+            }
+            list.append(std::move(relative));
         }
     }
 
-    // Then its subfolders, gathered before any of them is scanned.
+    // Then its subfolders, gathered before any of them is scanned. The listing already says
+    // which entries are folders, so no entry needs a call of its own.
     std::vector<QString> subfolders;
     {
         FileSystem::Listing entries =
-            fs.start_listing(prefix + QStringLiteral("*.*"), FileSystem::kDirectory);
-        while (auto entry = entries.next()) {
-            if (entry->name != QLatin1String(".") && entry->name != QLatin1String("..") &&
-                (entry->attributes & FileSystem::kDirectory) != 0) {
-                subfolders.push_back(std::move(entry->name));
+            fs.start_listing(full_prefix + QStringLiteral("*.*"), FileSystem::kDirectory);
+        while (entries.advance()) {
+            if ((entries.attributes() & FileSystem::kDirectory) == 0) {
+                continue;
+            }
+            QString name = entries.name();
+            if (name != QLatin1String(".") && name != QLatin1String("..")) {
+                subfolders.push_back(std::move(name));
             }
         }
     }
 
     for (const QString& name : subfolders) {
-        scan_folder(fs, root_len, prefix + name, pattern, list, progress);
+        scan_folder(fs, root_len, full_prefix + name + u'\\', pattern, list, progress);
     }
 }
 
@@ -44,7 +61,7 @@ void scan_folder(const FileSystem& fs, qsizetype root_len, const QString& folder
 
 void collect_files(const CompareState& state, const QString& folder, const QString& pattern,
                    PathList& list, const std::function<void()>& progress) {
-    scan_folder(state.file_system, state.root_len, folder, pattern, list, progress);
+    scan_folder(state.file_system, state.root_len, folder + u'\\', pattern, list, progress);
 }
 
 bool in_list(const QString& path, const PathList& list) {

@@ -19,7 +19,7 @@ void collect_files(const CompareState& state, const QString& folder, const QStri
                    PathList& list, const std::function<void()>& progress = {});
 
 // True when some slot of the list, slot 0 included, holds exactly path (case-sensitive, no
-// normalisation). A linear walk; the run uses PathIndex instead.
+// normalisation). A linear walk, as the membership test of a short list.
 bool in_list(const QString& path, const PathList& list);
 
 }  // namespace quorlin

@@ -6,9 +6,9 @@
 
 namespace quorlin {
 
-// A growable list of strings indexed from 0, where slot 0 always holds the empty string and is never
-// an entry. The entries are slots 1 to last(), so last() is the number of entries. An entry never
-// moves once it has its slot. There is no size limit.
+// A growable list of strings indexed from 0, where slot 0 always holds the empty string and is
+// never an entry. The entries are slots 1 to last(), so last() is the number of entries. An entry
+// never moves once it has its slot. There is no size limit.
 class SlotList {
 public:
     SlotList() : slots_(1) {}

@@ -19,6 +19,8 @@ namespace quorlin {
 
 namespace {
 
+constexpr char16_t kEscapeBase = 0xDC00;  // a native byte b that is no UTF-8 becomes U+DC00 + b
+
 bool is_dot_or_dot_dot(const char* name) {
     return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
 }
@@ -34,6 +36,87 @@ qsizetype last_separator(const QString& path) {
     return -1;
 }
 
+bool has_write_bit(const struct stat& st) {
+    return (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0;
+}
+
+// Encodes text for the operating system. separators says whether "\" is a separator (a path)
+// or cannot occur (a pattern). Returns an empty array when the text cannot be encoded.
+QByteArray encode(const QString& text, bool separators) {
+    QByteArray out;
+    const qsizetype n = text.size();
+    out.reserve(n);
+    const char16_t* p = reinterpret_cast<const char16_t*>(text.utf16());
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = p[i];
+        if (c < 0x80) {
+            if (c == 0) {
+                return {};
+            }
+            out.append(c == u'\\' && separators ? '/' : static_cast<char>(c));
+        } else if (c < 0x800) {
+            out.append(static_cast<char>(0xC0 | (c >> 6)));
+            out.append(static_cast<char>(0x80 | (c & 0x3F)));
+        } else if (QChar::isHighSurrogate(c) && i + 1 < n && QChar::isLowSurrogate(p[i + 1])) {
+            const char32_t u = QChar::surrogateToUcs4(c, p[i + 1]);
+            ++i;
+            out.append(static_cast<char>(0xF0 | (u >> 18)));
+            out.append(static_cast<char>(0x80 | ((u >> 12) & 0x3F)));
+            out.append(static_cast<char>(0x80 | ((u >> 6) & 0x3F)));
+            out.append(static_cast<char>(0x80 | (u & 0x3F)));
+        } else if (QChar::isSurrogate(c)) {
+            // A lone surrogate is one of our escaped native bytes, or it names nothing.
+            if (c == kEscapeBase + u'\\' || (c >= kEscapeBase + 0x80 && c <= kEscapeBase + 0xFF)) {
+                out.append(static_cast<char>(c - kEscapeBase));
+            } else {
+                return {};
+            }
+        } else {
+            out.append(static_cast<char>(0xE0 | (c >> 12)));
+            out.append(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+            out.append(static_cast<char>(0x80 | (c & 0x3F)));
+        }
+    }
+    return out;
+}
+
+// The length of the valid UTF-8 sequence at s[i], with its code point in cp, or 0 when the bytes
+// there are not valid UTF-8 (overlong forms, surrogates and values past U+10FFFF included).
+int utf8_sequence(const unsigned char* s, std::size_t n, std::size_t i, char32_t& cp) {
+    const unsigned char c = s[i];
+    int length = 0;
+    char32_t minimum = 0;
+    if (c >= 0xC2 && c <= 0xDF) {
+        length = 2;
+        cp = c & 0x1F;
+        minimum = 0x80;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+        length = 3;
+        cp = c & 0x0F;
+        minimum = 0x800;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+        length = 4;
+        cp = c & 0x07;
+        minimum = 0x10000;
+    } else {
+        return 0;
+    }
+    if (i + static_cast<std::size_t>(length) > n) {
+        return 0;
+    }
+    for (int k = 1; k < length; ++k) {
+        const unsigned char d = s[i + static_cast<std::size_t>(k)];
+        if ((d & 0xC0) != 0x80) {
+            return 0;
+        }
+        cp = (cp << 6) | (d & 0x3F);
+    }
+    if (cp < minimum || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
+        return 0;
+    }
+    return length;
+}
+
 }  // namespace
 
 // ---- Listing --------------------------------------------------------------------------------
@@ -43,6 +126,8 @@ struct FileSystem::Listing::Impl {
     int attribute_set = 0;
     QByteArray pattern;  // empty when every name matches
     bool done = false;
+    const dirent* current = nullptr;
+    int current_attributes = 0;
 
     ~Impl() {
         if (dir != nullptr) {
@@ -78,7 +163,8 @@ struct FileSystem::Listing::Impl {
                 is_folder = true;
                 return true;
             case DT_LNK: {
-                // A link to a file is a file; a link to anything else is left out.
+                // A link to a file is a file; a link to anything else is left out, so that no
+                // link can lead the scan back into the tree or out of it.
                 struct stat st {};
                 if (fstatat(dirfd(dir), entry->d_name, &st, 0) != 0 || !S_ISREG(st.st_mode)) {
                     return false;
@@ -97,9 +183,9 @@ FileSystem::Listing::~Listing() = default;
 FileSystem::Listing::Listing(Listing&&) noexcept = default;
 FileSystem::Listing& FileSystem::Listing::operator=(Listing&&) noexcept = default;
 
-std::optional<FileSystem::Entry> FileSystem::Listing::next() {
+bool FileSystem::Listing::advance() {
     if (!impl_ || impl_->done || impl_->dir == nullptr) {
-        return std::nullopt;
+        return false;
     }
     const bool want_folders = (impl_->attribute_set & kDirectory) != 0;
     for (;;) {
@@ -108,14 +194,17 @@ std::optional<FileSystem::Entry> FileSystem::Listing::next() {
         if (entry == nullptr) {
             // The end, or a failure part-way: either way the listing ends here.
             impl_->done = true;
-            return std::nullopt;
+            impl_->current = nullptr;
+            return false;
         }
         const char* name = entry->d_name;
         if (is_dot_or_dot_dot(name)) {
-            if (want_folders) {
-                return Entry{QString::fromLatin1(name), kDirectory};
+            if (!want_folders) {
+                continue;
             }
-            continue;
+            impl_->current = entry;
+            impl_->current_attributes = kDirectory;
+            return true;
         }
         if (name[0] == '.') {
             continue;  // hidden
@@ -130,8 +219,34 @@ std::optional<FileSystem::Entry> FileSystem::Listing::next() {
         if (is_folder && !want_folders) {
             continue;
         }
-        return Entry{from_native(name, std::strlen(name)), is_folder ? kDirectory : kNormal};
+        impl_->current = entry;
+        impl_->current_attributes = is_folder ? kDirectory : kNormal;
+        return true;
     }
+}
+
+int FileSystem::Listing::attributes() const {
+    return impl_ && impl_->current ? impl_->current_attributes : 0;
+}
+
+QString FileSystem::Listing::name() const {
+    QString out;
+    append_name(out);
+    return out;
+}
+
+void FileSystem::Listing::append_name(QString& out) const {
+    if (impl_ && impl_->current) {
+        const char* name = impl_->current->d_name;
+        append_from_native(out, name, std::strlen(name));
+    }
+}
+
+std::optional<FileSystem::Entry> FileSystem::Listing::next() {
+    if (!advance()) {
+        return std::nullopt;
+    }
+    return Entry{name(), attributes()};
 }
 
 // ---- Reader ---------------------------------------------------------------------------------
@@ -160,9 +275,13 @@ FileSystem::Reader& FileSystem::Reader::operator=(Reader&& other) noexcept {
     return *this;
 }
 
-bool FileSystem::Reader::is_open() const { return fd_ >= 0; }
+bool FileSystem::Reader::is_open() const {
+    return fd_ >= 0;
+}
 
-qint64 FileSystem::Reader::length() const { return length_; }
+qint64 FileSystem::Reader::length() const {
+    return length_;
+}
 
 qint64 FileSystem::Reader::read(char* buffer, qint64 count) {
     if (fd_ < 0) {
@@ -175,7 +294,7 @@ qint64 FileSystem::Reader::read(char* buffer, qint64 count) {
             if (errno == EINTR) {
                 continue;
             }
-            return total > 0 ? total : -1;
+            return -1;
         }
         if (n == 0) {
             break;
@@ -188,13 +307,50 @@ qint64 FileSystem::Reader::read(char* buffer, qint64 count) {
 // ---- FileSystem -----------------------------------------------------------------------------
 
 QByteArray FileSystem::to_native(const QString& path) {
-    QString native = path;
-    native.replace(u'\\', u'/');
-    return native.toUtf8();
+    return encode(path, true);
 }
 
 QString FileSystem::from_native(const char* name, std::size_t length) {
-    return QString::fromUtf8(name, static_cast<qsizetype>(length));
+    QString out;
+    append_from_native(out, name, length);
+    return out;
+}
+
+void FileSystem::append_from_native(QString& out, const char* name, std::size_t length) {
+    const auto* s = reinterpret_cast<const unsigned char*>(name);
+    // No byte gives more than one UTF-16 unit, so this is the one allocation the name needs.
+    out.reserve(out.size() + static_cast<qsizetype>(length));
+    // Most names are plain ASCII without "\": those take one copy.
+    std::size_t i = 0;
+    while (i < length && s[i] < 0x80 && s[i] != '\\') {
+        ++i;
+    }
+    out.append(QLatin1StringView(name, static_cast<qsizetype>(i)));
+    if (i == length) {
+        return;
+    }
+    while (i < length) {
+        const unsigned char c = s[i];
+        if (c < 0x80 && c != '\\') {
+            out.append(QChar(c));
+            ++i;
+            continue;
+        }
+        char32_t cp = 0;
+        const int n = c < 0x80 ? 0 : utf8_sequence(s, length, i, cp);
+        if (n == 0) {
+            out.append(QChar(static_cast<char16_t>(kEscapeBase + c)));
+            ++i;
+            continue;
+        }
+        if (QChar::requiresSurrogates(cp)) {
+            out.append(QChar(QChar::highSurrogate(cp)));
+            out.append(QChar(QChar::lowSurrogate(cp)));
+        } else {
+            out.append(QChar(static_cast<char16_t>(cp)));
+        }
+        i += static_cast<std::size_t>(n);
+    }
 }
 
 bool FileSystem::file_exists(const QString& path) const {
@@ -216,11 +372,9 @@ std::optional<qint64> FileSystem::file_size(const QString& path) const {
 }
 
 std::optional<FileSystem::Status> FileSystem::status(const QString& path) const {
-    if (path.isEmpty()) {
-        return std::nullopt;
-    }
+    const QByteArray native = to_native(path);
     struct stat st {};
-    if (::stat(to_native(path).constData(), &st) != 0) {
+    if (native.isEmpty() || ::stat(native.constData(), &st) != 0) {
         return std::nullopt;
     }
     Status result;
@@ -233,11 +387,11 @@ std::optional<FileSystem::Status> FileSystem::status(const QString& path) const 
 bool FileSystem::delete_file(const QString& path) {
     const QByteArray native = to_native(path);
     struct stat st {};
-    if (path.isEmpty() || ::stat(native.constData(), &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (native.isEmpty() || ::stat(native.constData(), &st) != 0 || !S_ISREG(st.st_mode)) {
         return false;
     }
-    if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
-        return false;  // read-only: not forced
+    if (!has_write_bit(st)) {
+        return false;  // read-only: not forced, also for root, whom unlink would not stop
     }
     return ::unlink(native.constData()) == 0;
 }
@@ -245,7 +399,7 @@ bool FileSystem::delete_file(const QString& path) {
 std::optional<int> FileSystem::attributes(const QString& path) const {
     const QByteArray native = to_native(path);
     struct stat st {};
-    if (path.isEmpty() || ::lstat(native.constData(), &st) != 0) {
+    if (native.isEmpty() || ::lstat(native.constData(), &st) != 0) {
         return std::nullopt;
     }
     int bits = kNormal;
@@ -265,7 +419,7 @@ std::optional<int> FileSystem::attributes(const QString& path) const {
     } else if (!S_ISREG(st.st_mode)) {
         bits |= kSystem;
     }
-    if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
+    if (!has_write_bit(st)) {
         bits |= kReadOnly;
     }
     return bits;
@@ -277,20 +431,36 @@ FileSystem::Listing FileSystem::start_listing(const QString& folder_and_pattern,
     listing.impl_ = std::make_unique<Listing::Impl>();
     listing.impl_->attribute_set = attribute_set;
     const qsizetype sep = last_separator(folder_and_pattern);
-    const QString folder = sep >= 0 ? folder_and_pattern.left(sep) : QString();
     const QString pattern = folder_and_pattern.mid(sep + 1);
     if (pattern != QLatin1String("*.*") && pattern != QLatin1String("*")) {
-        listing.impl_->pattern = pattern.toUtf8();
+        listing.impl_->pattern = encode(pattern, false);
+        if (listing.impl_->pattern.isEmpty()) {
+            return listing;  // a pattern that matches no native name
+        }
     }
-    // A folder part of "" means the file system root ("\*.*" lists "/").
-    const QByteArray native = folder.isEmpty() ? QByteArray("/") : to_native(folder);
-    listing.impl_->dir = opendir(native.constData());
+    QByteArray native;
+    if (sep < 0) {
+        native = QByteArrayLiteral(".");
+    } else if (sep == 0) {
+        native = QByteArrayLiteral("/");
+    } else {
+        native = to_native(folder_and_pattern.left(sep));
+    }
+    if (!native.isEmpty()) {
+        listing.impl_->dir = opendir(native.constData());
+    }
     return listing;
 }
 
 FileSystem::Reader FileSystem::open_for_read(const QString& path) const {
     Reader reader;
-    const int fd = ::open(to_native(path).constData(), O_RDONLY | O_CLOEXEC);
+    const QByteArray native = to_native(path);
+    if (native.isEmpty()) {
+        return reader;
+    }
+    // O_NONBLOCK keeps a pipe from holding the open until a writer comes; it is cleared again
+    // for the regular file, where it means nothing anyway.
+    const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
         return reader;
     }
@@ -299,6 +469,7 @@ FileSystem::Reader FileSystem::open_for_read(const QString& path) const {
         ::close(fd);
         return reader;
     }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
 #if defined(POSIX_FADV_SEQUENTIAL)
     ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
 #endif
@@ -308,14 +479,23 @@ FileSystem::Reader FileSystem::open_for_read(const QString& path) const {
 }
 
 bool FileSystem::create_and_write(const QString& path, const QByteArray& bytes) {
-    if (path.isEmpty()) {
+    const QByteArray native = to_native(path);
+    if (native.isEmpty()) {
         return false;
     }
-    const int fd = ::open(to_native(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC,
-                          0666);
+    // A pipe without a reader fails at once with O_NONBLOCK instead of waiting for one; a
+    // pipe with a reader, or a device, is refused before anything is written.
+    const int fd =
+        ::open(native.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NONBLOCK, 0666);
     if (fd < 0) {
         return false;
     }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return false;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     const char* data = bytes.constData();
     qint64 left = bytes.size();
     bool ok = true;

@@ -11,8 +11,13 @@ namespace quorlin {
 
 // The file system as the program sees it. Paths come in the program's own form: separators are "\",
 // and a typed root may hold "/" as well. Each "\" becomes "/" before the operating system sees the
-// path, so a native name that itself holds "\" cannot be reached; callers treat that like a missing
-// file.
+// path.
+//
+// Native names are bytes; the program's are UTF-16. A name that is valid UTF-8 is decoded as such.
+// Each byte that is not part of valid UTF-8, and each "\" inside a native name, becomes one lone
+// surrogate U+DC00 + byte (so "\" becomes U+DC5C), which no valid name can produce. The mapping is
+// therefore exact both ways: every listed name reaches its own file again, and two different native
+// names never meet as one path.
 //
 // Rules that hold for every operation:
 // - A name beginning with "." is hidden.
@@ -60,6 +65,15 @@ public:
         // The next matching entry, or std::nullopt at the end (or at the first failure).
         std::optional<Entry> next();
 
+        // The same walk without building a name for every entry, for callers that need the names
+        // of some entries only: advance() moves to the next matching entry and returns false at
+        // the end; the accessors then read the entry it stopped at.
+        bool advance();
+        int attributes() const;
+        QString name() const;
+        // Appends the entry's name to out, which saves a string when the name is only a part.
+        void append_name(QString& out) const;
+
     private:
         friend class FileSystem;
         struct Impl;
@@ -80,7 +94,8 @@ public:
         // The file's length in bytes at the moment it was opened.
         qint64 length() const;
         // Reads up to count bytes at the current position into buffer. Returns the number read,
-        // 0 at the end of the file, or -1 on an error. Short reads are retried internally, so a
+        // 0 at the end of the file, or -1 on an error (also after some bytes were read: a failed
+        // read never passes for the end of the file). Short reads are retried internally, so a
         // result below count means the end of the file was reached.
         qint64 read(char* buffer, qint64 count);
 
@@ -90,11 +105,14 @@ public:
         qint64 length_ = 0;
     };
 
-    // The native form of a path: each "\" becomes "/" (on Linux and macOS), then the text is
-    // encoded with the file name encoding.
+    // The native form of a path: each "\" becomes "/", lone surrogates U+DC80 to U+DCFF and
+    // U+DC5C become their bytes again, everything else is UTF-8. An empty result means the path
+    // cannot name anything (it is empty, holds U+0000 or another lone surrogate), and every
+    // operation then fails.
     static QByteArray to_native(const QString& path);
-    // A native name (one component) decoded into the program's form.
+    // A native name (one component) decoded into the program's form, as described above.
     static QString from_native(const char* name, std::size_t length);
+    static void append_from_native(QString& out, const char* name, std::size_t length);
 
     // True only for an existing file (or a link to one); false for a folder or a missing path.
     bool file_exists(const QString& path) const;
@@ -113,13 +131,16 @@ public:
     // Starts a listing of "folder\pattern". The pattern "*.*" matches every name; other patterns
     // follow the usual wildcard rules ("*", "?"). attribute_set 0 gives plain files only;
     // attribute_set kDirectory gives folders and plain files, and also "." and "..". Hidden and
-    // system entries are never returned.
+    // system entries are never returned. "\*.*" lists the root of the file system. A folder that
+    // cannot be opened gives a listing that ends at once.
     Listing start_listing(const QString& folder_and_pattern, int attribute_set) const;
 
-    // Opens an existing file for reading; is_open() is false when it cannot be opened.
+    // Opens an existing file for reading; is_open() is false when it cannot be opened. Never waits
+    // on a pipe.
     Reader open_for_read(const QString& path) const;
 
-    // Creates (or truncates) the file and writes exactly these bytes from its first byte.
+    // Creates (or truncates) the file and writes exactly these bytes from its first byte. Fails,
+    // without waiting, when the path names anything but a regular file.
     bool create_and_write(const QString& path, const QByteArray& bytes);
 };
 

@@ -1,5 +1,6 @@
 #include "platform/qt_ui_services.h"
 
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QDate>
 #include <QEventLoop>
@@ -32,31 +33,41 @@ QStringList qt_name_filters(const QString& filter) {
 
 }  // namespace
 
-QtUiServices::QtUiServices() { since_events_.start(); }
+QtUiServices::QtUiServices() = default;
+
+bool QtUiServices::due(qint64 interval_ms) const {
+    return !since_events_.isValid() || since_events_.elapsed() >= interval_ms;
+}
 
 void QtUiServices::pump(PumpMode mode) {
     switch (mode) {
         case PumpMode::Poll:
-            if (since_events_.elapsed() < kPollIntervalMs) {
+            if (!due(poll_interval_ms_)) {
                 return;
             }
             run_before_pump();
             QCoreApplication::processEvents(QEventLoop::AllEvents);
             break;
         case PumpMode::WaitForEvent:
+            // Handles what is pending, or sleeps in the event dispatcher until something arrives.
             run_before_pump();
             QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
             break;
         case PumpMode::PaintOnly:
-            if (since_events_.elapsed() < kPaintIntervalMs) {
+            if (!due(paint_interval_ms_)) {
                 return;
             }
             run_before_pump();
-            // Input events are not dropped: they wait for the next full pump.
+            // Input events are not dropped: they stay queued for the next full pump. The glib
+            // event dispatcher takes queued input up only after a wake-up, and the one that
+            // brought the input in has been spent here, so the next pump gets one of its own.
             QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+            if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance()) {
+                dispatcher->wakeUp();
+            }
             break;
     }
-    since_events_.restart();
+    since_events_.start();
 }
 
 MessageResult QtUiServices::message_box(const QString& text, MessageButtons buttons,
@@ -93,9 +104,13 @@ MessageResult QtUiServices::message_box(const QString& text, MessageButtons butt
     }
 }
 
-bool QtUiServices::show_open_dialog() { return show_dialog(false); }
+bool QtUiServices::show_open_dialog() {
+    return show_dialog(false);
+}
 
-bool QtUiServices::show_save_dialog() { return show_dialog(true); }
+bool QtUiServices::show_save_dialog() {
+    return show_dialog(true);
+}
 
 bool QtUiServices::show_dialog(bool save) {
     QFileDialog dialog(parent_);
@@ -126,9 +141,13 @@ bool QtUiServices::show_dialog(bool save) {
     return true;
 }
 
-QString QtUiServices::application_title() const { return QStringLiteral("quorlin"); }
+QString QtUiServices::application_title() const {
+    return QStringLiteral("quorlin");
+}
 
-QString QtUiServices::program_folder() const { return QCoreApplication::applicationDirPath(); }
+QString QtUiServices::program_folder() const {
+    return QCoreApplication::applicationDirPath();
+}
 
 QString QtUiServices::short_date() const {
     return QLocale::system().toString(QDate::currentDate(), QLocale::ShortFormat);

@@ -27,16 +27,25 @@ public:
     QString program_folder() const override;
     QString short_date() const override;
 
-    // How long the pump lets pass between two rounds of event handling.
+    // How long the pump lets pass between two rounds of event handling: a Poll, and a PaintOnly
+    // (a frame). The first pump always handles events.
     static constexpr qint64 kPollIntervalMs = 5;
     static constexpr qint64 kPaintIntervalMs = 16;
+    // Other intervals, for tests that need a pump that surely skips or surely handles.
+    void set_intervals(qint64 poll_ms, qint64 paint_ms) {
+        poll_interval_ms_ = poll_ms;
+        paint_interval_ms_ = paint_ms;
+    }
 
 private:
     bool show_dialog(bool save);
+    bool due(qint64 interval_ms) const;
 
     QPointer<QWidget> parent_;
     FileDialogSettings dialog_;
-    QElapsedTimer since_events_;
+    QElapsedTimer since_events_;  // invalid until the first round of event handling
+    qint64 poll_interval_ms_ = kPollIntervalMs;
+    qint64 paint_interval_ms_ = kPaintIntervalMs;
 };
 
 }  // namespace quorlin

@@ -56,7 +56,8 @@ public:
     virtual FileDialogSettings& file_dialog() = 0;
     // Shows the dialog for opening or saving a file and waits. On a choice, stores the chosen
     // full path in file_dialog().file_name and returns true. Returns false when the user
-    // cancelled (with cancel_error set) or when the dialog could not be shown.
+    // cancelled (the program always sets cancel_error, which makes a cancel a failure of the
+    // showing step) or when the dialog could not be shown; file_name then stays as it was.
     virtual bool show_open_dialog() = 0;
     virtual bool show_save_dialog() = 0;
 

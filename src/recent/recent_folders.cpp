@@ -1,47 +1,65 @@
 #include "recent/recent_folders.h"
 
 #include <QSettings>
+#include <QVariant>
+
+#include <algorithm>
 
 namespace quorlin {
 
 namespace {
 
 constexpr int kSlots = 5;
+constexpr long long kBound = 1000000000;
 
-QString dir_key(int slot) { return QStringLiteral("dir%1").arg(slot); }
+QString dir_key(int slot) {
+    return QStringLiteral("dir%1").arg(slot);
+}
 
-// The leading decimal number of a text, after any blanks; 0 when it does not start with one.
+// The text read as a decimal number: blanks, an optional sign, then digits; 0 when it does not
+// start with a number. Values far beyond any slot number are held at a bound, which is "1" (or
+// a negative number) either way.
 long long leading_number(const QString& text) {
     qsizetype i = 0;
-    while (i < text.size() && text.at(i) == u' ') {
+    while (i < text.size() && (text.at(i) == u' ' || text.at(i) == u'\t')) {
+        ++i;
+    }
+    bool negative = false;
+    if (i < text.size() && (text.at(i) == u'-' || text.at(i) == u'+')) {
+        negative = text.at(i) == u'-';
         ++i;
     }
     long long value = 0;
-    while (i < text.size() && text.at(i).isDigit() && text.at(i).unicode() < 128) {
-        value = value * 10 + (text.at(i).unicode() - u'0');
-        if (value > 1000000) {
-            break;  // far beyond any slot number; the result is "1" either way
-        }
+    while (i < text.size() && text.at(i) >= u'0' && text.at(i) <= u'9') {
+        value = std::min(value * 10 + (text.at(i).unicode() - u'0'), kBound);
         ++i;
     }
-    return value;
+    return negative ? -value : value;
 }
 
 }  // namespace
 
 RecentFolders::RecentFolders()
     : settings_(std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope,
-                                            QStringLiteral("quorlin"), QStringLiteral("quorlin"))) {}
+                                            QStringLiteral("quorlin"), QStringLiteral("quorlin"))) {
+}
 
 RecentFolders::RecentFolders(const QString& ini_file)
     : settings_(std::make_unique<QSettings>(ini_file, QSettings::IniFormat)) {}
 
 RecentFolders::~RecentFolders() = default;
 
-QString RecentFolders::file_name() const { return settings_->fileName(); }
+QString RecentFolders::file_name() const {
+    return settings_->fileName();
+}
 
 QString RecentFolders::read(const QString& section, const QString& key) const {
-    return settings_->value(section + u'/' + key).toString();
+    const QVariant value = settings_->value(section + u'/' + key);
+    // A hand-written value with a bare comma reads back as a list; it is still one text.
+    if (value.typeId() == QMetaType::QStringList) {
+        return value.toStringList().join(u',');
+    }
+    return value.toString();
 }
 
 void RecentFolders::write(const QString& section, const QString& key, const QString& value) {
@@ -79,7 +97,9 @@ bool RecentFolders::record_recent(const QString& section, const QString& root) {
         return true;
     }
     settings_->sync();
-    return settings_->status() == QSettings::NoError;
+    // A store that could be read only in part (a format error) is still written; only a store
+    // that cannot be written at all counts as a failure.
+    return settings_->status() != QSettings::AccessError;
 }
 
 QStringList RecentFolders::load_recent(const QString& section) const {

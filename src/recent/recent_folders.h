@@ -24,7 +24,12 @@ public:
 
     // Records root in the section: a folder already held is left where it is, a new one takes the
     // first free slot, and once all five are taken the slot named by "index" is replaced (1, 2, 3,
-    // 4, 5, 1, ...). Returns false when the store could not be written; nothing else is reported.
+    // 4, 5, 1, ...).
+    //
+    // A store that cannot be written (its folder cannot be made, the disk is full) stops nothing:
+    // the folder is kept in this object's memory, so load_recent() offers it for the rest of the
+    // session, and it reaches the store with the first later call that finds the store writable.
+    // The result is false from the first failed write on; nothing is reported to the user.
     bool record_recent(const QString& section, const QString& root);
 
     // The non-empty slots of the section, in slot order.

@@ -48,8 +48,7 @@ void ScriptedUiServices::pump(PumpMode mode) {
     for (auto it = repeating_.begin(); it != repeating_.end();) {
         if (pump_count_ >= it->first) {
             acted = true;
-            auto action = it->second;  // the action may add more scripted actions
-            if (action()) {
+            if (it->second()) {
                 it = repeating_.erase(it);
                 continue;
             }

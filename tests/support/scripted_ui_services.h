@@ -6,6 +6,7 @@
 
 #include <deque>
 #include <functional>
+#include <list>
 #include <map>
 #include <optional>
 #include <vector>
@@ -71,7 +72,7 @@ private:
     int idle_waits_ = 0;
     std::vector<PumpMode> modes_;
     std::multimap<int, std::function<void()>> actions_;
-    std::vector<std::pair<int, std::function<bool()>>> repeating_;
+    std::list<std::pair<int, std::function<bool()>>> repeating_;  // actions may add to it
     std::deque<MessageResult> box_answers_;
     std::deque<std::function<void()>> box_actions_;
     std::deque<std::optional<QString>> dialog_answers_;

@@ -1,10 +1,19 @@
 #include "support/temp_tree.h"
 
+#include "platform/file_system.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
 #include <dirent.h>
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstring>
 
 #include <gtest/gtest.h>
 
@@ -41,12 +50,43 @@ void TempTree::sized_file(const QString& relative, qint64 size, char seed) {
     }
 }
 
-void TempTree::folder(const QString& relative) { ASSERT_TRUE(QDir().mkpath(path(relative))); }
+void TempTree::folder(const QString& relative) {
+    ASSERT_TRUE(QDir().mkpath(path(relative)));
+}
 
 void TempTree::link(const QString& relative, const QString& target) {
     const QString full = path(relative);
     QDir().mkpath(QFileInfo(full).path());
     ASSERT_TRUE(QFile::link(target, full)) << full.toStdString();
+}
+
+void TempTree::fifo(const QString& relative) {
+    ASSERT_EQ(::mkfifo(native(relative).constData(), 0644), 0);
+}
+
+void TempTree::socket(const QString& relative) {
+    const QByteArray full = native(relative);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    ASSERT_LT(static_cast<std::size_t>(full.size()), sizeof(addr.sun_path));
+    std::memcpy(addr.sun_path, full.constData(), static_cast<std::size_t>(full.size()));
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(fd, 0);
+    // The socket file stays after the socket is closed.
+    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)), 0);
+    ::close(fd);
+}
+
+QByteArray TempTree::native(const QString& relative) const {
+    return QFile::encodeName(path(relative));
+}
+
+void TempTree::native_file(const QByteArray& relative, const QByteArray& bytes) {
+    const QByteArray full = native(QString()) + '/' + relative;
+    const int fd = ::open(full.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    ASSERT_GE(fd, 0) << full.constData() << ": " << std::strerror(errno);
+    ASSERT_EQ(::write(fd, bytes.constData(), static_cast<size_t>(bytes.size())), bytes.size());
+    ::close(fd);
 }
 
 QStringList TempTree::listing_order(const QString& relative) const {
@@ -56,7 +96,7 @@ QStringList TempTree::listing_order(const QString& relative) const {
         return names;
     }
     while (const dirent* entry = readdir(dir)) {
-        const QString name = QFile::decodeName(entry->d_name);
+        const QString name = FileSystem::from_native(entry->d_name, std::strlen(entry->d_name));
         if (name != QLatin1String(".") && name != QLatin1String("..")) {
             names << name;
         }

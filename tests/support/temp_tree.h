@@ -24,9 +24,18 @@ public:
     void sized_file(const QString& relative, qint64 size, char seed = 'a');
     void folder(const QString& relative);
     void link(const QString& relative, const QString& target);
+    // A named pipe and a socket file: entries that are neither a regular file nor a folder.
+    void fifo(const QString& relative);
+    void socket(const QString& relative);
+
+    // A file whose relative path is given as native bytes, for names that no QString spells
+    // the usual way (bytes that are not UTF-8, a "\" inside a name).
+    void native_file(const QByteArray& relative, const QByteArray& bytes = {});
+    // The native form of a relative path, for direct system calls.
+    QByteArray native(const QString& relative) const;
 
     // The plain names of a folder in the order the operating system lists them, without "."
-    // and "..": the order a scan must follow.
+    // and "..", decoded as the file system layer decodes names: the order a scan must follow.
     QStringList listing_order(const QString& relative) const;
 
 private:

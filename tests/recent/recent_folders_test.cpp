@@ -1,0 +1,234 @@
+#include "recent/recent_folders.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSettings>
+#include <QTemporaryDir>
+
+#include <map>
+#include <optional>
+
+#include <gtest/gtest.h>
+
+namespace quorlin {
+namespace {
+
+// A store in an INI file of a temporary folder. What it holds is always read back from the file
+// with a settings object of its own, so a test sees what reached the disk.
+class RecentFoldersTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(dir.isValid()); }
+
+    QString ini() const { return dir.filePath(QStringLiteral("quorlin.ini")); }
+
+    // The value on disk, std::nullopt for a key that is missing.
+    std::optional<QString> stored(const QString& section, const QString& key) const {
+        QSettings file(ini(), QSettings::IniFormat);
+        const QString full = section + u'/' + key;
+        if (!file.contains(full)) {
+            return std::nullopt;
+        }
+        return file.value(full).toString();
+    }
+
+    // The keys on disk of a section, with their values.
+    std::map<QString, QString> section(const QString& name) const {
+        QSettings file(ini(), QSettings::IniFormat);
+        file.beginGroup(name);
+        std::map<QString, QString> out;
+        for (const QString& key : file.childKeys()) {
+            out[key] = file.value(key).toString();
+        }
+        return out;
+    }
+
+    // Writes a store by hand, as a user editing the file would.
+    void hand_edit(const QByteArray& text) {
+        QFile file(ini());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(text);
+    }
+
+    QByteArray file_bytes() const {
+        QFile file(ini());
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    QTemporaryDir dir;
+};
+
+using Section = std::map<QString, QString>;
+
+TEST_F(RecentFoldersTest, AFreshStoreTakesEachSidesRootInSlotOne) {
+    RecentFolders recent(ini());
+    EXPECT_TRUE(recent.load_recent(QStringLiteral("left")).isEmpty());
+    EXPECT_TRUE(recent.record_recent(QStringLiteral("left"), QStringLiteral("D:\\a")));
+    EXPECT_TRUE(recent.record_recent(QStringLiteral("right"), QStringLiteral("D:\\b")));
+    EXPECT_EQ(section(QStringLiteral("left")), (Section{{"dir1", "D:\\a"}}));
+    EXPECT_EQ(section(QStringLiteral("right")), (Section{{"dir1", "D:\\b"}}));
+    EXPECT_EQ(stored(QStringLiteral("left"), QStringLiteral("index")), std::nullopt);
+    EXPECT_EQ(recent.load_recent(QStringLiteral("left")), QStringList{"D:\\a"});
+    EXPECT_EQ(recent.load_recent(QStringLiteral("right")), QStringList{"D:\\b"});
+}
+
+TEST_F(RecentFoldersTest, AFolderAlreadyHeldIsNotWrittenAgain) {
+    {
+        RecentFolders recent(ini());
+        recent.record_recent(QStringLiteral("left"), QStringLiteral("/data/a"));
+        recent.record_recent(QStringLiteral("left"), QStringLiteral("/data/b"));
+    }
+    const QByteArray before = file_bytes();
+    RecentFolders recent(ini());
+    EXPECT_TRUE(recent.record_recent(QStringLiteral("left"), QStringLiteral("/data/b")));
+    EXPECT_TRUE(recent.record_recent(QStringLiteral("left"), QStringLiteral("/data/a")));
+    EXPECT_EQ(file_bytes(), before);
+    EXPECT_EQ(recent.load_recent(QStringLiteral("left")), (QStringList{"/data/a", "/data/b"}));
+}
+
+TEST_F(RecentFoldersTest, FoldersDifferingOnlyInCaseTakeTwoSlots) {
+    RecentFolders recent(ini());
+    recent.record_recent(QStringLiteral("left"), QStringLiteral("/data/Photos"));
+    recent.record_recent(QStringLiteral("left"), QStringLiteral("/data/photos"));
+    EXPECT_EQ(recent.load_recent(QStringLiteral("left")),
+              (QStringList{"/data/Photos", "/data/photos"}));
+}
+
+TEST_F(RecentFoldersTest, OnceFullTheOldestSlotGoesFirstInTurn) {
+    RecentFolders recent(ini());
+    const QString left = QStringLiteral("left");
+    for (int i = 1; i <= 5; ++i) {
+        recent.record_recent(left, QStringLiteral("/f%1").arg(i));
+    }
+    EXPECT_EQ(stored(left, QStringLiteral("index")), std::nullopt);
+    // Each further new folder: the slot it replaces and the "index" left behind.
+    const std::pair<int, QString> steps[] = {{1, "2"}, {2, "3"}, {3, "4"},
+                                             {4, "5"}, {5, "1"}, {1, "2"}};
+    int n = 5;
+    for (const auto& [slot, index] : steps) {
+        const QString folder = QStringLiteral("/f%1").arg(++n);
+        SCOPED_TRACE(folder.toStdString());
+        EXPECT_TRUE(recent.record_recent(left, folder));
+        EXPECT_EQ(stored(left, QStringLiteral("dir%1").arg(slot)), folder);
+        EXPECT_EQ(stored(left, QStringLiteral("index")), index);
+    }
+    EXPECT_EQ(recent.load_recent(left), (QStringList{"/f11", "/f7", "/f8", "/f9", "/f10"}));
+    // The other side is untouched.
+    EXPECT_TRUE(section(QStringLiteral("right")).empty());
+}
+
+TEST_F(RecentFoldersTest, AGapInAHandEditedStore) {
+    hand_edit("[left]\ndir1=/x\ndir3=/y\n");
+    RecentFolders recent(ini());
+    // Only slots 1 and 3 hold folders: the list shows those two, in slot order.
+    EXPECT_EQ(recent.load_recent(QStringLiteral("left")), (QStringList{"/x", "/y"}));
+    // A folder held only after the free slot is not found: it goes into the free slot too.
+    recent.record_recent(QStringLiteral("left"), QStringLiteral("/y"));
+    EXPECT_EQ(section(QStringLiteral("left")),
+              (Section{{"dir1", "/x"}, {"dir2", "/y"}, {"dir3", "/y"}}));
+    // A new folder takes the next free slot.
+    recent.record_recent(QStringLiteral("left"), QStringLiteral("/z"));
+    EXPECT_EQ(stored(QStringLiteral("left"), QStringLiteral("dir4")), QStringLiteral("/z"));
+}
+
+TEST_F(RecentFoldersTest, AHandEditedIndexIsUsedAsItStands) {
+    struct Row {
+        QByteArray index;  // as written in the file
+        QString key;       // where the new folder goes
+        QString next;      // the "index" afterwards
+    };
+    const Row rows[] = {
+        {"abc", "dirabc", "1"},  // no number: read as 0
+        {"3", "dir3", "4"},
+        {"3x", "dir3x", "4"},  // the number it starts with
+        {"7", "dir7", "1"},    // past 5: back to 1
+        {"99999999999999999999", "dir99999999999999999999", "1"},
+        {"-2", "dir-2", "-1"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.index.constData());
+        hand_edit("[left]\ndir1=/1\ndir2=/2\ndir3=/3\ndir4=/4\ndir5=/5\nindex=" + row.index + "\n");
+        RecentFolders recent(ini());
+        EXPECT_TRUE(recent.record_recent(QStringLiteral("left"), QStringLiteral("/new")));
+        EXPECT_EQ(stored(QStringLiteral("left"), row.key), QStringLiteral("/new"));
+        EXPECT_EQ(stored(QStringLiteral("left"), QStringLiteral("index")), row.next);
+        if (row.key != QLatin1String("dir3")) {
+            // A key outside dir1 to dir5 is never shown.
+            EXPECT_EQ(recent.load_recent(QStringLiteral("left")),
+                      (QStringList{"/1", "/2", "/3", "/4", "/5"}));
+        }
+    }
+}
+
+TEST_F(RecentFoldersTest, FolderNamesComeBackExactly) {
+    const QStringList folders = {
+        QStringLiteral("/data/a,b"),         QStringLiteral("@home"),
+        QStringLiteral(" leading"),          QStringLiteral("trailing "),
+        QStringLiteral("/q\"uote"),          QStringLiteral("/semi;colon"),
+        QStringLiteral("/eq=ual"),           QStringLiteral("C:\\Users\\me"),
+        QStringLiteral("/caf\u00e9/\u4e2d"), QStringLiteral("/#hash"),
+        QStringLiteral("/[section]"),        QStringLiteral("/100%25"),
+    };
+    for (qsizetype start = 0; start < folders.size(); start += 5) {
+        const QStringList batch = folders.mid(start, 5);
+        QFile::remove(ini());
+        {
+            RecentFolders recent(ini());
+            for (const QString& folder : batch) {
+                recent.record_recent(QStringLiteral("right"), folder);
+            }
+        }
+        RecentFolders reread(ini());
+        EXPECT_EQ(reread.load_recent(QStringLiteral("right")), batch);
+        // Found again: nothing more is written.
+        for (const QString& folder : batch) {
+            reread.record_recent(QStringLiteral("right"), folder);
+        }
+        EXPECT_EQ(stored(QStringLiteral("right"), QStringLiteral("index")), std::nullopt);
+    }
+}
+
+TEST_F(RecentFoldersTest, AHandWrittenCommaIsPartOfTheFolder) {
+    hand_edit("[left]\ndir1=/data/a,b\n");
+    RecentFolders recent(ini());
+    EXPECT_EQ(recent.load_recent(QStringLiteral("left")), QStringList{"/data/a,b"});
+    recent.record_recent(QStringLiteral("left"), QStringLiteral("/data/a,b"));
+    EXPECT_EQ(stored(QStringLiteral("left"), QStringLiteral("dir2")), std::nullopt);
+}
+
+TEST_F(RecentFoldersTest, AStoreThatCannotBeWrittenStopsNothing) {
+    // The store's folder would be where a plain file is: it cannot be made, even by root.
+    const QString blocker = dir.filePath(QStringLiteral("blocker"));
+    QFile(blocker).open(QIODevice::WriteOnly);
+    const QString unwritable = blocker + QStringLiteral("/quorlin.ini");
+
+    RecentFolders recent(unwritable);
+    EXPECT_FALSE(recent.record_recent(QStringLiteral("left"), QStringLiteral("/a")));
+    EXPECT_FALSE(recent.record_recent(QStringLiteral("right"), QStringLiteral("/b")));
+    // The folders of this session are still offered...
+    EXPECT_EQ(recent.load_recent(QStringLiteral("left")), QStringList{"/a"});
+    EXPECT_EQ(recent.load_recent(QStringLiteral("right")), QStringList{"/b"});
+    // ... but nothing reached the disk.
+    EXPECT_FALSE(QFile::exists(unwritable));
+
+    // Once the store can be written again, the next record brings them all in.
+    ASSERT_TRUE(QFile::remove(blocker));
+    ASSERT_TRUE(QDir().mkdir(blocker));
+    recent.record_recent(QStringLiteral("left"), QStringLiteral("/c"));
+    QFile file(unwritable);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), "[left]\ndir1=/a\ndir2=/c\n\n[right]\ndir1=/b\n");
+}
+
+TEST_F(RecentFoldersTest, TheUsersOwnStoreIsQuorlinIniInTheConfigurationFolder) {
+    // The test main points the configuration folder at a folder of this run.
+    const QString config = qEnvironmentVariable("XDG_CONFIG_HOME");
+    ASSERT_FALSE(config.isEmpty());
+    RecentFolders recent;
+    EXPECT_EQ(recent.file_name(), config + QStringLiteral("/quorlin/quorlin.ini"));
+    recent.record_recent(QStringLiteral("left"), QStringLiteral("/home/me"));
+    QSettings file(config + QStringLiteral("/quorlin/quorlin.ini"), QSettings::IniFormat);
+    EXPECT_EQ(file.value(QStringLiteral("left/dir1")).toString(), QStringLiteral("/home/me"));
+}
+
+}  // namespace
+}  // namespace quorlin
