@@ -46,7 +46,11 @@ void scan_folder(const FileSystem& fs, qsizetype root_len, const QString& full_p
                 continue;
             }
             QString name = entries.name();
-            if (name != QLatin1String(".") && name != QLatin1String("..")) {
+            // A native name holding "\" would be read as two levels, which lists nothing or,
+            // worse, another folder a second time: such a folder counts as one that cannot be
+            // listed.
+            if (name != QLatin1String(".") && name != QLatin1String("..") &&
+                !name.contains(u'\\')) {
                 subfolders.push_back(std::move(name));
             }
         }

@@ -11,7 +11,8 @@ namespace quorlin {
 // Appends the relative path of every file in folder and, recursively, in all its subfolders: the
 // folder's own files in listing order, then each subfolder in listing order, depth first. A
 // relative path is the full path less its first state.root_len characters, so it begins with "\".
-// Every step that fails is skipped silently. Links to folders are not descended into.
+// Every step that fails is skipped silently. Links to folders are not descended into, and neither
+// are folders whose native name holds "\", which no path of the program can reach.
 //
 // progress, when given, is called once per folder listed; the run uses it to let the window
 // repaint during a long scan.

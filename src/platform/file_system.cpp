@@ -66,7 +66,7 @@ QByteArray encode(const QString& text, bool separators) {
             out.append(static_cast<char>(0x80 | (u & 0x3F)));
         } else if (QChar::isSurrogate(c)) {
             // A lone surrogate is one of our escaped native bytes, or it names nothing.
-            if (c == kEscapeBase + u'\\' || (c >= kEscapeBase + 0x80 && c <= kEscapeBase + 0xFF)) {
+            if (c >= kEscapeBase + 0x80 && c <= kEscapeBase + 0xFF) {
                 out.append(static_cast<char>(c - kEscapeBase));
             } else {
                 return {};
@@ -320,9 +320,9 @@ void FileSystem::append_from_native(QString& out, const char* name, std::size_t 
     const auto* s = reinterpret_cast<const unsigned char*>(name);
     // No byte gives more than one UTF-16 unit, so this is the one allocation the name needs.
     out.reserve(out.size() + static_cast<qsizetype>(length));
-    // Most names are plain ASCII without "\": those take one copy.
+    // Most names are plain ASCII: those take one copy.
     std::size_t i = 0;
-    while (i < length && s[i] < 0x80 && s[i] != '\\') {
+    while (i < length && s[i] < 0x80) {
         ++i;
     }
     out.append(QLatin1StringView(name, static_cast<qsizetype>(i)));
@@ -331,13 +331,13 @@ void FileSystem::append_from_native(QString& out, const char* name, std::size_t 
     }
     while (i < length) {
         const unsigned char c = s[i];
-        if (c < 0x80 && c != '\\') {
+        if (c < 0x80) {
             out.append(QChar(c));
             ++i;
             continue;
         }
         char32_t cp = 0;
-        const int n = c < 0x80 ? 0 : utf8_sequence(s, length, i, cp);
+        const int n = utf8_sequence(s, length, i, cp);
         if (n == 0) {
             out.append(QChar(static_cast<char16_t>(kEscapeBase + c)));
             ++i;

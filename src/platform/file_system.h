@@ -11,13 +11,13 @@ namespace quorlin {
 
 // The file system as the program sees it. Paths come in the program's own form: separators are "\",
 // and a typed root may hold "/" as well. Each "\" becomes "/" before the operating system sees the
-// path.
+// path, so a native name that itself holds "\" is listed as it is but cannot be reached again: it
+// meets the callers' "doesn't exist" handling and is reported.
 //
 // Native names are bytes; the program's are UTF-16. A name that is valid UTF-8 is decoded as such.
-// Each byte that is not part of valid UTF-8, and each "\" inside a native name, becomes one lone
-// surrogate U+DC00 + byte (so "\" becomes U+DC5C), which no valid name can produce. The mapping is
-// therefore exact both ways: every listed name reaches its own file again, and two different native
-// names never meet as one path.
+// Each byte that is not part of valid UTF-8 becomes one lone surrogate U+DC00 + byte, which no
+// valid name can produce. Such names are therefore exact both ways: they reach their own files
+// again, and two different native names never meet as one path.
 //
 // Rules that hold for every operation:
 // - A name beginning with "." is hidden.
@@ -105,10 +105,10 @@ public:
         qint64 length_ = 0;
     };
 
-    // The native form of a path: each "\" becomes "/", lone surrogates U+DC80 to U+DCFF and
-    // U+DC5C become their bytes again, everything else is UTF-8. An empty result means the path
-    // cannot name anything (it is empty, holds U+0000 or another lone surrogate), and every
-    // operation then fails.
+    // The native form of a path: each "\" becomes "/", lone surrogates U+DC80 to U+DCFF become
+    // their bytes again, everything else is UTF-8. An empty result means the path cannot name
+    // anything (it is empty, holds U+0000 or another lone surrogate), and every operation then
+    // fails.
     static QByteArray to_native(const QString& path);
     // A native name (one component) decoded into the program's form, as described above.
     static QString from_native(const char* name, std::size_t length);

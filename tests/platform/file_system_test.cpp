@@ -274,8 +274,8 @@ TEST_F(FileSystemTest, CreateAndWriteGivesExactlyTheBytes) {
     EXPECT_FALSE(fs.create_and_write(QString(), "x"));
 }
 
-// Native names that no plain decoding keeps apart: bytes that are not UTF-8, and "\" inside a
-// name, next to the real paths that the mapping of "\" would confuse them with.
+// Native names that a plain decoding would not keep apart: bytes that are not UTF-8 map to lone
+// surrogates and back.
 TEST(FileSystemNames, EveryNativeNameMapsBothWaysExactly) {
     const std::pair<QByteArray, QString> rows[] = {
         {"abc", QStringLiteral("abc")},
@@ -283,7 +283,6 @@ TEST(FileSystemNames, EveryNativeNameMapsBothWaysExactly) {
         {"\xe4\xb8\xad", QStringLiteral("\u4e2d")},
         {"\xf0\x9f\x98\x80", QString::fromUcs4(U"\U0001F600", 1)},
         {"caf\xe9", QStringLiteral("caf") + QChar(0xDCE9)},                        // Latin-1
-        {"a\\b", QStringLiteral("a") + QChar(0xDC5C) + QStringLiteral("b")},       // "\" in a name
         {"\xc0\xaf", QString(QChar(0xDCC0)) + QChar(0xDCAF)},                      // overlong "/"
         {"\xed\xa0\x80", QString(QChar(0xDCED)) + QChar(0xDCA0) + QChar(0xDC80)},  // surrogate
         {"\xf4\x90\x80\x80",
@@ -300,35 +299,37 @@ TEST(FileSystemNames, EveryNativeNameMapsBothWaysExactly) {
         EXPECT_EQ(name, decoded);
         EXPECT_EQ(FileSystem::to_native(QStringLiteral("/d/") + name), "/d/" + native);
     }
-    EXPECT_EQ(FileSystem::to_native(QStringLiteral("\\d\\e")), "/d/e");
+    // A "\" inside a native name is listed as it is, and is a separator on the way back.
+    EXPECT_EQ(FileSystem::from_native("a\\b", 3), QStringLiteral("a\\b"));
+    EXPECT_EQ(FileSystem::to_native(QStringLiteral("\\d\\a\\b")), "/d/a/b");
     // Text that names no native file.
     EXPECT_TRUE(FileSystem::to_native(QStringLiteral("a") + QChar(0) + u'b').isEmpty());
     EXPECT_TRUE(FileSystem::to_native(QStringLiteral("a") + QChar(0xD800)).isEmpty());
     EXPECT_TRUE(FileSystem::to_native(QStringLiteral("a") + QChar(0xDC41)).isEmpty());
 }
 
-TEST(FileSystemNames, ListedNamesReachTheirOwnFiles) {
+TEST(FileSystemNames, ListedNamesReachTheirOwnFilesUnlessTheyHoldABackslash) {
     TempTree tree;
     ASSERT_TRUE(tree.valid());
     // Each file has its own size, so a mix-up shows.
-    tree.native_file("a\\b", "1");
-    tree.file("a/b", "22");
-    tree.native_file("caf\xe9", "333");
-    tree.file("caf\u00e9", "4444");
+    tree.native_file("caf\xe9", "1");
+    tree.file("caf\u00e9", "22");
+    tree.native_file("\xff\xfe", "333");
+    tree.native_file("back\\slash", "4444");
     FileSystem fs;
-    std::map<qint64, QString> by_size;
+    std::map<QString, std::optional<qint64>> size_of;
     FileSystem::Listing listing = fs.start_listing(tree.root() + "\\*.*", FileSystem::kNormal);
     while (listing.advance()) {
         const QString name = listing.name();
-        const auto size = fs.file_size(tree.root() + u'\\' + name);
-        ASSERT_TRUE(size.has_value()) << name.toStdString();
-        by_size[*size] = name;
+        size_of[name] = fs.file_size(tree.root() + u'\\' + name);
     }
-    ASSERT_EQ(by_size.size(), 3u);  // the folder "a" is not a file
-    EXPECT_EQ(by_size[1], QStringLiteral("a") + QChar(0xDC5C) + u'b');
-    EXPECT_EQ(by_size[3], QStringLiteral("caf") + QChar(0xDCE9));
-    EXPECT_EQ(by_size[4], QStringLiteral("caf\u00e9"));
-    EXPECT_EQ(fs.file_size(tree.root() + QStringLiteral("\\a\\b")), 2);
+    const std::map<QString, std::optional<qint64>> expected = {
+        {QStringLiteral("caf") + QChar(0xDCE9), 1},
+        {QStringLiteral("caf\u00e9"), 2},
+        {QString(QChar(0xDCFF)) + QChar(0xDCFE), 3},
+        {QStringLiteral("back\\slash"), std::nullopt},  // "\back\slash" is no path to it
+    };
+    EXPECT_EQ(size_of, expected);
 }
 
 TEST(FileSystemSizes, SizesAreSixtyFourBit) {
