@@ -38,28 +38,24 @@ protected:
         tree.file(QStringLiteral("b/") + relative, bytes);
     }
 
-    // Runs action during the n-th pump that polls (counted from 1): the n-th pass through a gate.
-    // The scans' repaint-only pumps and the waits of a held pause do not count.
-    void at_poll(int n, std::function<void()> action) {
+    // Runs action during the n-th pump of the given mode (counted from 1). at_poll(n) is the n-th
+    // pass through a gate; the scans' repaint-only pumps and the waits of a held pause do not
+    // count there. at_wait(n) is the n-th wait of a held pause.
+    void at_pump_of(PumpMode mode, int n, std::function<void()> action) {
         auto count = std::make_shared<int>(0);
-        ui.from_pump(1, [this, n, count, action = std::move(action)] {
-            if (ui.pump_modes().back() != PumpMode::Poll || ++*count != n) {
+        ui.from_pump(1, [this, mode, n, count, action = std::move(action)] {
+            if (ui.pump_modes().back() != mode || ++*count != n) {
                 return false;
             }
             action();
             return true;
         });
     }
-    // Runs action during the n-th pump that waits for an event (counted from 1).
+    void at_poll(int n, std::function<void()> action) {
+        at_pump_of(PumpMode::Poll, n, std::move(action));
+    }
     void at_wait(int n, std::function<void()> action) {
-        auto count = std::make_shared<int>(0);
-        ui.from_pump(1, [this, n, count, action = std::move(action)] {
-            if (ui.pump_modes().back() != PumpMode::WaitForEvent || ++*count != n) {
-                return false;
-            }
-            action();
-            return true;
-        });
+        at_pump_of(PumpMode::WaitForEvent, n, std::move(action));
     }
 
     // The two halves of Reset, in their order.
