@@ -56,8 +56,8 @@ private:
     enum class Step { Next, End };
 
     bool current() const { return run_is_current(ctx_, generation_); }
-    Step classify(const QString& relative, const ProbedFile& left, const PathIndex& right_index);
-    Step compare_content(const QString& relative, const ProbedFile& left, const ProbedFile& right);
+    Step classify(const QString& relative, ProbedFile& left, bool in_right, bool compare_bytes);
+    Step compare_content(const QString& relative, ProbedFile& left, ProbedFile& right);
     void right_only_pass();
     void common_end();
 
@@ -116,7 +116,14 @@ void Run::go() {
         }
         // Copies: a handler inside a later yield may replace the lists.
         const QString relative = state_.left_files.at(i);
-        const ProbedFile left = probe_file(state_, state_.left_root + relative);
+        const QString left_path = state_.left_root + relative;
+        // Looking the path up and reading the box show nowhere, so they may come before the
+        // existence test: a left file whose bytes will be compared is opened at once, and its
+        // open handle answers the existence test and the size.
+        const bool in_right = right_index.contains(relative);
+        const bool compare_bytes = in_right && !view_.ignore_content();
+        ProbedFile left =
+            compare_bytes ? open_file(state_, left_path) : probe_file(state_, left_path);
         if (!left.exists()) {
             view_.update_log(left.path +
                              QStringLiteral(" doesn't exist; its name could contain illegal "
@@ -126,7 +133,7 @@ void Run::go() {
             continue;
         }
         pass_gate = true;
-        if (classify(relative, left, right_index) == Step::End) {
+        if (classify(relative, left, in_right, compare_bytes) == Step::End) {
             return common_end();
         }
         view_.set_progress_value(static_cast<double>(i));
@@ -138,9 +145,9 @@ void Run::go() {
     common_end();
 }
 
-Run::Step Run::classify(const QString& relative, const ProbedFile& left,
-                        const PathIndex& right_index) {
-    if (!right_index.contains(relative)) {
+Run::Step Run::classify(const QString& relative, ProbedFile& left, bool in_right,
+                        bool compare_bytes) {
+    if (!in_right) {
         view_.update_log(relative + QStringLiteral(" doesn't exist under ") + state_.right_root +
                          u'.');
         ++state_.n_only_left;
@@ -148,10 +155,12 @@ Run::Step Run::classify(const QString& relative, const ProbedFile& left,
         return Step::Next;
     }
 
-    const ProbedFile right = probe_file(state_, state_.right_root + relative);
-    const bool ignore_content = view_.ignore_content();
+    const QString right_path = state_.right_root + relative;
+    ProbedFile right =
+        compare_bytes ? open_file(state_, right_path) : probe_file(state_, right_path);
+    const bool ignore_content = !compare_bytes;
     const bool same_size = sameSize(view_, left, right);
-    if (!ignore_content && same_size) {
+    if (compare_bytes && same_size) {
         return compare_content(relative, left, right);
     }
 
@@ -174,8 +183,7 @@ Run::Step Run::classify(const QString& relative, const ProbedFile& left,
     return Step::Next;
 }
 
-Run::Step Run::compare_content(const QString& relative, const ProbedFile& left,
-                               const ProbedFile& right) {
+Run::Step Run::compare_content(const QString& relative, ProbedFile& left, ProbedFile& right) {
     const ContentResult result = sameContent(ctx_, left, right, ctx_.block_size);
     // The comparison yields at every block: the run may have been reset or its window closed.
     if (!current()) {

@@ -64,7 +64,17 @@ ContentResult open_failed(RunContext& ctx, const ProbedFile& file) {
 }  // namespace
 
 ProbedFile probe_file(const CompareState& state, const QString& path) {
-    return ProbedFile{path, state.file_system.status(path)};
+    return ProbedFile{path, state.file_system.status(path), {}};
+}
+
+ProbedFile open_file(const CompareState& state, const QString& path) {
+    ProbedFile file{path, std::nullopt, state.file_system.open_for_read(path)};
+    if (file.reader.is_open()) {
+        file.status = FileSystem::Status{true, false, file.reader.length()};
+    } else {
+        file.status = state.file_system.status(path);
+    }
+    return file;
 }
 
 qint64 get_size(RunView& view, const ProbedFile& file) {
@@ -94,13 +104,12 @@ bool sameSize(RunView& view, const ProbedFile& left, const ProbedFile& right) {
 bool sameSize(RunContext& ctx, const QString& left, const QString& right) {
     const ProbedFile left_file = probe_file(ctx.state, left);
     if (!left_file.exists()) {
-        return sameSize(ctx.view, left_file, ProbedFile{right, std::nullopt});
+        return sameSize(ctx.view, left_file, ProbedFile{right, std::nullopt, {}});
     }
     return sameSize(ctx.view, left_file, probe_file(ctx.state, right));
 }
 
-ContentResult sameContent(RunContext& ctx, const ProbedFile& left, const ProbedFile& right,
-                          qint64 block_size) {
+ContentResult sameContent(RunContext& ctx, ProbedFile& left, ProbedFile& right, qint64 block_size) {
     RunView& view = ctx.view;
     const std::uint64_t generation = ctx.state.generation;
 
@@ -114,12 +123,15 @@ ContentResult sameContent(RunContext& ctx, const ProbedFile& left, const ProbedF
         return ContentResult{};
     }
 
+    // The handles are this call's from here on, and closed on every way out.
     const FileSystem& fs = ctx.state.file_system;
-    FileSystem::Reader left_reader = fs.open_for_read(left.path);
+    FileSystem::Reader left_reader =
+        left.reader.is_open() ? std::move(left.reader) : fs.open_for_read(left.path);
     if (!left_reader.is_open()) {
         return open_failed(ctx, left);
     }
-    FileSystem::Reader right_reader = fs.open_for_read(right.path);
+    FileSystem::Reader right_reader =
+        right.reader.is_open() ? std::move(right.reader) : fs.open_for_read(right.path);
     if (!right_reader.is_open()) {
         return open_failed(ctx, right);
     }

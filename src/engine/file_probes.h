@@ -14,12 +14,18 @@ namespace quorlin {
 struct ProbedFile {
     QString path;
     std::optional<FileSystem::Status> status;
+    // Open when the status came from opening the file, which the content comparison then reads.
+    FileSystem::Reader reader;
 
     bool exists() const { return status && status->is_file; }
 };
 
 // Asks the file system about path once.
 ProbedFile probe_file(const CompareState& state, const QString& path);
+// The same by opening the file, for a file whose bytes are likely to be read next: the open handle
+// tells its size, so the file is looked up once instead of twice. A path that cannot be opened
+// gets a plain status call.
+ProbedFile open_file(const CompareState& state, const QString& path);
 
 // The file's size in bytes, or 0 with a note in the log when no file exists there.
 qint64 get_size(RunView& view, const ProbedFile& file);
@@ -49,8 +55,8 @@ struct ContentResult {
 // page-aligned buffers, so memory stays bounded by two blocks whatever the file size. At each
 // block end that matched, the status label shows how many bytes matched and the pause gate is
 // passed; a difference at byte j shows "Checking j+1/L b..." and ends at once, without a gate.
-// At block size 1 this is a byte-by-byte comparison with one gate per matching byte.
-ContentResult sameContent(RunContext& ctx, const ProbedFile& left, const ProbedFile& right,
-                          qint64 block_size);
+// At block size 1 this is a byte-by-byte comparison with one gate per matching byte. A file that
+// is not open yet is opened here; the handles are closed when the comparison ends.
+ContentResult sameContent(RunContext& ctx, ProbedFile& left, ProbedFile& right, qint64 block_size);
 
 }  // namespace quorlin

@@ -471,7 +471,12 @@ FileSystem::Reader FileSystem::open_for_read(const QString& path) const {
     }
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
 #if defined(POSIX_FADV_SEQUENTIAL)
-    ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+    // A small file is read in one go, and the hint would cost as much as the read; only a large
+    // one gains from the longer read-ahead.
+    constexpr qint64 kSequentialHintBytes = qint64{256} << 10;
+    if (st.st_size > kSequentialHintBytes) {
+        ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+    }
 #endif
     reader.fd_ = fd;
     reader.length_ = static_cast<qint64>(st.st_size);

@@ -28,11 +28,20 @@ protected:
         ui.set_before_pump([this] { view.statuses << QStringLiteral("pump"); });
     }
 
-    ContentResult compare(const QByteArray& l, const QByteArray& r, qint64 block_size) {
+    // Compares two files of the given bytes; opened says whether the step opened them before
+    // the comparison, or only asked for their status.
+    ContentResult compare(const QByteArray& l, const QByteArray& r, qint64 block_size,
+                          bool opened = false) {
         left(QStringLiteral("f"), l);
         right(QStringLiteral("f"), r);
-        return sameContent(ctx, probe(left_root() + QStringLiteral("\\f")),
-                           probe(right_root() + QStringLiteral("\\f")), block_size);
+        const QString left_path = left_root() + QStringLiteral("\\f");
+        const QString right_path = right_root() + QStringLiteral("\\f");
+        ProbedFile lf = opened ? open_file(state, left_path) : probe(left_path);
+        ProbedFile rf = opened ? open_file(state, right_path) : probe(right_path);
+        return sameContent(ctx, lf, rf, block_size);
+    }
+    ContentResult content(ProbedFile l, ProbedFile r, qint64 block_size) {
+        return sameContent(ctx, l, r, block_size);
     }
     ProbedFile probe(const QString& path) const { return probe_file(state, path); }
     void clear() {
@@ -70,8 +79,9 @@ TEST_F(FileProbes, NotesForMissingFiles) {
     EXPECT_EQ(view.log, QStringList({gone + pair_note, gone_too + pair_note}));
 
     view.log.clear();
-    EXPECT_EQ(sameContent(ctx, probe(gone), probe(gone_too), 4).outcome, ContentOutcome::Different);
-    EXPECT_EQ(sameContent(ctx, probe(ten), probe(gone_too), 4).outcome, ContentOutcome::Different);
+    EXPECT_EQ(content(probe(gone), probe(gone_too), 4).outcome, ContentOutcome::Different);
+    EXPECT_EQ(content(open_file(state, ten), probe(gone_too), 4).outcome,
+              ContentOutcome::Different);
     EXPECT_EQ(view.log, QStringList({gone + pair_note, gone_too + pair_note}));
     EXPECT_EQ(ui.pump_count(), 0);
 }
@@ -141,7 +151,7 @@ TEST_F(FileProbes, EveryBlockSizeEndsWhereTheByteByByteComparisonEnds) {
             clear();
             QByteArray other = base;
             other[j] = '#';
-            EXPECT_EQ(compare(base, other, block).outcome, ContentOutcome::Different);
+            EXPECT_EQ(compare(base, other, block, j % 2 == 0).outcome, ContentOutcome::Different);
             EXPECT_EQ(view.status, checking(j + 1, 13));
             EXPECT_EQ(static_cast<qint64>(ui.pump_modes().size()), j / block);
         }
@@ -175,8 +185,8 @@ TEST_F(FileProbes, PauseAndStopDuringTheComparison) {
 TEST_F(FileProbes, LengthThatChangedSinceTheSizeCheck) {
     left(QStringLiteral("f"), "0123456789");
     right(QStringLiteral("f"), "0123456789");
-    const ProbedFile l = probe(left_root() + QStringLiteral("\\f"));
-    const ProbedFile r = probe(right_root() + QStringLiteral("\\f"));
+    ProbedFile l = probe(left_root() + QStringLiteral("\\f"));
+    ProbedFile r = probe(right_root() + QStringLiteral("\\f"));
     ASSERT_TRUE(sameSize(view, l, r));
     {
         QFile grow(tree.path(QStringLiteral("b/f")));
@@ -199,8 +209,8 @@ TEST_F(FileProbes, LengthThatChangedSinceTheSizeCheck) {
 TEST_F(FileProbes, FileGoneSinceTheSizeCheck) {
     left(QStringLiteral("f"), "0123456789");
     right(QStringLiteral("f"), "0123456789");
-    const ProbedFile l = probe(left_root() + QStringLiteral("\\f"));
-    const ProbedFile r = probe(right_root() + QStringLiteral("\\f"));
+    ProbedFile l = probe(left_root() + QStringLiteral("\\f"));
+    ProbedFile r = probe(right_root() + QStringLiteral("\\f"));
     ASSERT_TRUE(QFile::remove(tree.path(QStringLiteral("b/f"))));
     EXPECT_EQ(sameContent(ctx, l, r, 4).outcome, ContentOutcome::Different);
     EXPECT_EQ(
@@ -222,8 +232,8 @@ TEST_F(FileProbes, FilesOfTwoGibibytesAndMore) {
         ASSERT_TRUE(f.seek(5000));
         ASSERT_EQ(f.write("x"), 1);
     }
-    const ProbedFile l = probe(left_root() + QStringLiteral("\\big"));
-    const ProbedFile r = probe(right_root() + QStringLiteral("\\big"));
+    ProbedFile l = open_file(state, left_root() + QStringLiteral("\\big"));
+    ProbedFile r = open_file(state, right_root() + QStringLiteral("\\big"));
     EXPECT_EQ(get_size(view, l), big);
     EXPECT_TRUE(sameSize(view, l, r));
     EXPECT_EQ(sameContent(ctx, l, r, 4096).outcome, ContentOutcome::Different);
