@@ -458,8 +458,9 @@ FileSystem::Reader FileSystem::open_for_read(const QString& path) const {
     if (native.isEmpty()) {
         return reader;
     }
-    // O_NONBLOCK keeps a pipe from holding the open until a writer comes; it is cleared again
-    // for the regular file, where it means nothing anyway.
+    // O_NONBLOCK keeps a pipe from holding the open until a writer comes. It stays set: reads of
+    // a regular file ignore it, and clearing it would cost two more calls for every file the
+    // content comparison opens.
     const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
         return reader;
@@ -469,7 +470,6 @@ FileSystem::Reader FileSystem::open_for_read(const QString& path) const {
         ::close(fd);
         return reader;
     }
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
 #if defined(POSIX_FADV_SEQUENTIAL)
     // A small file is read in one go, and the hint would cost as much as the read; only a large
     // one gains from the longer read-ahead.
