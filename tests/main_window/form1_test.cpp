@@ -3,6 +3,7 @@
 #include "form1_fixture.h"
 #include "main_window/app_icon.h"
 #include "main_window/run_log.h"
+#include "support/temp_tree.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -583,6 +584,112 @@ TEST_F(Form1Keyboard, AccessKeysAndShortcutsWorkFromTheBoxes) {
     ASSERT_EQ(ui_.boxes().size(), 2u);
     EXPECT_EQ(ui_.boxes()[1].title, QStringLiteral("Thank you"));
     EXPECT_FALSE(form().isVisible());
+}
+
+// Start, Pause, Stop, Reset and Exit on the real window, driving the real comparison run.
+class Form1RealRun : public Form1Fixture {
+protected:
+    void SetUp() override {
+        Form1Fixture::SetUp();
+        ASSERT_TRUE(left_.valid() && right_.valid());
+        for (const char* name : {"one.txt", "two.txt", "three.txt"}) {
+            left_.file(QString::fromLatin1(name), "12345");
+            right_.file(QString::fromLatin1(name), "12345");
+        }
+        show_form();
+        find<QComboBox>("tbp1")->setEditText(left_.root() + u'/');
+        find<QComboBox>("tbp2")->setEditText(right_.root());
+    }
+
+    // Runs action at the n-th pump that handles input (the scans only repaint).
+    void at_gate_pump(int n, std::function<void()> action) {
+        auto seen = std::make_shared<int>(0);
+        ui_.from_pump(1, [this, n, seen, action] {
+            if (ui_.pump_modes().back() == PumpMode::PaintOnly || ++*seen < n) {
+                return false;
+            }
+            action();
+            return true;
+        });
+    }
+
+    int boxes_titled(const QString& title) const {
+        int count = 0;
+        for (const auto& box : ui_.boxes()) {
+            count += box.title == title ? 1 : 0;
+        }
+        return count;
+    }
+
+    testing::TempTree left_;
+    testing::TempTree right_;
+};
+
+TEST_F(Form1RealRun, PauseAndStopFromTheButtons) {
+    bool log_in_place = false;
+    at_gate_pump(1, [&] {
+        // The lines of the run so far are in the box as soon as the pump begins.
+        log_in_place = !form().run_log().has_pending() &&
+                       find<QPlainTextEdit>("tbl")->toPlainText().startsWith(QStringLiteral(
+                           "Starting collecting files...\nDone. Start comparing..."));
+        find<QPushButton>("cbp")->click();
+    });
+    at_gate_pump(3, [&] {
+        EXPECT_EQ(find<QPushButton>("cbp")->text(), QStringLiteral("R&esume"));
+        find<QPushButton>("cbsto")->click();
+    });
+    find<QPushButton>("cbst")->click();
+
+    EXPECT_TRUE(log_in_place);
+    EXPECT_EQ(form().run_log().text(),
+              QStringLiteral("Starting collecting files...\r\nDone. Start comparing...\r\n"
+                             "Comparing paused.\r\nComparing stopped.\r\n"));
+    EXPECT_EQ(boxes_titled(QStringLiteral("Report")), 0);
+    EXPECT_EQ(find<QPushButton>("cbp")->text(), QStringLiteral("&Pause"));
+    EXPECT_TRUE(find<QWidget>("cbst")->isEnabled());
+    EXPECT_FALSE(find<QWidget>("cbsto")->isEnabled());
+    EXPECT_EQ(form().progress_value(), 0);
+    EXPECT_FALSE(state_.running);
+    // The roots were recorded and the lists reloaded; the boxes kept their texts.
+    EXPECT_EQ(items(find<QComboBox>("tbp1")), QStringList{left_.root()});
+    EXPECT_EQ(form().left_folder_text(), left_.root() + u'/');
+}
+
+TEST_F(Form1RealRun, ExitDuringTheRunClosesWithoutAReport) {
+    at_gate_pump(2, [&] { find<QAction>("mexit")->trigger(); });
+    find<QPushButton>("cbst")->click();
+
+    EXPECT_EQ(boxes_titled(QStringLiteral("Thank you")), 1);
+    EXPECT_EQ(ui_.boxes().size(), 1u);  // no report
+    EXPECT_FALSE(form().isVisible());
+    EXPECT_FALSE(state_.running);
+    EXPECT_EQ(form().runs_in_progress(), 0);
+    EXPECT_FALSE(form().run_log().text().contains(QStringLiteral("Done.\r\n")));
+    EXPECT_FALSE(form().run_log().text().contains(QStringLiteral("Comparing stopped.")));
+}
+
+TEST_F(Form1RealRun, ResetAndANewStartDuringTheRunEndCleanly) {
+    // At the second gate; the scripted pump numbers are known from the first gate on. (A pump
+    // nested in a repeating scripted action would find that action still registered.)
+    at_gate_pump(1, [&] {
+        ui_.at_pump(ui_.pump_count() + 1, [&] {
+            find<QPushButton>("cbr")->click();
+            find<QComboBox>("tbp1")->setEditText(left_.root());
+            find<QComboBox>("tbp2")->setEditText(right_.root());
+            find<QPushButton>("cbst")->click();  // the new run ends inside this pump
+        });
+    });
+    find<QPushButton>("cbst")->click();
+
+    EXPECT_EQ(boxes_titled(QStringLiteral("Report")), 1);
+    EXPECT_EQ(form().run_log().text().count(QStringLiteral("Done.\r\n")), 1);
+    EXPECT_EQ(state_.examined, 3);
+    EXPECT_EQ(state_.identical.last(), 3);
+    EXPECT_FALSE(state_.running);
+    EXPECT_TRUE(find<QWidget>("cbst")->isEnabled());
+    EXPECT_FALSE(find<QWidget>("cbsto")->isEnabled());
+    EXPECT_EQ(form().runs_in_progress(), 0);
+    EXPECT_TRUE(form().isVisible());
 }
 
 }  // namespace
