@@ -1,0 +1,220 @@
+// The result tables' bench program.
+//
+//   quorlin_bench_tables viewer N   opens the table viewer (offscreen) on a table of N entries,
+//                                   paints its top and bottom and closes it; then, as the peer,
+//                                   only splits the same entries into their fields
+//   quorlin_bench_tables export N... FILE
+//                                   composes and writes the export of a table of each N entries to
+//                                   FILE, five times each (the median counts)
+//
+// Both print one line of key=value fields (bench/README.md).
+
+#include "bench_metrics.h"
+#include "engine/compare_state.h"
+#include "platform/ui_services.h"
+#include "tables/form2.h"
+#include "tables/log_export.h"
+#include "tables/table_commands.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QPushButton>
+#include <QTableView>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace quorlin::bench {
+namespace {
+
+// A figure of /proc/self/status, in KiB, or -1.
+long status_kib(const char* key) {
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly)) {
+        return -1;
+    }
+    const QByteArray prefix = QByteArray(key) + ':';
+    for (const QByteArray& line : f.readAll().split('\n')) {
+        if (line.startsWith(prefix)) {
+            return line.mid(prefix.size()).trimmed().split(' ').constFirst().toLong();
+        }
+    }
+    return -1;
+}
+
+// Starts a new peak (VmHWM) at the present resident size.
+void reset_peak() {
+    QFile f(QStringLiteral("/proc/self/clear_refs"));
+    if (f.open(QIODevice::WriteOnly)) {
+        f.write("5");
+    }
+}
+
+double kib_to_mib(long kib) {
+    return static_cast<double>(kib) / 1024.0;
+}
+
+// A pair table as a run over a large tree makes it: paths of mixed depth, two sizes.
+void fill_table(ResultTable& table, qsizetype n) {
+    table.reserve(n);
+    for (qsizetype i = 1; i <= n; ++i) {
+        const qsizetype folder = i % 997;
+        add_entry(QStringLiteral("\\projects\\area-%1\\module-%2\\source-file-%3.dat&%4&%5")
+                      .arg(folder % 31)
+                      .arg(folder)
+                      .arg(i)
+                      .arg(i * 37 % 1000003)
+                      .arg(i * 41 % 1000033),
+                  table);
+    }
+}
+
+// UI services that answer the save dialog with one file and every question with Yes.
+class BenchUi : public UiServices {
+public:
+    explicit BenchUi(QString file) : file_(std::move(file)) {}
+    void pump(PumpMode) override {}
+    MessageResult message_box(const QString& text, MessageButtons, MessageIcon,
+                              const QString&) override {
+        last_box = text;
+        return MessageResult::Yes;
+    }
+    FileDialogSettings& file_dialog() override { return dialog_; }
+    bool show_open_dialog() override { return false; }
+    bool show_save_dialog() override {
+        dialog_.file_name = file_;
+        return true;
+    }
+    QString application_title() const override { return QStringLiteral("quorlin"); }
+    QString program_folder() const override { return QString(); }
+    QString short_date() const override { return QStringLiteral("12/22/26"); }
+
+    QString last_box;
+
+private:
+    QString file_;
+    FileDialogSettings dialog_;
+};
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+int bench_viewer(qsizetype n) {
+    CompareState state;
+    const long before_table = status_kib("VmRSS");
+    fill_table(state.identical, n);
+    const long table_kib = status_kib("VmRSS") - before_table;
+
+    BenchUi ui{QString()};
+    TableContext ctx{state, ui, nullptr, [](const QString&) {}, [] { return QString(); }};
+    qsizetype rows = 0;
+    const long before_viewer = status_kib("VmRSS");
+    reset_peak();
+    const Stopwatch viewer_watch;
+    // Closed from its own event loop once it has been painted at its top and, scrolled, at its
+    // bottom.
+    QTimer::singleShot(0, [&rows] {
+        if (auto* viewer = qobject_cast<Form2*>(QApplication::activeModalWidget())) {
+            viewer->grid()->viewport()->repaint();
+            viewer->grid()->scrollToBottom();
+            viewer->grid()->viewport()->repaint();
+            rows = viewer->grid_rows() - 1;
+            viewer->close_button()->click();
+        }
+    });
+    show_table(ctx, static_cast<int>(TableKind::Identical));
+    const double viewer_s = viewer_watch.seconds();
+    const long viewer_peak_kib = status_kib("VmHWM") - before_viewer;
+    const double process_peak = kib_to_mib(status_kib("VmHWM"));
+
+    // The peer: only splitting the entries into their fields, kept until all are split.
+    const Stopwatch split_watch;
+    {
+        std::vector<QStringList> fields;
+        fields.reserve(static_cast<std::size_t>(n));
+        for (const QString& entry : state.identical) {
+            fields.push_back(entry.split(u'&'));
+        }
+    }
+    const double split_s = split_watch.seconds();
+
+    print_metrics({{"wall_s", format_seconds(viewer_s)},
+                   {"peer_s", format_seconds(split_s)},
+                   {"peak_mib", format_mib(process_peak)},
+                   {"table_mib", format_mib(kib_to_mib(table_kib))},
+                   {"viewer_peak_mib", format_mib(kib_to_mib(viewer_peak_kib))},
+                   {"entries", std::to_string(n)},
+                   {"rows_shown", std::to_string(rows)}});
+    return rows == n ? 0 : 1;
+}
+
+int bench_export(const std::vector<qsizetype>& sizes, const QString& file) {
+    CompareState state;
+    const qsizetype largest = *std::max_element(sizes.begin(), sizes.end());
+    ResultTable all;
+    fill_table(all, largest);
+    const QString log =
+        QStringLiteral("Starting collecting files...\r\nDone. Start comparing...\r\n");
+    BenchUi ui(file);
+    TableContext ctx{state, ui, nullptr, [](const QString&) {}, [&log] { return log; }};
+
+    Metrics metrics;
+    double last_s = 0;
+    for (const qsizetype n : sizes) {
+        state.identical = ResultTable();
+        state.identical.reserve(n);
+        for (qsizetype i = 1; i <= n; ++i) {
+            add_entry(all.at(i), state.identical);
+        }
+        std::vector<double> times;
+        for (int repeat = 0; repeat < 5; ++repeat) {
+            QFile::remove(file);
+            const Stopwatch watch;
+            export_log(ctx, static_cast<std::int16_t>(mask_bit(TableKind::Identical)));
+            times.push_back(watch.seconds());
+            if (!ui.last_box.endsWith(QStringLiteral(" succeeded."))) {
+                std::fprintf(stderr, "the export of %lld entries failed: %s\n",
+                             static_cast<long long>(n), qPrintable(ui.last_box));
+                return 1;
+            }
+        }
+        last_s = median(times);
+        std::string key = std::to_string(n);
+        key.insert(key.begin(), 't');
+        key.append("_s");
+        metrics.emplace_back(key, format_seconds(last_s));
+    }
+    metrics.insert(metrics.begin(), {"wall_s", format_seconds(last_s)});
+    metrics.emplace_back("peak_mib", format_mib(peak_mib()));
+    metrics.emplace_back("bytes", std::to_string(QFile(file).size()));
+    print_metrics(metrics);
+    return 0;
+}
+
+}  // namespace
+}  // namespace quorlin::bench
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    QApplication app(argc, argv);
+    const QStringList args = QCoreApplication::arguments();
+    if (args.size() == 3 && args.at(1) == QLatin1String("viewer")) {
+        return quorlin::bench::bench_viewer(args.at(2).toLongLong());
+    }
+    if (args.size() >= 4 && args.at(1) == QLatin1String("export")) {
+        std::vector<qsizetype> sizes;
+        for (qsizetype i = 2; i + 1 < args.size(); ++i) {
+            sizes.push_back(args.at(i).toLongLong());
+        }
+        return quorlin::bench::bench_export(sizes, args.constLast());
+    }
+    std::fprintf(stderr, "usage: quorlin_bench_tables viewer N | export N... FILE\n");
+    return 2;
+}
