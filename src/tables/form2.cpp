@@ -250,7 +250,8 @@ bool Form2::eventFilter(QObject* watched, QEvent* event) {
         option.initFrom(corner_);
         option.rect = corner_->rect();
         option.text = corner_text_;
-        option.textAlignment = Qt::AlignCenter;
+        option.textAlignment =
+            Qt::AlignLeft | Qt::AlignVCenter;  // the start shows in a narrow column
         option.position = QStyleOptionHeader::OnlyOneSection;
         option.orientation = Qt::Horizontal;
         corner_->style()->drawControl(QStyle::CE_Header, &option, &painter, corner_);

@@ -8,6 +8,8 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include <algorithm>
+
 namespace quorlin {
 
 namespace {
@@ -27,6 +29,24 @@ constexpr std::array<BoxDesign, kTableKindCount> kBoxes{{
     {"cx4", "paths that are different in &content only", 2040, TableKind::ContentOnly},
     {"cx5", "paths that are different in &size and content", 2520, TableKind::SizeAndContent},
 }};
+
+// The rightmost a text may reach: the client area's right edge less a margin.
+constexpr double kTextRight = 5040 - 120;
+
+// The design's fonts may be missing and replaced by wider ones, which would cut the texts off. A
+// control then grows to the right up to the margin, and only past that is its font made smaller,
+// as little as needed, so that its whole text shows.
+void keep_text_whole(QWidget* control) {
+    const int widest = twips::to_widget(kTextRight) - control->x();
+    QFont font = control->font();
+    while (control->sizeHint().width() > widest && font.pointSizeF() > 6) {
+        font.setPointSizeF(font.pointSizeF() - 0.25);
+        control->setFont(font);
+    }
+    if (control->sizeHint().width() > control->width()) {
+        control->resize(std::min(control->sizeHint().width(), widest), control->height());
+    }
+}
 
 QPushButton* make_button(QWidget* parent, const char* name, const QString& caption, double top) {
     auto* button = new QPushButton(caption, parent);
@@ -58,6 +78,7 @@ Form3::Form3(CompareState& state, QWidget* parent)
     label1_->setFont(label_font);
     label1_->setForegroundRole(QPalette::WindowText);
     label1_->setGeometry(twips::rect(240, 120, 4545, 345));
+    keep_text_whole(label1_);
     label1_->adjustSize();  // the label sizes itself to its text
 
     QFont box_font(QStringLiteral("MS Sans Serif"));
@@ -68,6 +89,7 @@ Form3::Form3(CompareState& state, QWidget* parent)
         box->setObjectName(QString::fromLatin1(design.name));
         box->setFont(box_font);
         box->setGeometry(twips::rect(240, design.top, 3975, 375));
+        keep_text_whole(box);
         cx_[i] = box;
     }
     cbo_ = make_button(this, "cbo", QStringLiteral("&Ok"), 3240);

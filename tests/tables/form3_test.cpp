@@ -46,8 +46,11 @@ TEST_F(Form3Test, DesignOfTheWindowAndItsControls) {
     EXPECT_EQ(label->pos(), QPoint(16, 8));
     EXPECT_EQ(label->size(), label->sizeHint());  // sized to its text
     EXPECT_EQ(label->font().family(), QStringLiteral("Comic Sans MS"));
-    EXPECT_DOUBLE_EQ(label->font().pointSizeF(), 12.0);
     EXPECT_TRUE(label->font().bold());
+    // Where that font is missing a wider one may stand in; the text is then made to fit, never cut.
+    EXPECT_LE(label->font().pointSizeF(), 12.0);
+    EXPECT_GT(label->font().pointSizeF(), 6.0);
+    EXPECT_LE(label->geometry().right(), 328);
 
     const char* captions[] = {
         "paths only &left folder has",
@@ -61,10 +64,15 @@ TEST_F(Form3Test, DesignOfTheWindowAndItsControls) {
         const QCheckBox* cx = box(dialog, n);
         ASSERT_NE(cx, nullptr);
         EXPECT_EQ(cx->text(), QString::fromLatin1(captions[n - 1]));
-        // 240, 600 + 480 (n - 1), 3975 x 375 twips.
-        EXPECT_EQ(cx->geometry(), QRect(16, 40 + 32 * (n - 1), 265, 25));
+        // 240, 600 + 480 (n - 1), 3975 x 375 twips, wider only to show a wider font's whole text.
+        EXPECT_EQ(cx->pos(), QPoint(16, 40 + 32 * (n - 1)));
+        EXPECT_EQ(cx->height(), 25);
+        EXPECT_EQ(cx->width() > 265, cx->sizeHint().width() > 265);
+        EXPECT_LE(cx->sizeHint().width(), cx->width());
+        EXPECT_LE(cx->geometry().right(), 328);
         EXPECT_EQ(cx->font().family(), QStringLiteral("MS Sans Serif"));
-        EXPECT_DOUBLE_EQ(cx->font().pointSizeF(), 9.75);
+        EXPECT_LE(cx->font().pointSizeF(), 9.75);
+        EXPECT_GT(cx->font().pointSizeF(), 6.0);
     }
     ASSERT_NE(button(dialog, "cbo"), nullptr);
     ASSERT_NE(button(dialog, "cbc"), nullptr);
