@@ -80,18 +80,26 @@ bench_drop_stale() {
   done
 }
 
-# bench_tree_pair FILES [SEED]: the pair of trees with FILES files per side. Sets BENCH_LEFT and
-# BENCH_RIGHT (the two roots) and BENCH_SUMMARY (its key=value summary: counts of each kind).
-bench_tree_pair() {
-  local files=$1 seed=${2:-$BENCH_SEED}
-  local stem=pair-f$files-s$seed
+# bench_dataset STEM COMMAND...: the data STEM as the current generator makes it with COMMAND,
+# made now unless it is already there. Sets BENCH_LEFT and BENCH_RIGHT (its two sides) and
+# BENCH_SUMMARY (its key=value summary).
+bench_dataset() {
+  local stem=$1
+  shift
   local name
   name=$stem-g$(bench_generator_tag)
   bench_drop_stale "$stem" "$name"
-  bench_make_data "$name" pair --seed "$seed" --files "$files"
+  bench_make_data "$name" "$@"
   BENCH_LEFT=$BENCH_DATA/$name/left
   BENCH_RIGHT=$BENCH_DATA/$name/right
   BENCH_SUMMARY=$BENCH_DATA/$name/summary.txt
+}
+
+# bench_tree_pair FILES [SEED]: the pair of trees with FILES files per side. Sets BENCH_LEFT and
+# BENCH_RIGHT (the two roots) and BENCH_SUMMARY (the counts of each kind of path).
+bench_tree_pair() {
+  local files=$1 seed=${2:-$BENCH_SEED}
+  bench_dataset "pair-f$files-s$seed" pair --seed "$seed" --files "$files"
 }
 
 # bench_big_pair MIB [SEED]: two folders, each holding one file big.bin of MIB MiB, the same bytes
@@ -99,16 +107,9 @@ bench_tree_pair() {
 # BENCH_RIGHT_FILE (the two files) and BENCH_SUMMARY.
 bench_big_pair() {
   local mib=$1 seed=${2:-$BENCH_SEED}
-  local stem=big-m$mib-s$seed
-  local name
-  name=$stem-g$(bench_generator_tag)
-  bench_drop_stale "$stem" "$name"
-  bench_make_data "$name" big --seed "$seed" --mib "$mib"
-  BENCH_LEFT=$BENCH_DATA/$name/left
-  BENCH_RIGHT=$BENCH_DATA/$name/right
+  bench_dataset "big-m$mib-s$seed" big --seed "$seed" --mib "$mib"
   BENCH_LEFT_FILE=$BENCH_LEFT/big.bin
   BENCH_RIGHT_FILE=$BENCH_RIGHT/big.bin
-  BENCH_SUMMARY=$BENCH_DATA/$name/summary.txt
 }
 
 # Brings folders and inodes below the paths into memory (what a scan reads).
