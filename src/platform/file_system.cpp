@@ -43,9 +43,10 @@ bool has_write_bit(const struct stat& st) {
 // Encodes text for the operating system. separators says whether "\" is a separator (a path)
 // or cannot occur (a pattern). Returns an empty array when the text cannot be encoded.
 QByteArray encode(const QString& text, bool separators) {
-    QByteArray out;
     const qsizetype n = text.size();
-    out.reserve(n);
+    // No UTF-16 unit takes more than three bytes (a pair takes four for its two units).
+    QByteArray out(3 * n, Qt::Uninitialized);
+    char* o = out.data();
     const char16_t* p = reinterpret_cast<const char16_t*>(text.utf16());
     for (qsizetype i = 0; i < n; ++i) {
         const char16_t c = p[i];
@@ -53,30 +54,31 @@ QByteArray encode(const QString& text, bool separators) {
             if (c == 0) {
                 return {};
             }
-            out.append(c == u'\\' && separators ? '/' : static_cast<char>(c));
+            *o++ = c == u'\\' && separators ? '/' : static_cast<char>(c);
         } else if (c < 0x800) {
-            out.append(static_cast<char>(0xC0 | (c >> 6)));
-            out.append(static_cast<char>(0x80 | (c & 0x3F)));
+            *o++ = static_cast<char>(0xC0 | (c >> 6));
+            *o++ = static_cast<char>(0x80 | (c & 0x3F));
         } else if (QChar::isHighSurrogate(c) && i + 1 < n && QChar::isLowSurrogate(p[i + 1])) {
             const char32_t u = QChar::surrogateToUcs4(c, p[i + 1]);
             ++i;
-            out.append(static_cast<char>(0xF0 | (u >> 18)));
-            out.append(static_cast<char>(0x80 | ((u >> 12) & 0x3F)));
-            out.append(static_cast<char>(0x80 | ((u >> 6) & 0x3F)));
-            out.append(static_cast<char>(0x80 | (u & 0x3F)));
+            *o++ = static_cast<char>(0xF0 | (u >> 18));
+            *o++ = static_cast<char>(0x80 | ((u >> 12) & 0x3F));
+            *o++ = static_cast<char>(0x80 | ((u >> 6) & 0x3F));
+            *o++ = static_cast<char>(0x80 | (u & 0x3F));
         } else if (QChar::isSurrogate(c)) {
             // A lone surrogate is one of our escaped native bytes, or it names nothing.
             if (c >= kEscapeBase + 0x80 && c <= kEscapeBase + 0xFF) {
-                out.append(static_cast<char>(c - kEscapeBase));
+                *o++ = static_cast<char>(c - kEscapeBase);
             } else {
                 return {};
             }
         } else {
-            out.append(static_cast<char>(0xE0 | (c >> 12)));
-            out.append(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-            out.append(static_cast<char>(0x80 | (c & 0x3F)));
+            *o++ = static_cast<char>(0xE0 | (c >> 12));
+            *o++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            *o++ = static_cast<char>(0x80 | (c & 0x3F));
         }
     }
+    out.truncate(o - out.constData());
     return out;
 }
 

@@ -328,27 +328,6 @@ TEST(FolderScan, AFolderThatCannotBeReadIsSkippedSilently) {
     EXPECT_EQ(QString::fromUtf8(out).split(u'\n'), expected);
 }
 
-// Removes a tree too deep for path names, one folder at a time through descriptors.
-void remove_at(int parent, const char* name) {
-    const int fd = ::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) {
-        ::unlinkat(parent, name, 0);
-        return;
-    }
-    DIR* dir = ::fdopendir(fd);
-    std::vector<std::string> names;
-    while (const dirent* entry = readdir(dir)) {
-        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0) {
-            names.emplace_back(entry->d_name);
-        }
-    }
-    for (const std::string& child : names) {
-        remove_at(dirfd(dir), child.c_str());
-    }
-    closedir(dir);
-    ::unlinkat(parent, name, AT_REMOVEDIR);
-}
-
 TEST(FolderScan, FoldersPastTheLongestPathAreSkipped) {
     TempTree tree;
     tree.file("after/x");
@@ -377,15 +356,6 @@ TEST(FolderScan, FoldersPastTheLongestPathAreSkipped) {
         ++levels;
     }
     ::close(fd);
-    struct Cleanup {
-        QByteArray root;
-        QByteArray name;
-        ~Cleanup() {
-            const int top = ::open(root.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-            remove_at(top, name.constData());
-            ::close(top);
-        }
-    } cleanup{tree.native(QString()), name};
     ASSERT_LT(reachable.size(), levels);  // the chain does go past the limit
 
     const QStringList got = scan(tree.root());

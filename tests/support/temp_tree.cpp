@@ -14,12 +14,58 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 namespace quorlin::testing {
 
-TempTree::TempTree() : dir_(QDir::tempPath() + QStringLiteral("/quorlin-test-XXXXXX")) {}
+namespace {
+
+// Removes name below the open folder parent, one level at a time through descriptors, so that
+// no path grows with the depth and no name is decoded.
+void remove_at(int parent, const char* name) {
+    // A folder without permissions is opened up first; never through a link, which would change
+    // the link's target, anywhere on the disk.
+    struct stat st {};
+    if (::fstatat(parent, name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode)) {
+        ::fchmodat(parent, name, 0700, 0);
+    }
+    const int fd = ::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        ::unlinkat(parent, name, 0);
+        return;
+    }
+    DIR* dir = ::fdopendir(fd);
+    if (dir == nullptr) {
+        ::close(fd);
+        return;
+    }
+    std::vector<std::string> names;
+    while (const dirent* entry = ::readdir(dir)) {
+        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0) {
+            names.emplace_back(entry->d_name);
+        }
+    }
+    for (const std::string& child : names) {
+        remove_at(::dirfd(dir), child.c_str());
+    }
+    ::closedir(dir);
+    ::unlinkat(parent, name, AT_REMOVEDIR);
+}
+
+}  // namespace
+
+TempTree::TempTree() : dir_(QDir::tempPath() + QStringLiteral("/quorlin-test-XXXXXX")) {
+    dir_.setAutoRemove(false);
+}
+
+TempTree::~TempTree() {
+    if (dir_.isValid()) {
+        remove_at(AT_FDCWD, QFile::encodeName(dir_.path()).constData());
+    }
+}
 
 QString TempTree::path(const QString& relative) const {
     return relative.isEmpty() ? root() : root() + u'/' + relative;

@@ -11,6 +11,11 @@ namespace quorlin::testing {
 class TempTree {
 public:
     TempTree();
+    // Removes the whole tree, also names that are not UTF-8, folders too deep for a path and
+    // folders without permissions.
+    ~TempTree();
+    TempTree(const TempTree&) = delete;
+    TempTree& operator=(const TempTree&) = delete;
 
     bool valid() const { return dir_.isValid(); }
     // The root folder's native path, without a trailing separator.
