@@ -27,6 +27,12 @@ RunLog::RunLog(QPlainTextEdit* box) : QObject(box), box_(box) {
 void RunLog::update_log(const QString& line) {
     pending_ += line;
     pending_ += kLineEnd;
+    // The box takes about 2 us per line it is given; a batch is kept small enough that putting
+    // it in never holds the window for long, however fast the lines come. Nobody can look at the
+    // box meanwhile, so the caret waits for the next look.
+    if (++pending_lines_ >= kMaxBatchLines) {
+        insert_pending();
+    }
     if (!flush_timer_.isActive()) {
         flush_timer_.start();
     }
@@ -34,6 +40,8 @@ void RunLog::update_log(const QString& line) {
 
 void RunLog::clear() {
     pending_.clear();
+    pending_lines_ = 0;
+    caret_due_ = false;
     flush_timer_.stop();
     box_->clear();
 }
@@ -48,27 +56,38 @@ QString RunLog::text() {
 }
 
 void RunLog::flush() {
-    if (pending_.isEmpty()) {
+    if (!has_pending()) {
         return;
     }
     flush_timer_.stop();
-    // Taken out first: the box may see events while the text goes in, and those must find
-    // nothing left to flush.
-    const QString batch = std::exchange(pending_, QString());
-    QTextCursor cursor(box_->document());
-    cursor.movePosition(QTextCursor::End);
-    // insertText turns each CR LF (and each lone CR or LF) into a paragraph end.
-    cursor.insertText(batch);
+    insert_pending();
     // The caret goes to the end; setting a fresh cursor drops any selection.
+    caret_due_ = false;
+    QTextCursor cursor(box_->document());
     cursor.movePosition(QTextCursor::End);
     box_->setTextCursor(cursor);
     box_->ensureCursorVisible();
 }
 
+void RunLog::insert_pending() {
+    if (pending_.isEmpty()) {
+        return;
+    }
+    // Taken out first: the box may see events while the text goes in, and those must find
+    // nothing left to insert.
+    const QString batch = std::exchange(pending_, QString());
+    pending_lines_ = 0;
+    caret_due_ = true;
+    QTextCursor cursor(box_->document());
+    cursor.movePosition(QTextCursor::End);
+    // insertText turns each CR LF (and each lone CR or LF) into a paragraph end.
+    cursor.insertText(batch);
+}
+
 bool RunLog::eventFilter(QObject* watched, QEvent* event) {
     // Anything that reaches the box (a key, a click, a drop, a context menu) sees the gathered
     // lines in place first. Painting is left alone: the window flushes before it repaints.
-    if (!pending_.isEmpty() && event->type() != QEvent::Paint) {
+    if (has_pending() && event->type() != QEvent::Paint) {
         flush();
     }
     return QObject::eventFilter(watched, event);

@@ -35,14 +35,22 @@ public:
 
     // Puts the lines gathered since the last look into the box.
     void flush();
-    bool has_pending() const { return !pending_.isEmpty(); }
+    // True while lines are gathered, or went in without the caret being put at the end yet.
+    bool has_pending() const { return !pending_.isEmpty() || caret_due_; }
+
+    // The most lines gathered before they go into the box anyway.
+    static constexpr int kMaxBatchLines = 2048;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void insert_pending();
+
     QPlainTextEdit* box_;
     QString pending_;  // gathered lines, each ending in CR LF
+    int pending_lines_ = 0;
+    bool caret_due_ = false;
     QTimer flush_timer_;
 };
 

@@ -131,22 +131,36 @@ TEST_F(RunLogTest, GatheredLinesAreInTheBoxWheneverAnyoneCanLook) {
     EXPECT_EQ(log_->text(), QStringLiteral("a\r\nb\r\nc\r\nd\r\nxye\r\n"));
 }
 
-TEST_F(RunLogTest, LinesBetweenTwoLooksGoInAsOneInsertion) {
+TEST_F(RunLogTest, LinesBetweenTwoLooksGoInAsOneInsertionOfBoundedSize) {
     int changes = 0;
     QObject::connect(box_.document(), &QTextDocument::contentsChange, &box_,
                      [&](int, int, int) { ++changes; });
     QString expected;
-    for (int i = 0; i < 5000; ++i) {
-        const QString line = QStringLiteral("\\folder\\file%1.txt is identical.").arg(i);
-        log_->update_log(line);
-        expected += line + QStringLiteral("\r\n");
-    }
+    const auto append = [&](int count) {
+        for (int i = 0; i < count; ++i) {
+            const QString line = QStringLiteral("\\folder\\file%1.txt is identical.").arg(i);
+            log_->update_log(line);
+            expected += line + QStringLiteral("\r\n");
+        }
+    };
+    append(RunLog::kMaxBatchLines - 1);
     EXPECT_EQ(changes, 0);
     EXPECT_TRUE(log_->has_pending());
     EXPECT_EQ(log_->text(), expected);
     EXPECT_EQ(changes, 1);
     EXPECT_FALSE(log_->has_pending());
-    EXPECT_EQ(box_.document()->blockCount(), 5001);
+
+    // However fast lines come, a batch goes in once it is full; the caret still goes to the end
+    // at the next look.
+    QTextCursor start(box_.document());
+    box_.setTextCursor(start);
+    append(RunLog::kMaxBatchLines * 3 + 5);
+    EXPECT_EQ(changes, 4);
+    EXPECT_TRUE(log_->has_pending());
+    EXPECT_EQ(log_->text(), expected);
+    EXPECT_EQ(changes, 5);
+    EXPECT_TRUE(box_.textCursor().atEnd());
+    EXPECT_EQ(box_.document()->blockCount(), RunLog::kMaxBatchLines * 4 + 5);
 }
 
 }  // namespace
