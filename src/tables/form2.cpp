@@ -58,6 +58,7 @@ Form2::Form2(TableContext& ctx, QWidget* parent)
     g_->setModel(model_);
     g_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     g_->setWordWrap(false);
+    g_->setTabKeyNavigation(false);  // Tab moves on to Close, not from cell to cell
     // Fixed sizes: neither header measures its sections' contents, which would visit every row.
     g_->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     g_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);

@@ -305,6 +305,12 @@ TEST_F(Form2Test, CloseButtonAndCloseBoxUnloadTheViewerAndEscDoesNot) {
     EXPECT_TRUE(viewer.windowFlags() & Qt::WindowMaximizeButtonHint);
     viewer.show();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&viewer));
+    // The focus starts in the grid and moves on to Close.
+    EXPECT_EQ(QApplication::focusWidget(), viewer.grid());
+    QTest::keyClick(viewer.grid(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), viewer.close_button());
+    QTest::keyClick(viewer.close_button(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), viewer.grid());
     QTest::keyClick(viewer.grid(), Qt::Key_Escape);
     QTest::keyClick(viewer.grid(), Qt::Key_Return);
     EXPECT_TRUE(viewer.isVisible());
