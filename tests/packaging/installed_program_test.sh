@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # The installed program, seen as a user sees it: builds the Debian package, unpacks it into a
-# throwaway root, starts the unpacked binary on a virtual X server and drives it with the keyboard
-# alone. It types two generated folders into the boxes, unticks Ignore Content, starts the
-# comparison with Alt+S, confirms the report, exports the log without tables with Ctrl+O into a
-# file typed into the save dialog, leaves with Ctrl+E, and checks the exported file byte for byte.
+# throwaway root, starts the unpacked program from its desktop entry on a virtual X server and
+# drives it with the keyboard alone. It types two generated folders into the boxes, unticks
+# Ignore Content, starts the comparison with Alt+S, confirms the report, exports the log without
+# tables with Ctrl+O into a file typed into the save dialog, leaves with Ctrl+E, and checks the
+# exported file byte for byte.
 #
 #   installed_program_test.sh CPACK_CONFIG VERSION
 #
@@ -79,7 +80,12 @@ drive() {
   # A sanitizer build of the program reports leaks of its own, not those of system libraries.
   export LSAN_OPTIONS="suppressions=$here/lsan.supp:print_suppressions=0"
 
-  "$root/usr/bin/quorlin" >"$work/program.log" 2>&1 &
+  # Started as the application menu starts it: the Exec line of the desktop entry, with the
+  # unpacked bin folder first on the PATH.
+  local exec_line
+  exec_line=$(sed -n 's/^Exec=//p' "$root/usr/share/applications/quorlin.desktop")
+  [ -n "$exec_line" ] || fail "the desktop entry has no Exec line"
+  PATH="$root/usr/bin:$PATH" sh -c "exec $exec_line" >"$work/program.log" 2>&1 &
   app_pid=$!
   echo "$app_pid" >"$work/program.pid"
 
