@@ -38,7 +38,13 @@ wait_window() {
   local id
   id=$(timeout "$window_timeout" xdotool search --sync --onlyvisible --name "^$1\$" 2>/dev/null |
     head -n 1) || true
-  [ -n "$id" ] || fail "no window \"$1\" within ${window_timeout}s${2:-}"
+  if [ -z "$id" ]; then
+    echo "visible windows:" >&2
+    for id in $(xdotool search --onlyvisible --name . 2>/dev/null); do
+      echo "  $(xdotool getwindowname "$id" 2>/dev/null)" >&2
+    done
+    fail "no window \"$1\" within ${window_timeout}s${2:-}"
+  fi
   xdotool windowfocus --sync "$id" 2>/dev/null || true
   # The toolkit takes the focus change a moment after the server does.
   sleep 0.3
