@@ -16,12 +16,8 @@ set(QUORLIN_MAINTAINER "Quorlin Developers <quorlin-dev@example.org>"
 set(quorlin_packaging_src ${PROJECT_SOURCE_DIR}/packaging)
 set(quorlin_packaging_out ${PROJECT_BINARY_DIR}/packaging)
 
-# The main window keeps the program's icon beside its code; until it does, the packaging has one.
-if(EXISTS ${PROJECT_SOURCE_DIR}/src/main_window/quorlin.svg)
-  set(QUORLIN_ICON_SVG ${PROJECT_SOURCE_DIR}/src/main_window/quorlin.svg)
-else()
-  set(QUORLIN_ICON_SVG ${quorlin_packaging_src}/quorlin.svg)
-endif()
+# One icon for the window and the desktop: the one the main window draws its own icon from.
+set(QUORLIN_ICON_SVG ${PROJECT_SOURCE_DIR}/src/main_window/quorlin.svg)
 
 configure_file(${quorlin_packaging_src}/quorlin.desktop.in ${quorlin_packaging_out}/quorlin.desktop
                @ONLY)
