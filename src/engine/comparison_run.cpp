@@ -58,7 +58,7 @@ private:
     bool current() const { return run_is_current(ctx_, generation_); }
     Step classify(const QString& relative, ProbedFile& left, bool in_right, bool compare_bytes);
     Step compare_content(const QString& relative, ProbedFile& left, ProbedFile& right);
-    void right_only_pass();
+    void right_only_pass(const PathIndex& left_index);
     void common_end();
 
     RunContext& ctx_;
@@ -98,7 +98,10 @@ void Run::go() {
     }
     view_.update_log(QStringLiteral("Done. Start comparing..."));
 
+    // Both indexes are built here, once: the right-only pass after the main loop then does not
+    // hold the window for the build.
     const PathIndex right_index(state_.right_files);
+    const PathIndex left_index(state_.left_files);
     const qsizetype bound = state_.left_files.last();
     view_.set_progress_maximum(static_cast<double>(bound));
 
@@ -139,7 +142,7 @@ void Run::go() {
         view_.set_progress_value(static_cast<double>(i));
     }
 
-    right_only_pass();
+    right_only_pass(left_index);
     state_.examined = bound;
     write_report(ctx_);
     common_end();
@@ -220,8 +223,7 @@ Run::Step Run::compare_content(const QString& relative, ProbedFile& left, Probed
     return Step::Next;
 }
 
-void Run::right_only_pass() {
-    const PathIndex left_index(state_.left_files);
+void Run::right_only_pass(const PathIndex& left_index) {
     const qsizetype last = state_.right_files.last();
     for (qsizetype i = 1; i <= last; ++i) {
         const QString& relative = state_.right_files.at(i);

@@ -87,7 +87,10 @@ Form1::Form1(CompareState& state, UiServices& ui, RecentFolders& recent, QWidget
     set_focus_order();
 
     // Lines gathered in the log go into the box before any event is handled.
-    ui_.set_before_pump([this] { log_->flush(); });
+    ui_.set_before_pump([this] {
+        log_->flush();
+        show_status();
+    });
 
     load_window();
 
@@ -332,8 +335,26 @@ void Form1::show_progress() {
 }
 
 void Form1::set_status(const QString& text) {
-    ls_->setText(text);
-    ls_->adjustSize();
+    status_text_ = text;
+    status_pending_ = true;
+    // A content comparison sets the label at every block end, thousands of times a second, and
+    // laying a label out costs more than comparing a small file. During a run the label is
+    // therefore set only when the window can show it: at the next pump, before a repaint, and
+    // when the run ends.
+    if (runs_in_progress_ == 0) {
+        show_status();
+    }
+}
+
+void Form1::show_status() {
+    if (!status_pending_) {
+        return;
+    }
+    status_pending_ = false;
+    if (ls_->text() != status_text_) {
+        ls_->setText(status_text_);
+        ls_->adjustSize();
+    }
 }
 
 void Form1::set_pause_caption(const QString& caption) {
@@ -375,6 +396,7 @@ void Form1::start() {
     });
     --runs_in_progress_;
     log_->flush();
+    show_status();
     // A close that came while the run was on the stack waited for it to unwind.
     if (closing_ && runs_in_progress_ == 0) {
         close();
@@ -460,8 +482,10 @@ void Form1::guarded(const std::function<void()>& command) {
 
 bool Form1::event(QEvent* event) {
     if (event->type() == QEvent::UpdateRequest) {
-        // The window is about to repaint: what it shows of the log must be the whole log.
+        // The window is about to repaint: what it shows of the log must be the whole log, and
+        // the status line its last text.
         log_->flush();
+        show_status();
     }
     const bool handled = QMainWindow::event(event);
     if (event->type() == QEvent::ScreenChangeInternal) {

@@ -116,6 +116,8 @@ private:
     TableContext table_context();
     void load_recent_list(QComboBox* box, const QString& section);
     void show_progress();
+    // Puts the last text given to set_status into the status label.
+    void show_status();
     void apply_layout();
 
     CompareState& state_;
@@ -158,6 +160,9 @@ private:
     double pb_minimum_ = 0;
     double pb_maximum_ = 1;
     double pb_value_ = 0;
+
+    QString status_text_;
+    bool status_pending_ = false;
 
     int runs_in_progress_ = 0;
     bool closing_ = false;
