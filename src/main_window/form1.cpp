@@ -21,7 +21,9 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QShortcutEvent>
 #include <QStringList>
+#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
@@ -161,6 +163,9 @@ void Form1::build_controls() {
         box->lineEdit()->installEventFilter(this);
     }
     tbl_->installEventFilter(this);
+    for (QPushButton* button : {cbb1_, cbb2_, cbst_, cbsto_, cbp_, cbc_, cbr_, cbs_}) {
+        button->installEventFilter(this);
+    }
 
     connect(cbst_, &QPushButton::clicked, this, [this] { start(); });
     connect(cbsto_, &QPushButton::clicked, this,
@@ -213,6 +218,16 @@ void Form1::set_focus_order() {
     for (std::size_t i = 0; i + 1 < std::size(order); ++i) {
         QWidget::setTabOrder(const_cast<QWidget*>(order[i]), const_cast<QWidget*>(order[i + 1]));
     }
+}
+
+QPushButton* Form1::button_for_access_key(const QKeySequence& key) const {
+    for (QPushButton* button : {cbb1_, cbb2_, cbst_, cbsto_, cbp_, cbc_, cbr_, cbs_}) {
+        if (button->isEnabled() && button->isVisible() &&
+            QKeySequence::mnemonic(button->text()) == key) {
+            return button;
+        }
+    }
+    return nullptr;
 }
 
 void Form1::load_window() {
@@ -498,6 +513,17 @@ bool Form1::event(QEvent* event) {
 bool Form1::eventFilter(QObject* watched, QEvent* event) {
     if (watched == client_ && event->type() == QEvent::Resize) {
         apply_layout();
+    } else if (event->type() == QEvent::Shortcut &&
+               static_cast<QShortcutEvent*>(event)->isAmbiguous()) {
+        // Start and Show share their access key. Qt would only move the focus between them;
+        // the key presses the first of them that is enabled: Start while idle, Show during a
+        // run. The click is queued so that the command does not run inside the key dispatch.
+        if (QPushButton* button =
+                button_for_access_key(static_cast<QShortcutEvent*>(event)->key())) {
+            button->setFocus(Qt::ShortcutFocusReason);
+            QTimer::singleShot(0, button, &QPushButton::click);
+            return true;
+        }
     } else if (event->type() == QEvent::ShortcutOverride) {
         const auto* key = static_cast<QKeyEvent*>(event);
         const QKeySequence pressed(key->keyCombination());

@@ -93,6 +93,8 @@ private:
     void build_controls();
     void build_menus();
     void set_focus_order();
+    // The first enabled button, in focus order, whose caption has this access key.
+    QPushButton* button_for_access_key(const QKeySequence& key) const;
     void load_window();
     // The eight controls that a run locks and unlocks, in the order a run switches them: Start,
     // Stop, Pause, the folder boxes, the browse buttons and Ignore Content.

@@ -586,6 +586,21 @@ TEST_F(Form1Keyboard, AccessKeysAndShortcutsWorkFromTheBoxes) {
     EXPECT_FALSE(form().isVisible());
 }
 
+TEST_F(Form1Keyboard, SharedAccessKeyPressesTheFirstEnabledButton) {
+    show_form();
+    // Start and Show share Alt+S. While idle it presses Start, whose first check fails on an
+    // empty left box; during a run Start is disabled and it presses Show, which finds no entries.
+    find<QComboBox>("tbp1")->setEditText(QString());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::AltModifier);
+    ASSERT_TRUE(wait_until([&] { return ui_.boxes().size() == 1; }));
+    EXPECT_EQ(ui_.boxes()[0].text, QStringLiteral("Left path cannot be blank."));
+
+    form().enter_running_state();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::AltModifier);
+    ASSERT_TRUE(wait_until([&] { return ui_.boxes().size() == 2; }));
+    EXPECT_EQ(ui_.boxes()[1].text, QStringLiteral("No entries in current table."));
+}
+
 // Start, Pause, Stop, Reset and Exit on the real window, driving the real comparison run.
 class Form1RealRun : public Form1Fixture {
 protected:

@@ -59,11 +59,6 @@ wait_gone() {
   fail "the window \"$1\" is still open after ${window_timeout}s"
 }
 
-# True when a window titled "Report" is visible within $1 seconds.
-report_within() {
-  timeout "$1" xdotool search --sync --onlyvisible --name '^Report$' >/dev/null 2>&1
-}
-
 keys() {
   xdotool key --clearmodifiers --delay 60 "$@"
   sleep 0.2
@@ -108,17 +103,8 @@ drive() {
   keys Tab Tab End shift+Home
   type_text "$work/right"
   keys alt+i
-  # Start ("&Start") and Show ("&Show") share the access key S. Where the window lets Alt+S press
-  # Start, the report comes at once; where the shared key only moves the focus to Start, as a
-  # shared access key does, Space presses it.
+  # Start ("&Start") and Show ("&Show") share the access key S; while idle it presses Start.
   keys alt+s
-  if report_within 3; then
-    echo "Alt+S pressed Start"
-  else
-    echo "NOTE: Alt+S moved the focus without pressing a button (Start and Show share the" \
-      "access key S); Space presses the focused button"
-    keys space
-  fi
   wait_window Report " after Alt+S (did the comparison start?)"
   keys Return
   wait_gone Report
