@@ -65,6 +65,7 @@ private:
     CompareState& state_;
     RunView& view_;
     std::uint64_t generation_ = 0;
+    ContentBuffers buffers_;
 };
 
 void Run::go() {
@@ -187,7 +188,7 @@ Run::Step Run::classify(const QString& relative, ProbedFile& left, bool in_right
 }
 
 Run::Step Run::compare_content(const QString& relative, ProbedFile& left, ProbedFile& right) {
-    const ContentResult result = sameContent(ctx_, left, right, ctx_.block_size);
+    const ContentResult result = sameContent(ctx_, left, right, ctx_.block_size, &buffers_);
     // The comparison yields at every block: the run may have been reset or its window closed.
     if (!current()) {
         return Step::End;

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
 
 namespace quorlin {
 
@@ -15,16 +14,12 @@ namespace {
 // starts a few bytes past a page boundary, as plain heap blocks of this size do.
 constexpr std::size_t kBufferAlignment = 4096;
 
-struct FreeDeleter {
-    void operator()(char* p) const { std::free(p); }
-};
-using AlignedBuffer = std::unique_ptr<char, FreeDeleter>;
-
-AlignedBuffer aligned_buffer(qint64 size) {
+// Rounded up to whole pages, as aligned_alloc requires.
+char* aligned_buffer(qint64 size) {
     const auto bytes = static_cast<std::size_t>(size);
     const std::size_t rounded =
         (bytes + kBufferAlignment - 1) / kBufferAlignment * kBufferAlignment;
-    return AlignedBuffer(static_cast<char*>(std::aligned_alloc(kBufferAlignment, rounded)));
+    return static_cast<char*>(std::aligned_alloc(kBufferAlignment, rounded));
 }
 
 QString missing_note(const QString& path, const char* probe) {
@@ -109,7 +104,27 @@ bool sameSize(RunContext& ctx, const QString& left, const QString& right) {
     return sameSize(ctx.view, left_file, probe_file(ctx.state, right));
 }
 
-ContentResult sameContent(RunContext& ctx, ProbedFile& left, ProbedFile& right, qint64 block_size) {
+ContentBuffers::ContentBuffers() = default;
+
+ContentBuffers::~ContentBuffers() {
+    std::free(left_);
+    std::free(right_);
+}
+
+bool ContentBuffers::reserve(qint64 size) {
+    if (size <= size_) {
+        return true;
+    }
+    std::free(left_);
+    std::free(right_);
+    left_ = aligned_buffer(size);
+    right_ = aligned_buffer(size);
+    size_ = left_ != nullptr && right_ != nullptr ? size : 0;
+    return size_ > 0;
+}
+
+ContentResult sameContent(RunContext& ctx, ProbedFile& left, ProbedFile& right, qint64 block_size,
+                          ContentBuffers* buffers) {
     RunView& view = ctx.view;
     const std::uint64_t generation = ctx.state.generation;
 
@@ -147,20 +162,22 @@ ContentResult sameContent(RunContext& ctx, ProbedFile& left, ProbedFile& right, 
     }
 
     const qint64 buffer_size = std::min(std::max<qint64>(block_size, 1), length);
-    const AlignedBuffer left_buffer = aligned_buffer(buffer_size);
-    const AlignedBuffer right_buffer = aligned_buffer(buffer_size);
-    if (!left_buffer || !right_buffer) {
+    ContentBuffers own_buffers;
+    ContentBuffers& buffer = buffers != nullptr ? *buffers : own_buffers;
+    if (!buffer.reserve(buffer_size)) {
         return unreadable(view, left.path);
     }
+    char* const left_buffer = buffer.left();
+    char* const right_buffer = buffer.right();
 
     qint64 done = 0;
     while (done < length) {
         const qint64 count = std::min(buffer_size, length - done);
-        const qint64 left_read = left_reader.read(left_buffer.get(), count);
+        const qint64 left_read = left_reader.read(left_buffer, count);
         if (left_read < 0) {
             return unreadable(view, left.path);
         }
-        const qint64 right_read = right_reader.read(right_buffer.get(), count);
+        const qint64 right_read = right_reader.read(right_buffer, count);
         if (right_read < 0) {
             return unreadable(view, right.path);
         }
@@ -170,9 +187,9 @@ ContentResult sameContent(RunContext& ctx, ProbedFile& left, ProbedFile& right, 
                                   right_read < count ? done + right_read : length);
         }
         const auto n = static_cast<std::size_t>(count);
-        if (std::memcmp(left_buffer.get(), right_buffer.get(), n) != 0) {
-            const char* first = left_buffer.get();
-            const auto where = std::mismatch(first, first + n, right_buffer.get()).first - first;
+        if (std::memcmp(left_buffer, right_buffer, n) != 0) {
+            const char* first = left_buffer;
+            const auto where = std::mismatch(first, first + n, right_buffer).first - first;
             view.set_status(checking(done + where + 1, length));
             return ContentResult{ContentOutcome::Different, length, length};
         }

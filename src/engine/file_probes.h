@@ -51,12 +51,35 @@ struct ContentResult {
     qint64 right_length = 0;
 };
 
+// The two page-aligned buffers of content comparisons. A run keeps one for all its pairs, so
+// that comparing many small files does not allocate two buffers for each pair; it never grows
+// beyond two blocks.
+class ContentBuffers {
+public:
+    ContentBuffers();
+    ~ContentBuffers();
+    ContentBuffers(const ContentBuffers&) = delete;
+    ContentBuffers& operator=(const ContentBuffers&) = delete;
+
+    // Makes both buffers hold at least size bytes; false when the memory cannot be had.
+    bool reserve(qint64 size);
+    char* left() const { return left_; }
+    char* right() const { return right_; }
+
+private:
+    char* left_ = nullptr;
+    char* right_ = nullptr;
+    qint64 size_ = 0;
+};
+
 // Compares the two files byte for byte, reading both in blocks of block_size bytes into two
 // page-aligned buffers, so memory stays bounded by two blocks whatever the file size. At each
 // block end that matched, the status label shows how many bytes matched and the pause gate is
 // passed; a difference at byte j shows "Checking j+1/L b..." and ends at once, without a gate.
 // At block size 1 this is a byte-by-byte comparison with one gate per matching byte. A file that
 // is not open yet is opened here; the handles are closed when the comparison ends.
-ContentResult sameContent(RunContext& ctx, ProbedFile& left, ProbedFile& right, qint64 block_size);
+// buffers, when given, are used instead of two buffers of the call's own.
+ContentResult sameContent(RunContext& ctx, ProbedFile& left, ProbedFile& right, qint64 block_size,
+                          ContentBuffers* buffers = nullptr);
 
 }  // namespace quorlin

@@ -29,7 +29,7 @@ public:
 
     // How long the pump lets pass between two rounds of event handling: a Poll, and a PaintOnly
     // (a frame). The first pump always handles events.
-    static constexpr qint64 kPollIntervalMs = 5;
+    static constexpr qint64 kPollIntervalMs = 16;
     static constexpr qint64 kPaintIntervalMs = 16;
     // Other intervals, for tests that need a pump that surely skips or surely handles.
     void set_intervals(qint64 poll_ms, qint64 paint_ms) {
