@@ -1,0 +1,215 @@
+// Runs through the real main window, offscreen: Start, Pause, Stop, Reset and Exit pressed as a
+// user presses them, with the comparison run of the engine behind Start.
+
+#include "form1_fixture.h"
+#include "main_window/run_log.h"
+#include "support/qt_printers.h"
+#include "support/temp_tree.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+namespace quorlin {
+namespace {
+
+class Form1Run : public testing::Form1Fixture {
+protected:
+    void SetUp() override {
+        Form1Fixture::SetUp();
+        show_form();
+        tree_.file(QStringLiteral("a/x.txt"), "0123456789");
+        tree_.file(QStringLiteral("a/z.txt"), "zzz");
+        tree_.file(QStringLiteral("a/sub/y.txt"), "yyyyy");
+        tree_.file(QStringLiteral("b/w.txt"), "wwww");
+        tree_.file(QStringLiteral("b/x.txt"), "0123456789");
+        tree_.file(QStringLiteral("b/sub/y.txt"), "yyyyyyy");
+    }
+
+    QString left_root() const { return tree_.path(QStringLiteral("a")); }
+    QString right_root() const { return tree_.path(QStringLiteral("b")); }
+
+    void type_folders(const QString& left, const QString& right) {
+        find<QComboBox>("tbp1")->setEditText(left);
+        find<QComboBox>("tbp2")->setEditText(right);
+    }
+    void press(const char* button) { find<QPushButton>(button)->click(); }
+
+    // The log lines, without their CR LF.
+    QStringList log_lines() {
+        QStringList lines = form().run_log().text().split(QStringLiteral("\r\n"));
+        if (!lines.isEmpty() && lines.last().isEmpty()) {
+            lines.removeLast();
+        }
+        return lines;
+    }
+
+    // The lines of the main loop of the worked example, in the order of the left list.
+    QStringList worked_example_lines() const {
+        QStringList lines;
+        for (const QString& path : state_.left_files) {
+            if (path == QLatin1String("\\x.txt")) {
+                lines << path + QStringLiteral(" is identical.");
+            } else if (path == QLatin1String("\\z.txt")) {
+                lines << path + QStringLiteral(" doesn't exist under ") + right_root() + u'.';
+            } else {
+                lines << path + QStringLiteral(" is different in size and content.");
+            }
+        }
+        return lines;
+    }
+
+    // Runs action at the n-th pump that polls: the n-th pass through a gate.
+    void at_poll(int n, std::function<void()> action) {
+        auto count = std::make_shared<int>(0);
+        ui_.from_pump(1, [this, n, count, action = std::move(action)] {
+            if (ui_.pump_modes().back() != PumpMode::Poll || ++*count != n) {
+                return false;
+            }
+            action();
+            return true;
+        });
+    }
+
+    testing::TempTree tree_;
+};
+
+TEST_F(Form1Run, WorkedExample) {
+    type_folders(left_root() + u'/', right_root());
+    find<QCheckBox>("cxi")->setChecked(false);
+    bool running_seen = false;
+    at_poll(1, [this, &running_seen] {
+        running_seen =
+            !find<QPushButton>("cbst")->isEnabled() && find<QPushButton>("cbsto")->isEnabled() &&
+            find<QPushButton>("cbp")->isEnabled() && !find<QComboBox>("tbp1")->isEnabled() &&
+            !find<QCheckBox>("cxi")->isEnabled();
+    });
+    press("cbst");
+    EXPECT_TRUE(running_seen);
+
+    EXPECT_EQ(log_lines(),
+              QStringList({QStringLiteral("Starting collecting files..."),
+                           QStringLiteral("Done. Start comparing...")}) +
+                  worked_example_lines() +
+                  QStringList({QStringLiteral("Done."), QString(), QStringLiteral("Report: "),
+                               QStringLiteral("# of pairs examined totally: 3"),
+                               QStringLiteral("# of identical pairs: 1"),
+                               QStringLiteral("# of different pairs: 1"),
+                               QStringLiteral("# of files only left has: 1"),
+                               QStringLiteral("# of files only right has: 1"),
+                               QStringLiteral("----------"), QString()}));
+    EXPECT_EQ(state_.identical.last(), 1);
+    EXPECT_EQ(state_.identical.at(1), QStringLiteral("\\x.txt&10&10"));
+    EXPECT_EQ(state_.only_left.at(1), QStringLiteral("\\z.txt&3"));
+    EXPECT_EQ(state_.size_diff.at(1), QStringLiteral("\\sub\\y.txt&5&7"));
+    EXPECT_EQ(state_.only_right.at(1), QStringLiteral("\\w.txt&4"));
+    ASSERT_EQ(ui_.boxes().size(), 1u);
+    EXPECT_EQ(ui_.boxes()[0].title, QStringLiteral("Report"));
+
+    // The recent lists hold the roots; the boxes keep what was typed.
+    auto* tbp1 = find<QComboBox>("tbp1");
+    EXPECT_EQ(tbp1->findText(left_root()), 0);
+    EXPECT_EQ(tbp1->currentText(), left_root() + u'/');
+    EXPECT_EQ(find<QComboBox>("tbp2")->findText(right_root()), 0);
+
+    // The common end.
+    EXPECT_TRUE(find<QPushButton>("cbst")->isEnabled());
+    EXPECT_FALSE(find<QPushButton>("cbsto")->isEnabled());
+    EXPECT_FALSE(find<QPushButton>("cbp")->isEnabled());
+    EXPECT_TRUE(find<QCheckBox>("cxi")->isEnabled());
+    EXPECT_EQ(form().progress_value(), 0);
+    EXPECT_EQ(form().progress_maximum(), 3);
+    EXPECT_EQ(find<QLabel>("ls")->text(), QString());
+    EXPECT_FALSE(state_.running);
+}
+
+TEST_F(Form1Run, StatusLineShowsTheComparisonAtEveryPump) {
+    type_folders(left_root(), right_root());
+    find<QCheckBox>("cxi")->setChecked(false);
+    QStringList shown;
+    ui_.from_pump(1, [this, &shown] {
+        shown << find<QLabel>("ls")->text();
+        return false;
+    });
+    press("cbst");
+    // The pump after the comparison of \x.txt sees its last label.
+    EXPECT_TRUE(shown.contains(QStringLiteral("Checking 10/10 b...")))
+        << shown.join(u'|').toStdString();
+    EXPECT_EQ(find<QLabel>("ls")->text(), QString());
+}
+
+TEST_F(Form1Run, PauseThenStopWithTheButtons) {
+    type_folders(left_root(), right_root());
+    at_poll(2, [this] {
+        press("cbp");
+        EXPECT_EQ(find<QPushButton>("cbp")->text(), QStringLiteral("R&esume"));
+    });
+    ui_.from_pump(1, [this] {
+        if (ui_.pump_modes().back() != PumpMode::WaitForEvent) {
+            return false;
+        }
+        press("cbsto");
+        return true;
+    });
+    press("cbst");
+    const QStringList lines = log_lines();
+    ASSERT_EQ(lines.size(), 5);
+    EXPECT_EQ(lines.mid(3), QStringList({QStringLiteral("Comparing paused."),
+                                         QStringLiteral("Comparing stopped.")}));
+    EXPECT_EQ(find<QPushButton>("cbp")->text(), QStringLiteral("&Pause"));
+    EXPECT_TRUE(ui_.boxes().empty());
+    EXPECT_TRUE(state_.paused);
+    EXPECT_TRUE(state_.stop_requested);
+    EXPECT_TRUE(find<QPushButton>("cbst")->isEnabled());
+}
+
+TEST_F(Form1Run, ResetAndANewStartInsideARun) {
+    type_folders(left_root(), right_root());
+    tree_.file(QStringLiteral("c/only.txt"), "c");
+    tree_.file(QStringLiteral("d/only.txt"), "c");
+    QStringList before_reset;
+    at_poll(2, [this, &before_reset] {
+        before_reset = log_lines();
+        press("cbr");
+        EXPECT_TRUE(find<QPushButton>("cbst")->isEnabled());
+        type_folders(tree_.path(QStringLiteral("c")), tree_.path(QStringLiteral("d")));
+        press("cbst");
+        EXPECT_EQ(form().runs_in_progress(), 1);
+    });
+    press("cbst");
+    EXPECT_EQ(form().runs_in_progress(), 0);
+    ASSERT_EQ(before_reset.size(), 3);
+    // The newer run's lines follow the old run's, and nothing of the old run after them.
+    EXPECT_EQ(log_lines().mid(3, 3),
+              QStringList({QStringLiteral("Starting collecting files..."),
+                           QStringLiteral("Done. Start comparing..."),
+                           QStringLiteral("\\only.txt has the same size.")}));
+    EXPECT_EQ(log_lines().size(), 3 + 3 + 10);
+    EXPECT_EQ(state_.identical.last(), 1);
+    EXPECT_EQ(state_.identical.at(1), QStringLiteral("\\only.txt&1&1"));
+    EXPECT_EQ(ui_.boxes().size(), 1u);
+    EXPECT_TRUE(find<QPushButton>("cbst")->isEnabled());
+}
+
+TEST_F(Form1Run, ExitDuringARunClosesTheWindowOnceTheRunHasUnwound) {
+    type_folders(left_root(), right_root());
+    bool visible_after_exit = false;
+    at_poll(2, [this, &visible_after_exit] {
+        find<QAction>("mexit")->trigger();
+        visible_after_exit = form().isVisible();
+    });
+    press("cbst");
+    EXPECT_TRUE(visible_after_exit) << "the window waits for the run";
+    ASSERT_EQ(ui_.boxes().size(), 1u);
+    EXPECT_EQ(ui_.boxes()[0].title, QStringLiteral("Thank you"));
+    EXPECT_EQ(log_lines().size(), 3) << "no line and no report after the exit";
+    EXPECT_FALSE(state_.running);
+    EXPECT_FALSE(form().isVisible());
+}
+
+}  // namespace
+}  // namespace quorlin
