@@ -15,6 +15,8 @@
 
 #include "bench_metrics.h"
 #include "engine/compare_state.h"
+#include "engine/comparison_run.h"
+#include "engine/run_view.h"
 #include "main_window/form1.h"
 #include "platform/qt_ui_services.h"
 #include "recent/recent_folders.h"
@@ -56,6 +58,34 @@ public:
     Stopwatch clock;
     double box_seconds = -1;
     int boxes = 0;
+};
+
+// The main window as the run sees it, passed through unchanged, with the moment the main loop
+// began noted: the run sets the progress maximum right before its first pass.
+class WatchedView : public RunView {
+public:
+    explicit WatchedView(RunView& window) : window_(window) {}
+
+    bool main_loop_began = false;
+
+    QString left_folder_text() const override { return window_.left_folder_text(); }
+    QString right_folder_text() const override { return window_.right_folder_text(); }
+    bool ignore_content() const override { return window_.ignore_content(); }
+    void enter_running_state() override { window_.enter_running_state(); }
+    void leave_running_state() override { window_.leave_running_state(); }
+    void set_progress_maximum(double maximum) override {
+        window_.set_progress_maximum(maximum);
+        main_loop_began = true;
+    }
+    void set_progress_value(double value) override { window_.set_progress_value(value); }
+    void set_status(const QString& text) override { window_.set_status(text); }
+    void set_pause_caption(const QString& caption) override { window_.set_pause_caption(caption); }
+    void update_log(const QString& line) override { window_.update_log(line); }
+    void reload_recent_lists() override { window_.reload_recent_lists(); }
+    bool closing() const override { return window_.closing(); }
+
+private:
+    RunView& window_;
 };
 
 int usage() {
@@ -107,16 +137,27 @@ int main(int argc, char** argv) {
     right_box->setEditText(QString::fromLocal8Bit(folders[1]));
     ignore_box->setChecked(ignore_content);
 
+    // Start runs the real comparison run, with the window watched for the start of the main loop.
+    WatchedView* watched = nullptr;
+    window.set_run_command([&watched](RunContext& ctx) {
+        WatchedView view(ctx.view);
+        watched = &view;
+        RunContext run{ctx.state, view, ctx.ui, ctx.recent, ctx.block_size};
+        run_comparison(run);
+        watched = nullptr;
+    });
+
     // A timer that wants to run at every turn of the event loop: the gap between two of its
     // ticks is a stretch during which the window handled no events. Stretches count from the
-    // first tick of the main loop (the progress bar has its maximum) to the report box.
+    // first tick of the main loop to the report box.
     double stretch = 0;
     double last_tick = -1;
     QTimer tick;
     tick.setInterval(0);
     QObject::connect(&tick, &QTimer::timeout, [&] {
         const double now = ui.clock.seconds();
-        const bool in_main_loop = window.progress_maximum() > 1 && ui.box_seconds < 0;
+        const bool in_main_loop =
+            watched != nullptr && watched->main_loop_began && ui.box_seconds < 0;
         if (!in_main_loop) {
             last_tick = -1;
             return;
