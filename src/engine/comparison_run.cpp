@@ -1,5 +1,6 @@
 #include "engine/comparison_run.h"
 
+#include "engine/decimal.h"
 #include "engine/file_probes.h"
 #include "engine/folder_scan.h"
 #include "engine/path_index.h"
@@ -42,8 +43,18 @@ QString root_of(const QString& text) {
     return text;
 }
 
-QString pair_entry(const QString& relative, qint64 left_size, qint64 right_size) {
-    return relative + u'&' + QString::number(left_size) + u'&' + QString::number(right_size);
+// A table entry: the relative path and one size, or two for a pair.
+QString entry(const QString& relative, qint64 first_size, qint64 second_size = -1) {
+    QString text;
+    text.reserve(relative.size() + 42);
+    text += relative;
+    text += u'&';
+    append_decimal(text, first_size);
+    if (second_size >= 0) {
+        text += u'&';
+        append_decimal(text, second_size);
+    }
+    return text;
 }
 
 class Run {
@@ -59,6 +70,9 @@ private:
     Step classify(const QString& relative, ProbedFile& left, bool in_right, bool compare_bytes);
     Step compare_content(const QString& relative, ProbedFile& left, ProbedFile& right);
     void right_only_pass(const PathIndex& left_index);
+    // The pair's entry, its sizes taken left first, then right (each may log a note).
+    void add_pair(const QString& relative, const ProbedFile& left, const ProbedFile& right,
+                  ResultTable& table);
     void common_end();
 
     RunContext& ctx_;
@@ -155,7 +169,7 @@ Run::Step Run::classify(const QString& relative, ProbedFile& left, bool in_right
         view_.update_log(relative + QStringLiteral(" doesn't exist under ") + state_.right_root +
                          u'.');
         ++state_.n_only_left;
-        add_entry(relative + u'&' + QString::number(get_size(view_, left)), state_.only_left);
+        add_entry(entry(relative, get_size(view_, left)), state_.only_left);
         return Step::Next;
     }
 
@@ -181,9 +195,7 @@ Run::Step Run::classify(const QString& relative, ProbedFile& left, bool in_right
         table = &state_.size_diff;
     }
     view_.update_log(relative + text);
-    const qint64 left_size = get_size(view_, left);
-    const qint64 right_size = get_size(view_, right);
-    add_entry(pair_entry(relative, left_size, right_size), *table);
+    add_pair(relative, left, right, *table);
     return Step::Next;
 }
 
@@ -197,8 +209,7 @@ Run::Step Run::compare_content(const QString& relative, ProbedFile& left, Probed
         case ContentOutcome::Same:
             view_.update_log(relative + QStringLiteral(" is identical."));
             ++state_.n_same;
-            add_entry(pair_entry(relative, get_size(view_, left), get_size(view_, right)),
-                      state_.identical);
+            add_pair(relative, left, right, state_.identical);
             return Step::Next;
         case ContentOutcome::Different:
             if (state_.stop_requested || !state_.running) {
@@ -206,8 +217,7 @@ Run::Step Run::compare_content(const QString& relative, ProbedFile& left, Probed
             }
             view_.update_log(relative + QStringLiteral(" is different in content only."));
             ++state_.n_different;
-            add_entry(pair_entry(relative, get_size(view_, left), get_size(view_, right)),
-                      state_.content_diff);
+            add_pair(relative, left, right, state_.content_diff);
             return Step::Next;
         case ContentOutcome::CutShort:
             // The stop has been logged by the comparison; the pair is in no table.
@@ -215,13 +225,19 @@ Run::Step Run::compare_content(const QString& relative, ProbedFile& left, Probed
         case ContentOutcome::LengthChanged:
             view_.update_log(relative + QStringLiteral(" is different in size and content."));
             ++state_.n_different;
-            add_entry(pair_entry(relative, result.left_length, result.right_length),
-                      state_.size_diff);
+            add_entry(entry(relative, result.left_length, result.right_length), state_.size_diff);
             return Step::Next;
         case ContentOutcome::Unreadable:
             return Step::Next;
     }
     return Step::Next;
+}
+
+void Run::add_pair(const QString& relative, const ProbedFile& left, const ProbedFile& right,
+                   ResultTable& table) {
+    const qint64 left_size = get_size(view_, left);
+    const qint64 right_size = get_size(view_, right);
+    add_entry(entry(relative, left_size, right_size), table);
 }
 
 void Run::right_only_pass(const PathIndex& left_index) {
@@ -233,7 +249,7 @@ void Run::right_only_pass(const PathIndex& left_index) {
         }
         const QString right_path = state_.right_root + relative;
         ++state_.n_only_right;
-        add_entry(relative + u'&' + QString::number(get_size(ctx_, right_path)), state_.only_right);
+        add_entry(entry(relative, get_size(ctx_, right_path)), state_.only_right);
     }
 }
 

@@ -1,5 +1,6 @@
 #include "engine/file_probes.h"
 
+#include "engine/decimal.h"
 #include "engine/run_control.h"
 
 #include <algorithm>
@@ -28,8 +29,14 @@ QString missing_note(const QString& path, const char* probe) {
 }
 
 QString checking(qint64 done, qint64 length) {
-    return QStringLiteral("Checking ") + QString::number(done) + u'/' + QString::number(length) +
-           QStringLiteral(" b...");
+    QString text;
+    text.reserve(64);
+    text += QLatin1StringView("Checking ");
+    append_decimal(text, done);
+    text += u'/';
+    append_decimal(text, length);
+    text += QLatin1StringView(" b...");
+    return text;
 }
 
 ContentResult unreadable(RunView& view, const QString& path) {

@@ -385,6 +385,30 @@ TEST_F(ComparisonRun, UnwritableRecentStoreDoesNotStopTheRun) {
                          report(1, 1, 0, 0, 0, true)));
 }
 
+TEST_F(ComparisonRun, FilesOfFourGibibytesAreTabledWithTheirSizes) {
+    // Sparse files: sized without reading them; the content run stops at the first difference.
+    const qint64 big = (qint64{1} << 32) + 7;
+    for (const char* side : {"a/big", "b/big"}) {
+        QFile f(tree.path(QString::fromLatin1(side)));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(f.resize(big));
+    }
+    {
+        QFile f(tree.path(QStringLiteral("b/big")));
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.seek(100));
+        ASSERT_EQ(f.write("x"), 1);
+    }
+    const QString sizes = QStringLiteral("\\big&4294967303&4294967303");
+    view.ignore = true;
+    run_comparison(ctx);
+    EXPECT_EQ(entries(state.identical), QStringList({sizes}));
+    view.ignore = false;
+    run_comparison(ctx);
+    EXPECT_EQ(entries(state.content_diff), QStringList({sizes}));
+    EXPECT_TRUE(view.statuses.contains(QStringLiteral("Checking 101/4294967303 b...")));
+}
+
 // ---- Pause, Resume, Stop, Reset and closing at chosen yields ----------------------------------
 
 class RunControlDuringRun : public ComparisonRun {
