@@ -388,17 +388,7 @@ TEST_F(ComparisonRun, UnwritableRecentStoreDoesNotStopTheRun) {
 TEST_F(ComparisonRun, FilesOfFourGibibytesAreTabledWithTheirSizes) {
     // Sparse files: sized without reading them; the content run stops at the first difference.
     const qint64 big = (qint64{1} << 32) + 7;
-    for (const char* side : {"a/big", "b/big"}) {
-        QFile f(tree.path(QString::fromLatin1(side)));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        ASSERT_TRUE(f.resize(big));
-    }
-    {
-        QFile f(tree.path(QStringLiteral("b/big")));
-        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
-        ASSERT_TRUE(f.seek(100));
-        ASSERT_EQ(f.write("x"), 1);
-    }
+    sparse_pair(big, 100);
     const QString sizes = QStringLiteral("\\big&4294967303&4294967303");
     view.ignore = true;
     run_comparison(ctx);
@@ -520,6 +510,27 @@ TEST_F(RunControlDuringRun, StopDuringAContentComparison) {
         EXPECT_EQ(state.examined, 0);
         expect_idle_after_run();
     }
+}
+
+TEST_F(RunControlDuringRun, ShowDuringARunSeesTheTablesSoFar) {
+    make_four_pairs();
+    left(QStringLiteral("only"), "1");
+    QStringList shown;
+    at_poll(4, [this, &shown] {
+        // What the viewer shows at the fourth gate: the three paths classified so far, each
+        // counter agreeing with its table.
+        EXPECT_EQ(state.n_same, state.identical.last());
+        EXPECT_EQ(state.n_only_left, state.only_left.last());
+        shown = entries(state.identical) + entries(state.only_left);
+    });
+    run_comparison(ctx);
+    EXPECT_EQ(shown.size(), 3);
+    for (const QString& entry : shown) {
+        EXPECT_TRUE(entries(state.identical).contains(entry) ||
+                    entries(state.only_left).contains(entry));
+    }
+    EXPECT_EQ(state.examined, 5);
+    EXPECT_EQ(state.n_same + state.n_only_left, 5);
 }
 
 TEST_F(RunControlDuringRun, ResetDuringTheMainLoop) {

@@ -221,17 +221,7 @@ TEST_F(FileProbes, FileGoneSinceTheSizeCheck) {
 TEST_F(FileProbes, FilesOfTwoGibibytesAndMore) {
     // Sparse files: sized without reading, and compared up to the first difference.
     const qint64 big = (qint64{1} << 32) + 7;
-    for (const char* side : {"a/big", "b/big"}) {
-        QFile f(tree.path(QString::fromLatin1(side)));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        ASSERT_TRUE(f.resize(big));
-    }
-    {
-        QFile f(tree.path(QStringLiteral("b/big")));
-        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
-        ASSERT_TRUE(f.seek(5000));
-        ASSERT_EQ(f.write("x"), 1);
-    }
+    sparse_pair(big, 5000);
     ProbedFile l = open_file(state, left_root() + QStringLiteral("\\big"));
     ProbedFile r = open_file(state, right_root() + QStringLiteral("\\big"));
     EXPECT_EQ(get_size(view, l), big);

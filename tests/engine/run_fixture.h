@@ -7,6 +7,7 @@
 #include "support/scripted_ui_services.h"
 #include "support/temp_tree.h"
 
+#include <QFile>
 #include <QStringList>
 
 #include <gtest/gtest.h>
@@ -36,6 +37,20 @@ protected:
     }
     void right(const QString& relative, const QByteArray& bytes) {
         tree.file(QStringLiteral("b/") + relative, bytes);
+    }
+
+    // A pair of sparse files "big" of size bytes, holding zeros but for an "x" at byte
+    // differ_at of the right one: large files that cost nothing to make.
+    void sparse_pair(qint64 size, qint64 differ_at) {
+        for (const char* side : {"a/big", "b/big"}) {
+            QFile f(tree.path(QString::fromLatin1(side)));
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            ASSERT_TRUE(f.resize(size));
+        }
+        QFile f(tree.path(QStringLiteral("b/big")));
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.seek(differ_at));
+        ASSERT_EQ(f.write("x"), 1);
     }
 
     // Runs action during the n-th pump of the given mode (counted from 1). at_poll(n) is the n-th
