@@ -22,35 +22,27 @@ void scan_folder(const FileSystem& fs, qsizetype root_len, const QString& full_p
     const QString relative_prefix = full_prefix.mid(cut);
     const qsizetype name_cut = root_len - cut;
 
-    // The folder's own files first, in listing order.
-    {
-        FileSystem::Listing files = fs.start_listing(full_prefix + pattern, FileSystem::kNormal);
-        while (files.advance()) {
-            QString relative = relative_prefix;  // shared until the name is appended
-            files.append_name(relative);
-            if (name_cut > 0) {
-                relative.remove(0, name_cut);
-            }
-            list.append(std::move(relative));
-        }
-    }
-
-    // Then its subfolders, gathered before any of them is scanned. The listing already says
-    // which entries are folders, so no entry needs a call of its own.
+    // One listing gives the folder's files, appended as they come, and its subfolders, gathered
+    // before any of them is scanned: the same two sequences, in the same listing order, as a
+    // listing of files followed by a listing of folders, for half the reads of the folder.
     std::vector<QString> subfolders;
     {
-        FileSystem::Listing entries =
-            fs.start_listing(full_prefix + QStringLiteral("*.*"), FileSystem::kDirectory);
+        FileSystem::Listing entries = fs.start_files_and_folders(full_prefix + pattern);
         while (entries.advance()) {
             if ((entries.attributes() & FileSystem::kDirectory) == 0) {
+                QString relative = relative_prefix;  // shared until the name is appended
+                entries.append_name(relative);
+                if (name_cut > 0) {
+                    relative.remove(0, name_cut);
+                }
+                list.append(std::move(relative));
                 continue;
             }
             QString name = entries.name();
             // A native name holding "\" would be read as two levels, which lists nothing or,
             // worse, another folder a second time: such a folder counts as one that cannot be
             // listed.
-            if (name != QLatin1String(".") && name != QLatin1String("..") &&
-                !name.contains(u'\\')) {
+            if (!name.contains(u'\\')) {
                 subfolders.push_back(std::move(name));
             }
         }

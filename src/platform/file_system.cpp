@@ -127,6 +127,10 @@ struct FileSystem::Listing::Impl {
     DIR* dir = nullptr;
     int attribute_set = 0;
     QByteArray pattern;  // empty when every name matches
+    // True when the pattern selects plain files only, every folder being listed whatever its
+    // name; "." and ".." are then left out.
+    bool pattern_for_files_only = false;
+    bool no_file_matches = false;  // the pattern names no native name
     bool done = false;
     const dirent* current = nullptr;
     int current_attributes = 0;
@@ -201,7 +205,7 @@ bool FileSystem::Listing::advance() {
         }
         const char* name = entry->d_name;
         if (is_dot_or_dot_dot(name)) {
-            if (!want_folders) {
+            if (!want_folders || impl_->pattern_for_files_only) {
                 continue;
             }
             impl_->current = entry;
@@ -211,7 +215,8 @@ bool FileSystem::Listing::advance() {
         if (name[0] == '.') {
             continue;  // hidden
         }
-        if (!impl_->pattern.isEmpty() && fnmatch(impl_->pattern.constData(), name, 0) != 0) {
+        const bool match_now = !impl_->pattern.isEmpty() && !impl_->pattern_for_files_only;
+        if (match_now && fnmatch(impl_->pattern.constData(), name, 0) != 0) {
             continue;
         }
         bool is_folder = false;
@@ -219,6 +224,11 @@ bool FileSystem::Listing::advance() {
             continue;
         }
         if (is_folder && !want_folders) {
+            continue;
+        }
+        if (!is_folder && impl_->pattern_for_files_only &&
+            (impl_->no_file_matches ||
+             (!impl_->pattern.isEmpty() && fnmatch(impl_->pattern.constData(), name, 0) != 0))) {
             continue;
         }
         impl_->current = entry;
@@ -429,15 +439,30 @@ std::optional<int> FileSystem::attributes(const QString& path) const {
 
 FileSystem::Listing FileSystem::start_listing(const QString& folder_and_pattern,
                                               int attribute_set) const {
+    return open_listing(folder_and_pattern, attribute_set, false);
+}
+
+FileSystem::Listing FileSystem::start_files_and_folders(const QString& folder_and_pattern) const {
+    return open_listing(folder_and_pattern, kDirectory, true);
+}
+
+FileSystem::Listing FileSystem::open_listing(const QString& folder_and_pattern, int attribute_set,
+                                             bool pattern_for_files_only) {
     Listing listing;
     listing.impl_ = std::make_unique<Listing::Impl>();
     listing.impl_->attribute_set = attribute_set;
+    listing.impl_->pattern_for_files_only = pattern_for_files_only;
     const qsizetype sep = last_separator(folder_and_pattern);
     const QString pattern = folder_and_pattern.mid(sep + 1);
     if (pattern != QLatin1String("*.*") && pattern != QLatin1String("*")) {
         listing.impl_->pattern = encode(pattern, false);
+        // A pattern that matches no native name matches no file; the folders are still listed
+        // when the pattern selects files only.
         if (listing.impl_->pattern.isEmpty()) {
-            return listing;  // a pattern that matches no native name
+            if (!pattern_for_files_only) {
+                return listing;
+            }
+            listing.impl_->no_file_matches = true;
         }
     }
     QByteArray native;

@@ -134,6 +134,12 @@ public:
     // system entries are never returned. "\*.*" lists the root of the file system. A folder that
     // cannot be opened gives a listing that ends at once.
     Listing start_listing(const QString& folder_and_pattern, int attribute_set) const;
+    // One listing of "folder\pattern" that reads the folder once for what the two listings above
+    // give a scan: every plain file whose name matches the pattern, and every folder whatever its
+    // name, each with its attribute bits, in the system's order. "." and ".." are left out;
+    // hidden and system entries are never returned. A folder that cannot be opened gives a
+    // listing that ends at once.
+    Listing start_files_and_folders(const QString& folder_and_pattern) const;
 
     // Opens an existing file for reading; is_open() is false when it cannot be opened. Never waits
     // on a pipe.
@@ -142,6 +148,10 @@ public:
     // Creates (or truncates) the file and writes exactly these bytes from its first byte. Fails,
     // without waiting, when the path names anything but a regular file.
     bool create_and_write(const QString& path, const QByteArray& bytes);
+
+private:
+    static Listing open_listing(const QString& folder_and_pattern, int attribute_set,
+                                bool pattern_for_files_only);
 };
 
 }  // namespace quorlin

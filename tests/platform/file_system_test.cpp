@@ -5,6 +5,7 @@
 #include <QFile>
 
 #include <fcntl.h>
+#include <fnmatch.h>
 #include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -165,6 +166,40 @@ TEST_F(FileSystemTest, ListingsSelectByAttributeSetInTheSystemsOrder) {
     EXPECT_EQ(std::count_if(all.begin(), all.end(),
                             [](const auto& e) { return e.first == QLatin1String(".."); }),
               1);
+}
+
+// The scan's single listing gives, in one pass and in the directory's order, exactly what the
+// file listing and the folder listing give together, less "." and "..".
+TEST_F(FileSystemTest, OneListingGivesTheFilesAndTheFoldersOfBothListings) {
+    auto one_pass = [&](const QString& pattern) {
+        std::vector<std::pair<QString, int>> out;
+        FileSystem::Listing listing = fs.start_files_and_folders(sys(tree, pattern));
+        while (auto entry = listing.next()) {
+            out.emplace_back(entry->name, entry->attributes);
+        }
+        return out;
+    };
+    auto both = [&](const QString& pattern) {
+        std::vector<std::pair<QString, int>> out;
+        for (const auto& entry : list(sys(tree, "*.*"), FileSystem::kDirectory)) {
+            const bool folder = entry.second == FileSystem::kDirectory;
+            if (folder ? entry.first != QLatin1String(".") && entry.first != QLatin1String("..")
+                       : fnmatch(pattern.toUtf8().constData(), entry.first.toUtf8().constData(),
+                                 0) == 0) {
+                out.push_back(entry);
+            }
+        }
+        return out;
+    };
+    const auto every = one_pass("*.*");
+    EXPECT_EQ(every, both("*"));
+    EXPECT_EQ(every.size(), 6u);  // five files and "sub"
+    EXPECT_EQ(one_pass("*.txt"), both("*.txt"));
+    // A pattern that matches no file, or names nothing at all, still lists every folder.
+    const std::vector<std::pair<QString, int>> sub_only = {{"sub", FileSystem::kDirectory}};
+    EXPECT_EQ(one_pass("nothing*"), sub_only);
+    EXPECT_EQ(one_pass(QString(QChar(0xD800))), sub_only);
+    EXPECT_TRUE(one_pass("missing/*.*").empty());
 }
 
 TEST_F(FileSystemTest, PatternsMatchNames) {
