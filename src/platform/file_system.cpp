@@ -1,5 +1,6 @@
 #include "platform/file_system.h"
 
+#include <QVarLengthArray>
 #include <QtGlobal>
 
 #if !defined(Q_OS_UNIX)
@@ -40,19 +41,19 @@ bool has_write_bit(const struct stat& st) {
     return (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0;
 }
 
-// Encodes text for the operating system. separators says whether "\" is a separator (a path)
-// or cannot occur (a pattern). Returns an empty array when the text cannot be encoded.
-QByteArray encode(const QString& text, bool separators) {
+// Encodes text for the operating system into out, which holds at least 3 * text.size() bytes.
+// separators says whether "\" is a separator (a path) or cannot occur (a pattern). Returns the
+// number of bytes written, or -1 when the text cannot be encoded.
+qsizetype encode_into(const QString& text, bool separators, char* out) {
     const qsizetype n = text.size();
     // No UTF-16 unit takes more than three bytes (a pair takes four for its two units).
-    QByteArray out(3 * n, Qt::Uninitialized);
-    char* o = out.data();
+    char* o = out;
     const char16_t* p = reinterpret_cast<const char16_t*>(text.utf16());
     for (qsizetype i = 0; i < n; ++i) {
         const char16_t c = p[i];
         if (c < 0x80) {
             if (c == 0) {
-                return {};
+                return -1;
             }
             *o++ = c == u'\\' && separators ? '/' : static_cast<char>(c);
         } else if (c < 0x800) {
@@ -70,7 +71,7 @@ QByteArray encode(const QString& text, bool separators) {
             if (c >= kEscapeBase + 0x80 && c <= kEscapeBase + 0xFF) {
                 *o++ = static_cast<char>(c - kEscapeBase);
             } else {
-                return {};
+                return -1;
             }
         } else {
             *o++ = static_cast<char>(0xE0 | (c >> 12));
@@ -78,9 +79,38 @@ QByteArray encode(const QString& text, bool separators) {
             *o++ = static_cast<char>(0x80 | (c & 0x3F));
         }
     }
-    out.truncate(o - out.constData());
+    return o - out;
+}
+
+// Encodes text for the operating system; an empty array when the text cannot be encoded.
+QByteArray encode(const QString& text, bool separators) {
+    QByteArray out(3 * text.size(), Qt::Uninitialized);
+    const qsizetype length = encode_into(text, separators, out.data());
+    if (length < 0) {
+        return {};
+    }
+    out.truncate(length);
     return out;
 }
+
+// A path in native form for one call, on the stack for the usual lengths: the calls made for
+// every file of a run then allocate nothing.
+class NativePath {
+public:
+    explicit NativePath(const QString& path) : bytes_(3 * path.size() + 1) {
+        const qsizetype length = encode_into(path, true, bytes_.data());
+        valid_ = length > 0;
+        bytes_[valid_ ? length : 0] = '\0';
+    }
+
+    // False when the path cannot name anything (empty, or not encodable).
+    bool valid() const { return valid_; }
+    const char* c_str() const { return bytes_.constData(); }
+
+private:
+    QVarLengthArray<char, 1024> bytes_;
+    bool valid_ = false;
+};
 
 // The length of the valid UTF-8 sequence at s[i], with its code point in cp, or 0 when the bytes
 // there are not valid UTF-8 (overlong forms, surrogates and values past U+10FFFF included).
@@ -384,9 +414,9 @@ std::optional<qint64> FileSystem::file_size(const QString& path) const {
 }
 
 std::optional<FileSystem::Status> FileSystem::status(const QString& path) const {
-    const QByteArray native = to_native(path);
+    const NativePath native(path);
     struct stat st {};
-    if (native.isEmpty() || ::stat(native.constData(), &st) != 0) {
+    if (!native.valid() || ::stat(native.c_str(), &st) != 0) {
         return std::nullopt;
     }
     Status result;
@@ -481,14 +511,14 @@ FileSystem::Listing FileSystem::open_listing(const QString& folder_and_pattern, 
 
 FileSystem::Reader FileSystem::open_for_read(const QString& path) const {
     Reader reader;
-    const QByteArray native = to_native(path);
-    if (native.isEmpty()) {
+    const NativePath native(path);
+    if (!native.valid()) {
         return reader;
     }
     // O_NONBLOCK keeps a pipe from holding the open until a writer comes. It stays set: reads of
     // a regular file ignore it, and clearing it would cost two more calls for every file the
     // content comparison opens.
-    const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    const int fd = ::open(native.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
         return reader;
     }
