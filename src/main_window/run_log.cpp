@@ -49,9 +49,11 @@ void RunLog::clear() {
 QString RunLog::text() {
     flush();
     // The raw text keeps every character as stored (no-break spaces included) and separates the
-    // paragraphs with U+2029, which is the log's CR LF.
+    // paragraphs with U+2029, which is the log's CR LF. A line break the user typed inside a
+    // paragraph (Shift+Enter, U+2028) shows as a new line too, so it is a CR LF as well.
     QString text = box_->document()->toRawText();
     text.replace(QChar::ParagraphSeparator, kLineEnd);
+    text.replace(QChar::LineSeparator, kLineEnd);
     return text;
 }
 

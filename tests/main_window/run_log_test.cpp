@@ -72,6 +72,20 @@ TEST_F(RunLogTest, AppendsEachLineWithCrLf) {
     }
 }
 
+TEST_F(RunLogTest, LineBreaksTheUserTypesReadAsCrLf) {
+    // Enter starts a new paragraph and Shift+Enter a line break within one; both show as a new
+    // line, so both are CR LF in the log's text.
+    box_.show();
+    box_.setFocus();
+    QTest::keyClicks(&box_, QStringLiteral("a"));
+    QTest::keyClick(&box_, Qt::Key_Return);
+    QTest::keyClicks(&box_, QStringLiteral("b"));
+    QTest::keyClick(&box_, Qt::Key_Return, Qt::ShiftModifier);
+    QTest::keyClicks(&box_, QStringLiteral("c"));
+    log_->update_log(QStringLiteral("next"));
+    EXPECT_EQ(log_->text(), QStringLiteral("a\r\nb\r\ncnext\r\n"));
+}
+
 TEST_F(RunLogTest, CaretEndsAtTheEndWithNothingSelected) {
     log_->update_log(QStringLiteral("first"));
     log_->update_log(QStringLiteral("second"));
