@@ -163,7 +163,7 @@ void Form1::build_controls() {
         box->lineEdit()->installEventFilter(this);
     }
     tbl_->installEventFilter(this);
-    for (QPushButton* button : {cbb1_, cbb2_, cbst_, cbsto_, cbp_, cbc_, cbr_, cbs_}) {
+    for (QPushButton* button : push_buttons()) {
         button->installEventFilter(this);
     }
 
@@ -221,7 +221,7 @@ void Form1::set_focus_order() {
 }
 
 QPushButton* Form1::button_for_access_key(const QKeySequence& key) const {
-    for (QPushButton* button : {cbb1_, cbb2_, cbst_, cbsto_, cbp_, cbc_, cbr_, cbs_}) {
+    for (QPushButton* button : push_buttons()) {
         if (button->isEnabled() && button->isVisible() &&
             QKeySequence::mnemonic(button->text()) == key) {
             return button;

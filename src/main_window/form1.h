@@ -10,6 +10,7 @@
 
 #include <QMainWindow>
 
+#include <array>
 #include <functional>
 
 class QAction;
@@ -93,6 +94,10 @@ private:
     void build_controls();
     void build_menus();
     void set_focus_order();
+    // The window's push buttons, in focus order.
+    std::array<QPushButton*, 8> push_buttons() const {
+        return {cbb1_, cbb2_, cbst_, cbsto_, cbp_, cbc_, cbr_, cbs_};
+    }
     // The first enabled button, in focus order, whose caption has this access key.
     QPushButton* button_for_access_key(const QKeySequence& key) const;
     void load_window();

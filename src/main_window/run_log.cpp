@@ -27,7 +27,7 @@ RunLog::RunLog(QPlainTextEdit* box) : QObject(box), box_(box) {
 void RunLog::update_log(const QString& line) {
     pending_ += line;
     pending_ += kLineEnd;
-    // The box takes about 2 us per line it is given; a batch is kept small enough that putting
+    // The box takes a few microseconds per line it is given; a batch is kept small enough that putting
     // it in never holds the window for long, however fast the lines come. Nobody can look at the
     // box meanwhile, so the caret waits for the next look.
     if (++pending_lines_ >= kMaxBatchLines) {
