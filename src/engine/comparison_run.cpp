@@ -4,14 +4,20 @@
 #include "engine/file_probes.h"
 #include "engine/folder_scan.h"
 #include "engine/path_index.h"
+#include "engine/probe_ahead.h"
 #include "engine/run_control.h"
 #include "engine/run_report.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <vector>
 
 namespace quorlin {
 
 namespace {
+
+// How many steps ahead of the main loop the file probes are taken.
+constexpr qsizetype kProbeWindow = 256;
 
 // The four checks of the folder boxes, in their order; the first that fails shows its box.
 bool folders_pass_checks(RunContext& ctx) {
@@ -67,8 +73,8 @@ private:
     enum class Step { Next, End };
 
     bool current() const { return run_is_current(ctx_, generation_); }
-    Step classify(const QString& relative, ProbedFile& left, bool in_right, bool compare_bytes);
-    Step compare_content(const QString& relative, ProbedFile& left, ProbedFile& right);
+    Step classify(const QString& relative, PairProbe& probe);
+    Step compare_content(const QString& relative, PairProbe& probe);
     void right_only_pass(const PathIndex& left_index);
     // The pair's entry, its sizes taken left first, then right (each may log a note).
     void add_pair(const QString& relative, const ProbedFile& left, const ProbedFile& right,
@@ -120,6 +126,14 @@ void Run::go() {
     const qsizetype bound = state_.left_files.last();
     view_.set_progress_maximum(static_cast<double>(bound));
 
+    // The probes of the next steps are taken ahead by helper threads; what a step logs and tables
+    // is still decided here, in the order of the list. Probes taken before the pump held the run
+    // (a pause, a box) are taken again: the user may have changed the files meanwhile.
+    ProbeAhead ahead(state_.file_system, ctx_.block_size, ProbeAhead::default_threads());
+    std::vector<PairJob> jobs;
+    qsizetype queued_to = 0;  // the last slot whose job is queued
+    std::uint64_t holds = ctx_.ui.holds();
+
     bool pass_gate = true;
     for (qsizetype i = 1; i <= bound; ++i) {
         if (pass_gate) {
@@ -132,18 +146,38 @@ void Run::go() {
                 return common_end();
             }
         }
-        // Copies: a handler inside a later yield may replace the lists.
+        if (ctx_.ui.holds() != holds) {
+            holds = ctx_.ui.holds();
+            ahead.clear();
+            queued_to = i - 1;
+        }
+        // Looking paths up and reading the box show nowhere, so they may come before the step's
+        // existence test.
+        const bool ignore_content = view_.ignore_content();
+        if (queued_to < i || (queued_to < bound && ahead.queued() <= kProbeWindow / 2)) {
+            const qsizetype last = std::min(bound, i - 1 + kProbeWindow);
+            for (qsizetype j = queued_to + 1; j <= last; ++j) {
+                const QString& relative = state_.left_files.at(j);
+                const bool in_right = right_index.contains(relative);
+                jobs.push_back(PairJob{state_.left_root + relative,
+                                       in_right ? state_.right_root + relative : QString(),
+                                       in_right && !ignore_content});
+            }
+            ahead.push(jobs);
+            queued_to = last;
+        }
+        PairProbe probe = ahead.take();
+        // A copy: a handler inside a later yield may replace the lists.
         const QString relative = state_.left_files.at(i);
-        const QString left_path = state_.left_root + relative;
-        // Looking the path up and reading the box show nowhere, so they may come before the
-        // existence test: a left file whose bytes will be compared is opened at once, and its
-        // open handle answers the existence test and the size.
-        const bool in_right = right_index.contains(relative);
-        const bool compare_bytes = in_right && !view_.ignore_content();
-        ProbedFile left =
-            compare_bytes ? open_file(state_, left_path) : probe_file(state_, left_path);
-        if (!left.exists()) {
-            view_.update_log(left.path +
+        const bool in_right = !probe.job.right_path.isEmpty();
+        if (probe.job.compare != (in_right && !ignore_content)) {
+            // The box changed since the job was queued.
+            PairJob job = std::move(probe.job);
+            job.compare = in_right && !ignore_content;
+            probe = probe_pair(state_.file_system, job, ctx_.block_size, buffers_);
+        }
+        if (!probe.left.exists()) {
+            view_.update_log(probe.left.path +
                              QStringLiteral(" doesn't exist; its name could contain illegal "
                                             "characters."));
             // The next path follows without a gate.
@@ -151,7 +185,7 @@ void Run::go() {
             continue;
         }
         pass_gate = true;
-        if (classify(relative, left, in_right, compare_bytes) == Step::End) {
+        if (classify(relative, probe) == Step::End) {
             return common_end();
         }
         view_.set_progress_value(static_cast<double>(i));
@@ -163,9 +197,9 @@ void Run::go() {
     common_end();
 }
 
-Run::Step Run::classify(const QString& relative, ProbedFile& left, bool in_right,
-                        bool compare_bytes) {
-    if (!in_right) {
+Run::Step Run::classify(const QString& relative, PairProbe& probe) {
+    ProbedFile& left = probe.left;
+    if (probe.job.right_path.isEmpty()) {
         view_.update_log(relative + QStringLiteral(" doesn't exist under ") + state_.right_root +
                          u'.');
         ++state_.n_only_left;
@@ -173,13 +207,11 @@ Run::Step Run::classify(const QString& relative, ProbedFile& left, bool in_right
         return Step::Next;
     }
 
-    const QString right_path = state_.right_root + relative;
-    ProbedFile right =
-        compare_bytes ? open_file(state_, right_path) : probe_file(state_, right_path);
-    const bool ignore_content = !compare_bytes;
+    ProbedFile& right = probe.right;
+    const bool ignore_content = !probe.job.compare;
     const bool same_size = sameSize(view_, left, right);
-    if (compare_bytes && same_size) {
-        return compare_content(relative, left, right);
+    if (!ignore_content && same_size) {
+        return compare_content(relative, probe);
     }
 
     QString text;
@@ -199,8 +231,11 @@ Run::Step Run::classify(const QString& relative, ProbedFile& left, bool in_right
     return Step::Next;
 }
 
-Run::Step Run::compare_content(const QString& relative, ProbedFile& left, ProbedFile& right) {
-    const ContentResult result = sameContent(ctx_, left, right, ctx_.block_size, &buffers_);
+Run::Step Run::compare_content(const QString& relative, PairProbe& probe) {
+    ProbedFile& left = probe.left;
+    ProbedFile& right = probe.right;
+    const ContentResult result = sameContent(ctx_, left, right, ctx_.block_size, &buffers_,
+                                             probe.whole ? &*probe.whole : nullptr);
     // The comparison yields at every block: the run may have been reset or its window closed.
     if (!current()) {
         return Step::End;

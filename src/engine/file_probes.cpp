@@ -65,16 +65,16 @@ ContentResult open_failed(RunContext& ctx, const ProbedFile& file) {
 
 }  // namespace
 
-ProbedFile probe_file(const CompareState& state, const QString& path) {
-    return ProbedFile{path, state.file_system.status(path), {}};
+ProbedFile probe_file(const FileSystem& fs, const QString& path) {
+    return ProbedFile{path, fs.status(path), {}};
 }
 
-ProbedFile open_file(const CompareState& state, const QString& path) {
-    ProbedFile file{path, std::nullopt, state.file_system.open_for_read(path)};
+ProbedFile open_file(const FileSystem& fs, const QString& path) {
+    ProbedFile file{path, std::nullopt, fs.open_for_read(path)};
     if (file.reader.is_open()) {
         file.status = FileSystem::Status{true, false, file.reader.length()};
     } else {
-        file.status = state.file_system.status(path);
+        file.status = fs.status(path);
     }
     return file;
 }
@@ -88,7 +88,7 @@ qint64 get_size(RunView& view, const ProbedFile& file) {
 }
 
 qint64 get_size(RunContext& ctx, const QString& path) {
-    return get_size(ctx.view, probe_file(ctx.state, path));
+    return get_size(ctx.view, probe_file(ctx.state.file_system, path));
 }
 
 bool sameSize(RunView& view, const ProbedFile& left, const ProbedFile& right) {
@@ -104,11 +104,12 @@ bool sameSize(RunView& view, const ProbedFile& left, const ProbedFile& right) {
 }
 
 bool sameSize(RunContext& ctx, const QString& left, const QString& right) {
-    const ProbedFile left_file = probe_file(ctx.state, left);
+    const FileSystem& fs = ctx.state.file_system;
+    const ProbedFile left_file = probe_file(fs, left);
     if (!left_file.exists()) {
         return sameSize(ctx.view, left_file, ProbedFile{right, std::nullopt, {}});
     }
-    return sameSize(ctx.view, left_file, probe_file(ctx.state, right));
+    return sameSize(ctx.view, left_file, probe_file(fs, right));
 }
 
 ContentBuffers::ContentBuffers() = default;
@@ -130,8 +131,27 @@ bool ContentBuffers::reserve(qint64 size) {
     return size_ > 0;
 }
 
+BlockProbe read_block(FileSystem::Reader& left, FileSystem::Reader& right, char* left_buffer,
+                      char* right_buffer, qint64 count) {
+    BlockProbe block;
+    block.left_read = left.read(left_buffer, count);
+    if (block.left_read < 0) {
+        return block;
+    }
+    block.right_read = right.read(right_buffer, count);
+    if (block.left_read < count || block.right_read < count) {
+        return block;
+    }
+    const auto n = static_cast<std::size_t>(count);
+    if (std::memcmp(left_buffer, right_buffer, n) != 0) {
+        block.mismatch =
+            std::mismatch(left_buffer, left_buffer + n, right_buffer).first - left_buffer;
+    }
+    return block;
+}
+
 ContentResult sameContent(RunContext& ctx, ProbedFile& left, ProbedFile& right, qint64 block_size,
-                          ContentBuffers* buffers) {
+                          ContentBuffers* buffers, const BlockProbe* whole) {
     RunView& view = ctx.view;
     const std::uint64_t generation = ctx.state.generation;
 
@@ -145,24 +165,30 @@ ContentResult sameContent(RunContext& ctx, ProbedFile& left, ProbedFile& right, 
         return ContentResult{};
     }
 
-    // The handles are this call's from here on, and closed on every way out.
-    const FileSystem& fs = ctx.state.file_system;
-    FileSystem::Reader left_reader =
-        left.reader.is_open() ? std::move(left.reader) : fs.open_for_read(left.path);
-    if (!left_reader.is_open()) {
-        return open_failed(ctx, left);
-    }
-    FileSystem::Reader right_reader =
-        right.reader.is_open() ? std::move(right.reader) : fs.open_for_read(right.path);
-    if (!right_reader.is_open()) {
-        return open_failed(ctx, right);
-    }
-
-    // A file being written is normal: lengths that no longer agree put the pair among the pairs of
-    // different size, and the run goes on.
-    const qint64 length = left_reader.length();
-    if (length != right_reader.length()) {
-        return length_changed(view, left, length, right, right_reader.length());
+    qint64 length = 0;
+    FileSystem::Reader left_reader;
+    FileSystem::Reader right_reader;
+    if (whole != nullptr) {
+        // Both statuses came from the handles the block was read from.
+        length = left.status->size;
+    } else {
+        // The handles are this call's from here on, and closed on every way out.
+        const FileSystem& fs = ctx.state.file_system;
+        left_reader = left.reader.is_open() ? std::move(left.reader) : fs.open_for_read(left.path);
+        if (!left_reader.is_open()) {
+            return open_failed(ctx, left);
+        }
+        right_reader =
+            right.reader.is_open() ? std::move(right.reader) : fs.open_for_read(right.path);
+        if (!right_reader.is_open()) {
+            return open_failed(ctx, right);
+        }
+        // A file being written is normal: lengths that no longer agree put the pair among the
+        // pairs of different size, and the run goes on.
+        length = left_reader.length();
+        if (length != right_reader.length()) {
+            return length_changed(view, left, length, right, right_reader.length());
+        }
     }
     if (length <= 0) {
         return ContentResult{ContentOutcome::Same, 0, 0};
@@ -171,33 +197,31 @@ ContentResult sameContent(RunContext& ctx, ProbedFile& left, ProbedFile& right, 
     const qint64 buffer_size = std::min(std::max<qint64>(block_size, 1), length);
     ContentBuffers own_buffers;
     ContentBuffers& buffer = buffers != nullptr ? *buffers : own_buffers;
-    if (!buffer.reserve(buffer_size)) {
+    if (whole == nullptr && !buffer.reserve(buffer_size)) {
         return unreadable(view, left.path);
     }
-    char* const left_buffer = buffer.left();
-    char* const right_buffer = buffer.right();
 
     qint64 done = 0;
     while (done < length) {
         const qint64 count = std::min(buffer_size, length - done);
-        const qint64 left_read = left_reader.read(left_buffer, count);
-        if (left_read < 0) {
+        const BlockProbe block =
+            whole != nullptr
+                ? *whole
+                : read_block(left_reader, right_reader, buffer.left(), buffer.right(), count);
+        if (block.left_read < 0) {
             return unreadable(view, left.path);
         }
-        const qint64 right_read = right_reader.read(right_buffer, count);
-        if (right_read < 0) {
+        if (block.right_read < 0) {
             return unreadable(view, right.path);
         }
-        if (left_read < count || right_read < count) {
+        if (block.left_read < count || block.right_read < count) {
             // A file shrank while it was compared.
-            return length_changed(view, left, left_read < count ? done + left_read : length, right,
-                                  right_read < count ? done + right_read : length);
+            return length_changed(view, left,
+                                  block.left_read < count ? done + block.left_read : length, right,
+                                  block.right_read < count ? done + block.right_read : length);
         }
-        const auto n = static_cast<std::size_t>(count);
-        if (std::memcmp(left_buffer, right_buffer, n) != 0) {
-            const char* first = left_buffer;
-            const auto where = std::mismatch(first, first + n, right_buffer).first - first;
-            view.set_status(checking(done + where + 1, length));
+        if (block.mismatch >= 0) {
+            view.set_status(checking(done + block.mismatch + 1, length));
             return ContentResult{ContentOutcome::Different, length, length};
         }
         done += count;

@@ -21,11 +21,11 @@ struct ProbedFile {
 };
 
 // Asks the file system about path once.
-ProbedFile probe_file(const CompareState& state, const QString& path);
+ProbedFile probe_file(const FileSystem& fs, const QString& path);
 // The same by opening the file, for a file whose bytes are likely to be read next: the open handle
 // tells its size, so the file is looked up once instead of twice. A path that cannot be opened
 // gets a plain status call.
-ProbedFile open_file(const CompareState& state, const QString& path);
+ProbedFile open_file(const FileSystem& fs, const QString& path);
 
 // The file's size in bytes, or 0 with a note in the log when no file exists there.
 qint64 get_size(RunView& view, const ProbedFile& file);
@@ -72,6 +72,18 @@ private:
     qint64 size_ = 0;
 };
 
+// One block of both files, read and compared: what the content comparison needs to know of it.
+struct BlockProbe {
+    qint64 left_read = 0;   // bytes read from the left file, or -1 when the read failed
+    qint64 right_read = 0;  // the same for the right file; 0 when the left read failed
+    qint64 mismatch = -1;   // the offset of the first differing byte, -1 when the blocks match
+};
+
+// Reads the next count bytes of both files into the buffers and compares them. The right file is
+// not read when the left read fails, and nothing is compared when either read comes up short.
+BlockProbe read_block(FileSystem::Reader& left, FileSystem::Reader& right, char* left_buffer,
+                      char* right_buffer, qint64 count);
+
 // Compares the two files byte for byte, reading both in blocks of block_size bytes into two
 // page-aligned buffers, so memory stays bounded by two blocks whatever the file size. At each
 // block end that matched, the status label shows how many bytes matched and the pause gate is
@@ -79,7 +91,11 @@ private:
 // At block size 1 this is a byte-by-byte comparison with one gate per matching byte. A file that
 // is not open yet is opened here; the handles are closed when the comparison ends.
 // buffers, when given, are used instead of two buffers of the call's own.
+//
+// whole, when given, is both files read and compared already in one block (their common length
+// is at most block_size), from the handles that told their statuses; the comparison then reads
+// nothing and goes on from that block exactly as if it had read it itself.
 ContentResult sameContent(RunContext& ctx, ProbedFile& left, ProbedFile& right, qint64 block_size,
-                          ContentBuffers* buffers = nullptr);
+                          ContentBuffers* buffers = nullptr, const BlockProbe* whole = nullptr);
 
 }  // namespace quorlin

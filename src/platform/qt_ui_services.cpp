@@ -40,11 +40,13 @@ bool QtUiServices::due(qint64 interval_ms) const {
 }
 
 void QtUiServices::pump(PumpMode mode) {
+    QElapsedTimer round;
     switch (mode) {
         case PumpMode::Poll:
             if (!due(poll_interval_ms_)) {
                 return;
             }
+            round.start();
             run_before_pump();
             QCoreApplication::processEvents(QEventLoop::AllEvents);
             break;
@@ -52,11 +54,13 @@ void QtUiServices::pump(PumpMode mode) {
             // Handles what is pending, or sleeps in the event dispatcher until something arrives.
             run_before_pump();
             QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+            count_hold();
             break;
         case PumpMode::PaintOnly:
             if (!due(paint_interval_ms_)) {
                 return;
             }
+            round.start();
             run_before_pump();
             // Input events are not dropped: they stay queued for the next full pump. The glib
             // event dispatcher takes queued input up only after a wake-up, and the one that
@@ -66,6 +70,9 @@ void QtUiServices::pump(PumpMode mode) {
                 dispatcher->wakeUp();
             }
             break;
+    }
+    if (round.isValid() && round.elapsed() >= kHoldMs) {
+        count_hold();
     }
     since_events_.start();
 }

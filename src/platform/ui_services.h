@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <cstdint>
 #include <functional>
 
 namespace quorlin {
@@ -72,15 +73,23 @@ public:
     // between two pumps (the appended log lines) is in place whenever anyone can look.
     void set_before_pump(std::function<void()> hook) { before_pump_ = std::move(hook); }
 
+    // How many pumps so far held the caller for longer than a moment: a pump that slept until an
+    // event came (a paused run), or one whose handlers ran for a while (a modal box, a dialog).
+    // While a pump holds, the user may change the files a run is about to read; a run that reads
+    // ahead of its steps reads them again once this count has moved.
+    std::uint64_t holds() const { return holds_; }
+
 protected:
     void run_before_pump() {
         if (before_pump_) {
             before_pump_();
         }
     }
+    void count_hold() { ++holds_; }
 
 private:
     std::function<void()> before_pump_;
+    std::uint64_t holds_ = 0;
 };
 
 }  // namespace quorlin

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QMap>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -660,6 +661,38 @@ TEST_F(RunControlDuringRun, FileThatShrinksWhileItIsCompared) {
     EXPECT_EQ(entries(state.size_diff), QStringList({QStringLiteral("\\f&12&6")}));
     EXPECT_TRUE(ui.boxes().size() == 1u && ui.boxes()[0].title == QLatin1String("Report"))
         << "no other box";
+}
+
+TEST_F(RunControlDuringRun, FilesChangedWhileThePumpHeldTheRunAreReadAsTheyAreThen) {
+    // The run reads files a few steps ahead of the step that reports them. A file changed while
+    // the run was held (here, during the second gate) must be reported as it is after the change,
+    // however long before its own step it was first read.
+    constexpr int kPairs = 40;
+    for (int i = 0; i < kPairs; ++i) {
+        const QByteArray bytes = QByteArray::number(1000 + i);
+        left(QStringLiteral("p%1").arg(i), bytes);
+        right(QStringLiteral("p%1").arg(i), bytes);
+    }
+    view.ignore = false;
+    QString changed;
+    at_poll(2, [this, &changed] {
+        QThread::msleep(100);  // time enough to read every pair ahead
+        changed = state.left_files.at(kPairs - 2);
+        QFile f(QString::fromUtf8(FileSystem::to_native(state.right_root + changed)));
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite | QIODevice::ExistingOnly));
+        ASSERT_EQ(f.write("#"), 1);
+    });
+    run_comparison(ctx);
+    ASSERT_FALSE(changed.isEmpty());
+    QStringList identical;
+    for (const QString& path : state.left_files) {
+        if (path != changed) {
+            identical << path + QStringLiteral("&4&4");
+        }
+    }
+    EXPECT_EQ(entries(state.identical), identical);
+    EXPECT_EQ(entries(state.content_diff), QStringList({changed + QStringLiteral("&4&4")}));
+    EXPECT_TRUE(view.log.contains(changed + QStringLiteral(" is different in content only.")));
 }
 
 TEST_F(ComparisonRun, PathIndexGivesTheOrderOfTheLinearWalk) {

@@ -36,14 +36,14 @@ protected:
         right(QStringLiteral("f"), r);
         const QString left_path = left_root() + QStringLiteral("\\f");
         const QString right_path = right_root() + QStringLiteral("\\f");
-        ProbedFile lf = opened ? open_file(state, left_path) : probe(left_path);
-        ProbedFile rf = opened ? open_file(state, right_path) : probe(right_path);
+        ProbedFile lf = opened ? open_file(state.file_system, left_path) : probe(left_path);
+        ProbedFile rf = opened ? open_file(state.file_system, right_path) : probe(right_path);
         return sameContent(ctx, lf, rf, block_size);
     }
     ContentResult content(ProbedFile l, ProbedFile r, qint64 block_size) {
         return sameContent(ctx, l, r, block_size);
     }
-    ProbedFile probe(const QString& path) const { return probe_file(state, path); }
+    ProbedFile probe(const QString& path) const { return probe_file(state.file_system, path); }
     void clear() {
         view.calls.clear();
         view.statuses.clear();
@@ -80,7 +80,7 @@ TEST_F(FileProbes, NotesForMissingFiles) {
 
     view.log.clear();
     EXPECT_EQ(content(probe(gone), probe(gone_too), 4).outcome, ContentOutcome::Different);
-    EXPECT_EQ(content(open_file(state, ten), probe(gone_too), 4).outcome,
+    EXPECT_EQ(content(open_file(state.file_system, ten), probe(gone_too), 4).outcome,
               ContentOutcome::Different);
     EXPECT_EQ(view.log, QStringList({gone + pair_note, gone_too + pair_note}));
     EXPECT_EQ(ui.pump_count(), 0);
@@ -222,8 +222,8 @@ TEST_F(FileProbes, FilesOfTwoGibibytesAndMore) {
     // Sparse files: sized without reading, and compared up to the first difference.
     const qint64 big = (qint64{1} << 32) + 7;
     sparse_pair(big, 5000);
-    ProbedFile l = open_file(state, left_root() + QStringLiteral("\\big"));
-    ProbedFile r = open_file(state, right_root() + QStringLiteral("\\big"));
+    ProbedFile l = open_file(state.file_system, left_root() + QStringLiteral("\\big"));
+    ProbedFile r = open_file(state.file_system, right_root() + QStringLiteral("\\big"));
     EXPECT_EQ(get_size(view, l), big);
     EXPECT_TRUE(sameSize(view, l, r));
     EXPECT_EQ(sameContent(ctx, l, r, 4096).outcome, ContentOutcome::Different);

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 namespace quorlin {
 namespace {
 
@@ -101,6 +103,36 @@ TEST(QtUiServices, WaitForEventSleepsUntilTheTimerFires) {
     EXPECT_TRUE(fired);
     EXPECT_LT(calls, 20);
     EXPECT_GE(blocks, 1);  // it slept in the event dispatcher
+}
+
+TEST(QtUiServices, PumpsThatHoldTheCallerAreCounted) {
+    QtUiServices ui;
+    ui.set_intervals(0, 0);
+    ui.pump();
+    const std::uint64_t start = ui.holds();
+
+    // Quick rounds of event handling hold nobody.
+    ui.pump();
+    ui.pump(PumpMode::PaintOnly);
+    EXPECT_EQ(ui.holds(), start);
+
+    // A handler that works for a while (a modal box, say) holds the caller, in either mode.
+    for (const PumpMode mode : {PumpMode::Poll, PumpMode::PaintOnly}) {
+        const std::uint64_t before = ui.holds();
+        QTimer::singleShot(0, [] { QThread::msleep(QtUiServices::kHoldMs + 10); });
+        QTimer::singleShot(0, [] {});  // keeps the pump going until the slow timer has fired
+        for (int i = 0; i < 20 && ui.holds() == before; ++i) {
+            QThread::msleep(2);
+            ui.pump(mode);
+        }
+        EXPECT_EQ(ui.holds(), before + 1) << static_cast<int>(mode);
+    }
+
+    // A wait for the next event always holds: it is how a pause holds the run.
+    const std::uint64_t before = ui.holds();
+    QTimer::singleShot(1, [] {});
+    ui.pump(PumpMode::WaitForEvent);
+    EXPECT_EQ(ui.holds(), before + 1);
 }
 
 TEST(QtUiServices, PaintOnlyLeavesInputQueuedForTheNextPoll) {

@@ -55,6 +55,10 @@ void ScriptedUiServices::pump(PumpMode mode) {
         }
         ++it;
     }
+    // A scripted action stands for whatever the user did meanwhile; a wait stands for a pause.
+    if (acted || mode == PumpMode::WaitForEvent) {
+        count_hold();
+    }
     if (mode == PumpMode::WaitForEvent && !acted) {
         if (++idle_waits_ > stall_limit) {
             throw std::runtime_error("the scripted pump waited for an event that never came");

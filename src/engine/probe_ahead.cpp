@@ -1,0 +1,162 @@
+#include "engine/probe_ahead.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace quorlin {
+
+PairProbe probe_pair(const FileSystem& fs, const PairJob& job, qint64 block_size,
+                     ContentBuffers& buffers) {
+    PairProbe probe;
+    probe.job = job;
+    probe.left = job.compare ? open_file(fs, job.left_path) : probe_file(fs, job.left_path);
+    if (job.right_path.isEmpty() || !probe.left.exists()) {
+        return probe;
+    }
+    probe.right = job.compare ? open_file(fs, job.right_path) : probe_file(fs, job.right_path);
+    FileSystem::Reader& left = probe.left.reader;
+    FileSystem::Reader& right = probe.right.reader;
+    if (job.compare && left.is_open() && right.is_open()) {
+        const qint64 length = left.length();
+        if (length == right.length() && length > 0 && length <= std::max<qint64>(block_size, 1) &&
+            buffers.reserve(length)) {
+            probe.whole = read_block(left, right, buffers.left(), buffers.right(), length);
+        }
+    }
+    // A probe keeps no handle: however many wait for their step, they hold no descriptors, and a
+    // longer file is opened again by its comparison, which then sees what it holds by that time.
+    left = FileSystem::Reader();
+    right = FileSystem::Reader();
+    return probe;
+}
+
+ProbeAhead::ProbeAhead(const FileSystem& fs, qint64 block_size, int threads)
+    : fs_(fs), block_size_(block_size) {
+    helpers_.reserve(static_cast<std::size_t>(std::max(threads, 0)));
+    for (int i = 0; i < threads; ++i) {
+        helpers_.emplace_back([this] { helper(); });
+    }
+}
+
+ProbeAhead::~ProbeAhead() {
+    {
+        const std::lock_guard lock(mutex_);
+        ending_ = true;
+        first_ += slots_.size();
+        next_ = first_;
+        slots_.clear();
+    }
+    work_.notify_all();
+    for (std::thread& thread : helpers_) {
+        thread.join();
+    }
+}
+
+int ProbeAhead::default_threads() {
+    const unsigned cores = std::thread::hardware_concurrency();
+    if (cores <= 1) {
+        return 0;
+    }
+    return static_cast<int>(std::min(cores - 1, 4U));
+}
+
+void ProbeAhead::push(std::vector<PairJob>& jobs) {
+    bool wake = false;
+    {
+        const std::lock_guard lock(mutex_);
+        for (PairJob& job : jobs) {
+            slots_.push_back(Slot{std::move(job), SlotState::Queued, {}});
+        }
+        wake = idle_ > 0 && !jobs.empty();
+    }
+    jobs.clear();
+    if (wake) {
+        work_.notify_all();
+    }
+}
+
+std::size_t ProbeAhead::queued() const {
+    const std::lock_guard lock(mutex_);
+    return slots_.size();
+}
+
+PairProbe ProbeAhead::take() {
+    std::unique_lock lock(mutex_);
+    Slot& front = slots_.front();
+    if (front.state == SlotState::Queued) {
+        // No helper has begun it (helpers begin jobs in their order): it is quicker to take it
+        // here than to wait.
+        ++next_;
+        front.state = SlotState::Running;
+        const PairJob job = front.job;
+        lock.unlock();
+        PairProbe probe = probe_pair(fs_, job, block_size_, own_buffers_);
+        lock.lock();
+        slots_.pop_front();
+        ++first_;
+        return probe;
+    }
+    if (front.state != SlotState::Done) {
+        waiting_ = true;
+        done_.wait(lock, [this] { return slots_.front().state == SlotState::Done; });
+        waiting_ = false;
+    }
+    PairProbe probe = std::move(slots_.front().probe);
+    slots_.pop_front();
+    ++first_;
+    return probe;
+}
+
+void ProbeAhead::clear() {
+    std::deque<Slot> dropped;
+    {
+        const std::lock_guard lock(mutex_);
+        first_ += slots_.size();
+        next_ = first_;
+        dropped.swap(slots_);
+    }
+    // Open handles of dropped probes close here, outside the lock.
+}
+
+ProbeAhead::Slot* ProbeAhead::slot_of(std::uint64_t sequence) {
+    if (sequence < first_ || sequence - first_ >= slots_.size()) {
+        return nullptr;
+    }
+    return &slots_[static_cast<std::size_t>(sequence - first_)];
+}
+
+void ProbeAhead::helper() {
+    ContentBuffers buffers;
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        while (!ending_ && next_ >= first_ + slots_.size()) {
+            ++idle_;
+            work_.wait(lock);
+            --idle_;
+        }
+        if (ending_) {
+            return;
+        }
+        const std::uint64_t sequence = next_++;
+        Slot* slot = slot_of(sequence);
+        slot->state = SlotState::Running;
+        const PairJob job = slot->job;
+        lock.unlock();
+        PairProbe probe = probe_pair(fs_, job, block_size_, buffers);
+        lock.lock();
+        if (Slot* same = slot_of(sequence)) {
+            same->probe = std::move(probe);
+            same->state = SlotState::Done;
+            if (waiting_ && sequence == first_) {
+                done_.notify_one();
+            }
+        } else {
+            // Cleared while it was taken; its handles close outside the lock.
+            lock.unlock();
+            probe = PairProbe();
+            lock.lock();
+        }
+    }
+}
+
+}  // namespace quorlin
