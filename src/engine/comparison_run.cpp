@@ -63,6 +63,68 @@ QString entry(const QString& relative, qint64 first_size, qint64 second_size = -
     return text;
 }
 
+// The probes of the main loop's steps. Helper threads take them ahead of the loop, which still
+// decides what every step logs and tables, in the order of the list. Probes taken before the pump
+// held the run (a pause, a box) are taken again: the user may have changed the files meanwhile.
+class StepProbes {
+public:
+    StepProbes(RunContext& ctx, const PathIndex& right_index)
+        : ctx_(ctx),
+          right_index_(right_index),
+          ahead_(ctx.state.file_system, ctx.block_size, ProbeAhead::default_threads()),
+          holds_(ctx.ui.holds()) {}
+
+    // The probe of slot i of the left list, as its step takes it now. Steps come in order.
+    PairProbe take(qsizetype i) {
+        if (ctx_.ui.holds() != holds_) {
+            holds_ = ctx_.ui.holds();
+            ahead_.clear();
+            queued_to_ = i - 1;
+        }
+        // Looking paths up and reading the box show nowhere, so they may come before the
+        // step's existence test.
+        const bool ignore_content = ctx_.view.ignore_content();
+        // Jobs go in half a window at a time, so the helpers are woken seldom.
+        const qsizetype queued = queued_to_ - (i - 1);  // the jobs of slots i to queued_to_
+        const qsizetype bound = ctx_.state.left_files.last();
+        if (queued <= 0 || (queued_to_ < bound && queued <= kProbeWindow / 2)) {
+            queue(std::min(bound, i - 1 + kProbeWindow), ignore_content);
+        }
+        PairProbe probe = ahead_.take();
+        const bool compare = !probe.job.right_path.isEmpty() && !ignore_content;
+        if (probe.job.compare != compare) {
+            // The box changed since the job was queued.
+            PairJob job = std::move(probe.job);
+            job.compare = compare;
+            probe = probe_pair(ctx_.state.file_system, job, ctx_.block_size, buffers_);
+        }
+        return probe;
+    }
+
+private:
+    // Queues the jobs of the slots after queued_to_ up to last.
+    void queue(qsizetype last, bool ignore_content) {
+        const CompareState& state = ctx_.state;
+        for (qsizetype j = queued_to_ + 1; j <= last; ++j) {
+            const QString& relative = state.left_files.at(j);
+            const bool in_right = right_index_.contains(relative);
+            jobs_.push_back(PairJob{state.left_root + relative,
+                                    in_right ? state.right_root + relative : QString(),
+                                    in_right && !ignore_content});
+        }
+        ahead_.push(jobs_);
+        queued_to_ = last;
+    }
+
+    RunContext& ctx_;
+    const PathIndex& right_index_;
+    ProbeAhead ahead_;
+    std::vector<PairJob> jobs_;
+    qsizetype queued_to_ = 0;  // the last slot whose job is queued
+    std::uint64_t holds_;
+    ContentBuffers buffers_;  // for a probe taken again here
+};
+
 class Run {
 public:
     explicit Run(RunContext& ctx) : ctx_(ctx), state_(ctx.state), view_(ctx.view) {}
@@ -126,14 +188,7 @@ void Run::go() {
     const qsizetype bound = state_.left_files.last();
     view_.set_progress_maximum(static_cast<double>(bound));
 
-    // The probes of the next steps are taken ahead by helper threads; what a step logs and tables
-    // is still decided here, in the order of the list. Probes taken before the pump held the run
-    // (a pause, a box) are taken again: the user may have changed the files meanwhile.
-    ProbeAhead ahead(state_.file_system, ctx_.block_size, ProbeAhead::default_threads());
-    std::vector<PairJob> jobs;
-    qsizetype queued_to = 0;  // the last slot whose job is queued
-    std::uint64_t holds = ctx_.ui.holds();
-
+    StepProbes probes(ctx_, right_index);
     bool pass_gate = true;
     for (qsizetype i = 1; i <= bound; ++i) {
         if (pass_gate) {
@@ -146,36 +201,9 @@ void Run::go() {
                 return common_end();
             }
         }
-        if (ctx_.ui.holds() != holds) {
-            holds = ctx_.ui.holds();
-            ahead.clear();
-            queued_to = i - 1;
-        }
-        // Looking paths up and reading the box show nowhere, so they may come before the step's
-        // existence test.
-        const bool ignore_content = view_.ignore_content();
-        if (queued_to < i || (queued_to < bound && ahead.queued() <= kProbeWindow / 2)) {
-            const qsizetype last = std::min(bound, i - 1 + kProbeWindow);
-            for (qsizetype j = queued_to + 1; j <= last; ++j) {
-                const QString& relative = state_.left_files.at(j);
-                const bool in_right = right_index.contains(relative);
-                jobs.push_back(PairJob{state_.left_root + relative,
-                                       in_right ? state_.right_root + relative : QString(),
-                                       in_right && !ignore_content});
-            }
-            ahead.push(jobs);
-            queued_to = last;
-        }
-        PairProbe probe = ahead.take();
+        PairProbe probe = probes.take(i);
         // A copy: a handler inside a later yield may replace the lists.
         const QString relative = state_.left_files.at(i);
-        const bool in_right = !probe.job.right_path.isEmpty();
-        if (probe.job.compare != (in_right && !ignore_content)) {
-            // The box changed since the job was queued.
-            PairJob job = std::move(probe.job);
-            job.compare = in_right && !ignore_content;
-            probe = probe_pair(state_.file_system, job, ctx_.block_size, buffers_);
-        }
         if (!probe.left.exists()) {
             view_.update_log(probe.left.path +
                              QStringLiteral(" doesn't exist; its name could contain illegal "
