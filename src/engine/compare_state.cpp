@@ -1,5 +1,7 @@
 #include "engine/compare_state.h"
 
+#include "engine/decimal.h"
+
 namespace quorlin {
 
 ResultTable& CompareState::table(TableKind kind) {
@@ -22,12 +24,30 @@ const ResultTable& CompareState::table(TableKind kind) const {
     return const_cast<CompareState*>(this)->table(kind);
 }
 
+namespace {
+
+// The entry in one string, sized once: the run builds one for every path.
+QString entry(const QString& path, qint64 first_size, const qint64* second_size) {
+    QString text;
+    text.reserve(path.size() + 42);
+    text += path;
+    text += u'&';
+    append_decimal(text, first_size);
+    if (second_size != nullptr) {
+        text += u'&';
+        append_decimal(text, *second_size);
+    }
+    return text;
+}
+
+}  // namespace
+
 QString table_entry(const QString& path, qint64 size) {
-    return path + u'&' + QString::number(size);
+    return entry(path, size, nullptr);
 }
 
 QString table_entry(const QString& path, qint64 left_size, qint64 right_size) {
-    return path + u'&' + QString::number(left_size) + u'&' + QString::number(right_size);
+    return entry(path, left_size, &right_size);
 }
 
 void add_entry(const QString& entry, ResultTable& table) {

@@ -38,8 +38,8 @@ QString table_entry(const QString& path, qint64 size);
 QString table_entry(const QString& path, qint64 left_size, qint64 right_size);
 
 // The one record of a comparison. It lives as long as the program and is cleared only as a whole,
-// by reset_state(). Only the user-interface thread touches it. Counters and sizes are 64-bit, so
-// no tree is too large to count.
+// by reset_state(). Only the user-interface thread touches it; the helpers of a run only call
+// file_system. Counters and sizes are 64-bit, so no tree is too large to count.
 struct CompareState {
     qsizetype root_len = 0;
     QString left_root;

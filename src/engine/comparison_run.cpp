@@ -1,6 +1,5 @@
 #include "engine/comparison_run.h"
 
-#include "engine/decimal.h"
 #include "engine/file_probes.h"
 #include "engine/folder_scan.h"
 #include "engine/path_index.h"
@@ -45,20 +44,6 @@ bool folders_pass_checks(RunContext& ctx) {
 QString root_of(const QString& text) {
     if (text.endsWith(u'\\') || text.endsWith(u'/')) {
         return text.chopped(1);
-    }
-    return text;
-}
-
-// A table entry: the relative path and one size, or two for a pair.
-QString entry(const QString& relative, qint64 first_size, qint64 second_size = -1) {
-    QString text;
-    text.reserve(relative.size() + 42);
-    text += relative;
-    text += u'&';
-    append_decimal(text, first_size);
-    if (second_size >= 0) {
-        text += u'&';
-        append_decimal(text, second_size);
     }
     return text;
 }
@@ -231,7 +216,7 @@ Run::Step Run::classify(const QString& relative, PairProbe& probe) {
         view_.update_log(relative + QStringLiteral(" doesn't exist under ") + state_.right_root +
                          u'.');
         ++state_.n_only_left;
-        add_entry(entry(relative, get_size(view_, left)), state_.only_left);
+        add_entry(table_entry(relative, get_size(view_, left)), state_.only_left);
         return Step::Next;
     }
 
@@ -288,7 +273,8 @@ Run::Step Run::compare_content(const QString& relative, PairProbe& probe) {
         case ContentOutcome::LengthChanged:
             view_.update_log(relative + QStringLiteral(" is different in size and content."));
             ++state_.n_different;
-            add_entry(entry(relative, result.left_length, result.right_length), state_.size_diff);
+            add_entry(table_entry(relative, result.left_length, result.right_length),
+                      state_.size_diff);
             return Step::Next;
         case ContentOutcome::Unreadable:
             return Step::Next;
@@ -300,7 +286,7 @@ void Run::add_pair(const QString& relative, const ProbedFile& left, const Probed
                    ResultTable& table) {
     const qint64 left_size = get_size(view_, left);
     const qint64 right_size = get_size(view_, right);
-    add_entry(entry(relative, left_size, right_size), table);
+    add_entry(table_entry(relative, left_size, right_size), table);
 }
 
 void Run::right_only_pass(const PathIndex& left_index) {
@@ -312,7 +298,7 @@ void Run::right_only_pass(const PathIndex& left_index) {
         }
         const QString right_path = state_.right_root + relative;
         ++state_.n_only_right;
-        add_entry(entry(relative, get_size(ctx_, right_path)), state_.only_right);
+        add_entry(table_entry(relative, get_size(ctx_, right_path)), state_.only_right);
     }
 }
 
