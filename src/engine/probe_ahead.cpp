@@ -18,9 +18,12 @@ PairProbe probe_pair(const FileSystem& fs, const PairJob& job, qint64 block_size
     FileSystem::Reader& right = probe.right.reader;
     if (job.compare && left.is_open() && right.is_open()) {
         const qint64 length = left.length();
-        if (length == right.length() && length > 0 && length <= std::max<qint64>(block_size, 1) &&
-            buffers.reserve(length)) {
-            probe.whole = read_block(left, right, buffers.left(), buffers.right(), length);
+        if (length == right.length() && length <= std::max<qint64>(block_size, 1)) {
+            if (length == 0) {
+                probe.whole = BlockProbe{};  // nothing to read: two empty files match
+            } else if (buffers.reserve(length)) {
+                probe.whole = read_block(left, right, buffers.left(), buffers.right(), length);
+            }
         }
     }
     // A probe keeps no handle: however many wait for their step, they hold no descriptors, and a

@@ -19,8 +19,8 @@ using testing::TempTree;
 constexpr qint64 kBlock = 64;
 
 // The kinds of left path a step meets, and what its probe must say.
-enum class Kind { Identical, DiffersAt, OtherSize, OnlyLeft, LeftGone, LongerThanABlock };
-constexpr int kKinds = 6;
+enum class Kind { Identical, DiffersAt, OtherSize, OnlyLeft, LeftGone, LongerThanABlock, Empty };
+constexpr int kKinds = 7;
 
 struct Case {
     Kind kind;
@@ -44,8 +44,12 @@ protected:
     void make_tree(int n) {
         for (int k = 0; k < n; ++k) {
             const auto kind = static_cast<Kind>(k % kKinds);
-            const qint64 size =
-                kind == Kind::LongerThanABlock ? kBlock + 1 + k % 5 : 1 + k % kBlock;
+            qint64 size = 1 + k % kBlock;
+            if (kind == Kind::LongerThanABlock) {
+                size = kBlock + 1 + k % 5;
+            } else if (kind == Kind::Empty) {
+                size = 0;
+            }
             Case c{kind, -1, size};
             QByteArray bytes(static_cast<int>(size), static_cast<char>('a' + k % 26));
             const QString name = QStringLiteral("f%1").arg(k);
@@ -146,7 +150,7 @@ TEST_F(ProbeAheadTest, SizesOnlyWhenTheBytesAreNotCompared) {
 TEST_F(ProbeAheadTest, ClearedProbesAreTakenAgainAndQueuedJobsDoNotOutliveIt) {
     constexpr int kJobs = 120;
     make_tree(kJobs);
-    const int changed = kJobs - kKinds;  // an identical pair near the end
+    const int changed = (kJobs / kKinds - 1) * kKinds;  // an identical pair near the end
     ASSERT_EQ(cases_.at(changed).kind, Kind::Identical);
     for (const int threads : {0, 3}) {
         SCOPED_TRACE(threads);
