@@ -1,5 +1,7 @@
 #include "engine/probe_ahead.h"
 
+#include <QThread>
+
 #include <algorithm>
 #include <utility>
 
@@ -56,11 +58,10 @@ ProbeAhead::~ProbeAhead() {
 }
 
 int ProbeAhead::default_threads() {
-    const unsigned cores = std::thread::hardware_concurrency();
-    if (cores <= 1) {
-        return 0;
-    }
-    return static_cast<int>(std::min(cores - 1, 4U));
+    // The cores this process may run on, which a container or an affinity mask can make fewer
+    // than the machine has.
+    const int cores = QThread::idealThreadCount();
+    return std::clamp(cores - 1, 0, 4);
 }
 
 void ProbeAhead::push(std::vector<PairJob>& jobs) {
