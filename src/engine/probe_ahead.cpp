@@ -81,45 +81,54 @@ void ProbeAhead::push(std::vector<PairJob>& jobs) {
 
 std::size_t ProbeAhead::queued() const {
     const std::lock_guard lock(mutex_);
-    return slots_.size();
+    return ready_.size() + slots_.size();
+}
+
+bool ProbeAhead::hand_over_done() {
+    while (!slots_.empty() && slots_.front().state == SlotState::Done) {
+        ready_.push_back(std::move(slots_.front().probe));
+        slots_.pop_front();
+        ++first_;
+    }
+    return !ready_.empty();
 }
 
 PairProbe ProbeAhead::take() {
-    std::unique_lock lock(mutex_);
-    Slot& front = slots_.front();
-    if (front.state == SlotState::Queued) {
-        // No helper has begun it (helpers begin jobs in their order): it is quicker to take it
-        // here than to wait.
-        ++next_;
-        front.state = SlotState::Running;
-        const PairJob job = front.job;
-        lock.unlock();
-        PairProbe probe = probe_pair(fs_, job, block_size_, own_buffers_);
-        lock.lock();
-        slots_.pop_front();
-        ++first_;
-        return probe;
+    if (ready_.empty()) {
+        std::unique_lock lock(mutex_);
+        while (!hand_over_done()) {
+            if (next_ < first_ + slots_.size()) {
+                // A job no helper has begun (helpers begin jobs in their order): it is quicker to
+                // take it here than to wait. Only this thread removes slots, so it is still there
+                // when its probe is done.
+                const std::uint64_t sequence = next_++;
+                Slot* slot = slot_of(sequence);
+                slot->state = SlotState::Running;
+                const PairJob job = slot->job;
+                lock.unlock();
+                PairProbe probe = probe_pair(fs_, job, block_size_, own_buffers_);
+                lock.lock();
+                slot = slot_of(sequence);
+                slot->probe = std::move(probe);
+                slot->state = SlotState::Done;
+                continue;
+            }
+            waiting_ = true;
+            done_.wait(lock, [this] { return slots_.front().state == SlotState::Done; });
+            waiting_ = false;
+        }
     }
-    if (front.state != SlotState::Done) {
-        waiting_ = true;
-        done_.wait(lock, [this] { return slots_.front().state == SlotState::Done; });
-        waiting_ = false;
-    }
-    PairProbe probe = std::move(slots_.front().probe);
-    slots_.pop_front();
-    ++first_;
+    PairProbe probe = std::move(ready_.front());
+    ready_.pop_front();
     return probe;
 }
 
 void ProbeAhead::clear() {
-    std::deque<Slot> dropped;
-    {
-        const std::lock_guard lock(mutex_);
-        first_ += slots_.size();
-        next_ = first_;
-        dropped.swap(slots_);
-    }
-    // Open handles of dropped probes close here, outside the lock.
+    ready_.clear();
+    const std::lock_guard lock(mutex_);
+    first_ += slots_.size();
+    next_ = first_;
+    slots_.clear();
 }
 
 ProbeAhead::Slot* ProbeAhead::slot_of(std::uint64_t sequence) {
@@ -131,6 +140,8 @@ ProbeAhead::Slot* ProbeAhead::slot_of(std::uint64_t sequence) {
 
 void ProbeAhead::helper() {
     ContentBuffers buffers;
+    std::vector<PairJob> jobs;
+    std::vector<PairProbe> probes;
     std::unique_lock lock(mutex_);
     for (;;) {
         while (!ending_ && next_ >= first_ + slots_.size()) {
@@ -141,24 +152,34 @@ void ProbeAhead::helper() {
         if (ending_) {
             return;
         }
-        const std::uint64_t sequence = next_++;
-        Slot* slot = slot_of(sequence);
-        slot->state = SlotState::Running;
-        const PairJob job = slot->job;
+        const std::uint64_t begin = next_;
+        const std::uint64_t end = std::min<std::uint64_t>(first_ + slots_.size(), begin + kBatch);
+        next_ = end;
+        for (std::uint64_t sequence = begin; sequence < end; ++sequence) {
+            Slot* slot = slot_of(sequence);
+            slot->state = SlotState::Running;
+            jobs.push_back(slot->job);
+        }
         lock.unlock();
-        PairProbe probe = probe_pair(fs_, job, block_size_, buffers);
-        lock.lock();
-        if (Slot* same = slot_of(sequence)) {
-            same->probe = std::move(probe);
-            same->state = SlotState::Done;
-            if (waiting_ && sequence == first_) {
-                done_.notify_one();
+        for (const PairJob& job : jobs) {
+            if (ending_.load(std::memory_order_relaxed)) {
+                return;  // the rest of the batch is of no use to anybody
             }
-        } else {
-            // Cleared while it was taken; its handles close outside the lock.
-            lock.unlock();
-            probe = PairProbe();
-            lock.lock();
+            probes.push_back(probe_pair(fs_, job, block_size_, buffers));
+        }
+        jobs.clear();
+        lock.lock();
+        // Slots cleared meanwhile are gone; their probes are simply dropped (a probe holds no
+        // handle).
+        for (std::uint64_t sequence = begin; sequence < end; ++sequence) {
+            if (Slot* slot = slot_of(sequence)) {
+                slot->probe = std::move(probes[static_cast<std::size_t>(sequence - begin)]);
+                slot->state = SlotState::Done;
+            }
+        }
+        probes.clear();
+        if (waiting_ && !slots_.empty() && slots_.front().state == SlotState::Done) {
+            done_.notify_one();
         }
     }
 }

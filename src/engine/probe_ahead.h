@@ -5,6 +5,7 @@
 
 #include <QString>
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -63,8 +64,9 @@ public:
     void push(std::vector<PairJob>& jobs);
     // Jobs pushed and not yet taken.
     std::size_t queued() const;
-    // The probe of the oldest job queued; there must be one. Waits for a helper that is taking it;
-    // a job that no helper has begun is taken here.
+    // The probe of the oldest job queued; there must be one. While its helper is still at it,
+    // take() takes the next jobs that no helper has begun itself rather than wait; it waits only
+    // when every queued job has been begun.
     PairProbe take();
     // Forgets every queued job and every probe taken ahead; a probe a helper is taking now is
     // thrown away when it is done.
@@ -78,22 +80,28 @@ private:
         PairProbe probe;
     };
 
+    // How many jobs a helper begins at a time: the lock is taken twice per batch, not per job.
+    static constexpr std::uint64_t kBatch = 8;
+
     void helper();
     Slot* slot_of(std::uint64_t sequence);
+    // Moves the probes done at the front of the queue to ready_; false when there is none.
+    bool hand_over_done();
 
     const FileSystem& fs_;
     const qint64 block_size_;
     ContentBuffers own_buffers_;  // for the probes take() takes itself
 
     mutable std::mutex mutex_;
-    std::condition_variable work_;  // a job was queued, or the helpers are to end
-    std::condition_variable done_;  // the probe take() waits for is done
-    std::deque<Slot> slots_;        // the queued jobs, oldest first
-    std::uint64_t first_ = 0;       // the sequence number of slots_.front()
-    std::uint64_t next_ = 0;        // the sequence number of the next job a helper begins
-    bool waiting_ = false;          // take() waits for the front slot
-    int idle_ = 0;                  // helpers waiting for work
-    bool ending_ = false;
+    std::condition_variable work_;      // a job was queued, or the helpers are to end
+    std::condition_variable done_;      // the probe take() waits for is done
+    std::deque<PairProbe> ready_;       // probes handed over to take(), oldest first; take()'s own
+    std::deque<Slot> slots_;            // the queued jobs, oldest first
+    std::uint64_t first_ = 0;           // the sequence number of slots_.front()
+    std::uint64_t next_ = 0;            // the sequence number of the next job a helper begins
+    bool waiting_ = false;              // take() waits for the front slot
+    int idle_ = 0;                      // helpers waiting for work
+    std::atomic<bool> ending_ = false;  // set under the lock; read without it between jobs
     std::vector<std::thread> helpers_;
 };
 
