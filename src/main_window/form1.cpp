@@ -2,6 +2,7 @@
 
 #include "engine/run_control.h"
 #include "main_window/app_icon.h"
+#include "main_window/log_view.h"
 #include "main_window/run_log.h"
 #include "main_window/separator_line.h"
 #include "main_window/wrap_check_box.h"
@@ -18,7 +19,6 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
-#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QShortcutEvent>
@@ -138,15 +138,11 @@ void Form1::build_controls() {
     ls_->setTextFormat(Qt::PlainText);
 
     fl_ = make_frame(QStringLiteral("fl"), QStringLiteral("Log"), client_);
-    tbl_ = new QPlainTextEdit(client_);
+    // Tab moves on from the log box to the next control, as in every other box of the window.
+    tbl_ = new LogView(client_);
     tbl_->setObjectName(QStringLiteral("tbl"));
-    tbl_->setLineWrapMode(QPlainTextEdit::NoWrap);
     tbl_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     tbl_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    // Tab moves on to the next control, as in every other box of the window.
-    tbl_->setTabChangesFocus(true);
-    // Each append would otherwise stay on the undo stack for the whole run.
-    tbl_->setUndoRedoEnabled(false);
     log_ = new RunLog(tbl_);
 
     coa_ = make_combo(QStringLiteral("coa"), client_);

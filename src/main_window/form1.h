@@ -19,12 +19,12 @@ class QComboBox;
 class QGroupBox;
 class QLabel;
 class QMenu;
-class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
 
 namespace quorlin {
 
+class LogView;
 class RunLog;
 class SeparatorLine;
 
@@ -150,7 +150,7 @@ private:
     QGroupBox* fst_ = nullptr;
     QLabel* ls_ = nullptr;
     QGroupBox* fl_ = nullptr;
-    QPlainTextEdit* tbl_ = nullptr;
+    LogView* tbl_ = nullptr;
     QComboBox* coa_ = nullptr;
     QPushButton* cbs_ = nullptr;
     QProgressBar* pb_ = nullptr;

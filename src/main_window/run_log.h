@@ -4,26 +4,26 @@
 #include <QString>
 #include <QTimer>
 
-class QPlainTextEdit;
-
 namespace quorlin {
+
+class LogView;
 
 // The run log: the text of the main window's log box. Lines are appended at the end of the box,
 // never by rebuilding its text, and whatever the user typed into the box stays where it is.
 //
-// A run appends a line for every path of a tree, so lines appended between two looks at the box
-// are gathered and inserted in one go. Nobody can tell: the gathered lines are put in place before
-// every pump of the event loop (the window hooks flush() to the pump), before any input reaches the
-// box, before every read of the text, and when control returns to the event loop. Each append is
-// then O(1) and the box lays out and scrolls once per batch instead of once per line.
+// A run appends a line for every path of a tree. Each line goes into the box at once, which costs
+// about as much as storing it; what costs more (the scroll bars, the caret at the end, scrolling
+// it into sight) is done once per look at the box instead of once per line: before every pump of
+// the event loop (the window hooks flush() to the pump), before any input reaches the box, before
+// every read of the text, and when control returns to the event loop.
 //
-// The box stores paragraphs; at this boundary a paragraph end is CR LF, the line end the system
-// writes everywhere.
+// The box stores lines; at this boundary a line end is CR LF, the line end the system writes
+// everywhere.
 class RunLog : public QObject {
     Q_OBJECT
 public:
     // The box becomes the log's parent; the log lives as long as the box.
-    explicit RunLog(QPlainTextEdit* box);
+    explicit RunLog(LogView* box);
 
     // Appends the line and CR LF; the caret ends at the very end and nothing stays selected. A
     // line may itself hold CR LF.
@@ -33,23 +33,16 @@ public:
     // The whole log, every line end as CR LF.
     QString text();
 
-    // Puts the lines gathered since the last look into the box.
+    // Puts the caret at the end after the lines appended since the last look.
     void flush();
-    // True while lines are gathered, or went in without the caret being put at the end yet.
-    bool has_pending() const { return !pending_.isEmpty() || caret_due_; }
-
-    // The most lines gathered before they go into the box anyway.
-    static constexpr int kMaxBatchLines = 2048;
+    // True while lines went in without the caret being put at the end yet.
+    bool has_pending() const { return caret_due_; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void insert_pending();
-
-    QPlainTextEdit* box_;
-    QString pending_;  // gathered lines, each ending in CR LF
-    int pending_lines_ = 0;
+    LogView* box_;
     bool caret_due_ = false;
     QTimer flush_timer_;
 };

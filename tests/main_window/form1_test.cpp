@@ -2,6 +2,7 @@
 
 #include "form1_fixture.h"
 #include "main_window/app_icon.h"
+#include "main_window/log_view.h"
 #include "main_window/run_log.h"
 #include "support/temp_tree.h"
 
@@ -12,7 +13,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
-#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 
@@ -71,7 +71,7 @@ TEST_F(Form1StartUp, ControlsAndMenusCarryTheirNamesAndCaptions) {
     for (const char* name : {"tbp1", "tbp2", "coa"}) {
         EXPECT_TRUE(find<QComboBox>(name)->isEditable()) << name;
     }
-    find<QPlainTextEdit>("tbl");
+    find<LogView>("tbl");
     find<QProgressBar>("pb");
     find<QWidget>("Line1");
     find<QWidget>("Line2");
@@ -521,7 +521,7 @@ TEST_F(Form1RunView, LogLinesReachTheBoxAtEveryPumpAndStopAfterTheWindowIsGone) 
     Form1& window = form();
     window.update_log(QStringLiteral("one"));
     ui_.pump();
-    EXPECT_EQ(find<QPlainTextEdit>("tbl")->toPlainText(), QStringLiteral("one\n"));
+    EXPECT_EQ(find<LogView>("tbl")->toPlainText(), QStringLiteral("one\n"));
     form_.reset();
     ui_.pump();  // the window's hook is gone with it
     SUCCEED();
@@ -645,7 +645,7 @@ TEST_F(Form1RealRun, PauseAndStopFromTheButtons) {
     at_gate_pump(1, [&] {
         // The lines of the run so far are in the box as soon as the pump begins.
         log_in_place = !form().run_log().has_pending() &&
-                       find<QPlainTextEdit>("tbl")->toPlainText().startsWith(QStringLiteral(
+                       find<LogView>("tbl")->toPlainText().startsWith(QStringLiteral(
                            "Starting collecting files...\nDone. Start comparing..."));
         find<QPushButton>("cbp")->click();
     });

@@ -1,12 +1,11 @@
 #include "main_window/run_log.h"
 
+#include "main_window/log_view.h"
 #include "support/scripted_ui_services.h"
 
 #include <QCoreApplication>
-#include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QTest>
-#include <QTextCursor>
-#include <QTextDocument>
 
 #include <vector>
 
@@ -20,12 +19,9 @@ protected:
     RunLogTest() : log_(new RunLog(&box_)) {}
 
     // What the box itself holds, read past the log, with CR LF line ends.
-    QString in_box() const {
-        return box_.document()->toRawText().replace(QChar::ParagraphSeparator,
-                                                    QStringLiteral("\r\n"));
-    }
+    QString in_box() const { return box_.text(u"\r\n"); }
 
-    QPlainTextEdit box_;
+    LogView box_;
     RunLog* log_;  // owned by the box
 };
 
@@ -62,7 +58,7 @@ TEST_F(RunLogTest, AppendsEachLineWithCrLf) {
         SCOPED_TRACE(c.what);
         log_->clear();
         if (!c.typed.isEmpty()) {
-            box_.setPlainText(c.typed);
+            box_.insert(c.typed);
         }
         for (const QString& line : c.lines) {
             log_->update_log(line);
@@ -90,18 +86,15 @@ TEST_F(RunLogTest, CaretEndsAtTheEndWithNothingSelected) {
     log_->update_log(QStringLiteral("first"));
     log_->update_log(QStringLiteral("second"));
     log_->flush();
-    QTextCursor cursor = box_.textCursor();
-    cursor.setPosition(2);
-    cursor.setPosition(8, QTextCursor::KeepAnchor);
-    box_.setTextCursor(cursor);
-    ASSERT_TRUE(box_.textCursor().hasSelection());
+    box_.set_caret(LogView::Position{0, 2});
+    box_.set_caret(LogView::Position{1, 3}, true);
+    ASSERT_TRUE(box_.has_selection());
 
     log_->update_log(QStringLiteral("third"));
     log_->flush();
-    EXPECT_FALSE(box_.textCursor().hasSelection());
-    // In characters of the CR LF text less the CR of each line end: the box's own positions.
-    EXPECT_EQ(box_.textCursor().position(), box_.document()->characterCount() - 1);
-    EXPECT_TRUE(box_.textCursor().atEnd());
+    EXPECT_FALSE(box_.has_selection());
+    EXPECT_EQ(box_.caret(), box_.end());
+    EXPECT_EQ(box_.caret(), (LogView::Position{3, 0}));
     EXPECT_EQ(log_->text(), QStringLiteral("first\r\nsecond\r\nthird\r\n"));
 }
 
@@ -122,59 +115,51 @@ TEST_F(RunLogTest, ClearLogEmptiesTheLogAndNothingElse) {
     EXPECT_EQ(log_->text(), QStringLiteral("first after the clear\r\n"));
 }
 
-TEST_F(RunLogTest, GatheredLinesAreInTheBoxWheneverAnyoneCanLook) {
+TEST_F(RunLogTest, CaretIsAtTheEndWheneverAnyoneCanLook) {
     testing::ScriptedUiServices ui;
     ui.set_before_pump([this] { log_->flush(); });
+    box_.insert(QStringLiteral("typed\n"));
+    box_.set_caret(LogView::Position{0, 2});
 
     // At a pump.
     log_->update_log(QStringLiteral("a"));
     log_->update_log(QStringLiteral("b"));
+    EXPECT_TRUE(log_->has_pending());
     ui.pump();
-    EXPECT_EQ(in_box(), QStringLiteral("a\r\nb\r\n"));
+    EXPECT_FALSE(log_->has_pending());
+    EXPECT_EQ(box_.caret(), box_.end());
+    EXPECT_EQ(in_box(), QStringLiteral("typed\r\na\r\nb\r\n"));
 
     // Back in the event loop.
+    box_.set_caret(LogView::Position{0, 2});
     log_->update_log(QStringLiteral("c"));
     QCoreApplication::processEvents();
-    EXPECT_EQ(in_box(), QStringLiteral("a\r\nb\r\nc\r\n"));
+    EXPECT_EQ(box_.caret(), box_.end());
 
-    // Before a key reaches the box: the typed text lands after the gathered line.
+    // Before a key reaches the box: the typed text lands after the appended line.
+    box_.set_caret(LogView::Position{0, 2});
     log_->update_log(QStringLiteral("d"));
     QTest::keyClicks(&box_, QStringLiteral("xy"));
-    EXPECT_EQ(in_box(), QStringLiteral("a\r\nb\r\nc\r\nd\r\nxy"));
+    EXPECT_EQ(in_box(), QStringLiteral("typed\r\na\r\nb\r\nc\r\nd\r\nxy"));
     log_->update_log(QStringLiteral("e"));
-    EXPECT_EQ(log_->text(), QStringLiteral("a\r\nb\r\nc\r\nd\r\nxye\r\n"));
+    EXPECT_EQ(log_->text(), QStringLiteral("typed\r\na\r\nb\r\nc\r\nd\r\nxye\r\n"));
 }
 
-TEST_F(RunLogTest, LinesBetweenTwoLooksGoInAsOneInsertionOfBoundedSize) {
-    int changes = 0;
-    QObject::connect(box_.document(), &QTextDocument::contentsChange, &box_,
-                     [&](int, int, int) { ++changes; });
+TEST_F(RunLogTest, AManyLineLogScrollsToItsEndAtTheNextLook) {
+    box_.resize(300, 200);
+    box_.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&box_));
     QString expected;
-    const auto append = [&](int count) {
-        for (int i = 0; i < count; ++i) {
-            const QString line = QStringLiteral("\\folder\\file%1.txt is identical.").arg(i);
-            log_->update_log(line);
-            expected += line + QStringLiteral("\r\n");
-        }
-    };
-    append(RunLog::kMaxBatchLines - 1);
-    EXPECT_EQ(changes, 0);
-    EXPECT_TRUE(log_->has_pending());
+    for (int i = 0; i < 5000; ++i) {
+        const QString line = QStringLiteral("\\folder\\file%1.txt is identical.").arg(i);
+        log_->update_log(line);
+        expected += line + QStringLiteral("\r\n");
+    }
     EXPECT_EQ(log_->text(), expected);
-    EXPECT_EQ(changes, 1);
-    EXPECT_FALSE(log_->has_pending());
-
-    // However fast lines come, a batch goes in once it is full; the caret still goes to the end
-    // at the next look.
-    QTextCursor start(box_.document());
-    box_.setTextCursor(start);
-    append(RunLog::kMaxBatchLines * 3 + 5);
-    EXPECT_EQ(changes, 4);
-    EXPECT_TRUE(log_->has_pending());
-    EXPECT_EQ(log_->text(), expected);
-    EXPECT_EQ(changes, 5);
-    EXPECT_TRUE(box_.textCursor().atEnd());
-    EXPECT_EQ(box_.document()->blockCount(), RunLog::kMaxBatchLines * 4 + 5);
+    QScrollBar* bar = box_.verticalScrollBar();
+    EXPECT_GT(bar->maximum(), 4900);
+    EXPECT_EQ(bar->value(), bar->maximum());
+    EXPECT_EQ(box_.caret(), (LogView::Position{5000, 0}));
 }
 
 }  // namespace
