@@ -302,8 +302,11 @@ LogView::Position LogView::hit(const QPoint& point) const {
     const qsizetype row = point.y() < kMargin ? 0 : (point.y() - kMargin) / line_height();
     const qsizetype index =
         std::clamp<qsizetype>(verticalScrollBar()->value() + row, 0, line_count() - 1);
+    return Position{index, column_at(index, point.x() - kMargin + horizontalScrollBar()->value())};
+}
+
+qsizetype LogView::column_at(qsizetype index, int x) const {
     const QString& text = line(index);
-    const int x = point.x() - kMargin + horizontalScrollBar()->value();
     // The first column whose left edge lies at or past x, then the nearer of it and the one before.
     qsizetype low = 0;
     qsizetype high = text.size();
@@ -323,7 +326,7 @@ LogView::Position LogView::hit(const QPoint& point) const {
         text[column - 1].isHighSurrogate()) {
         --column;
     }
-    return Position{index, column};
+    return column;
 }
 
 void LogView::sync() {
@@ -445,12 +448,7 @@ bool LogView::handle_key(QKeyEvent* event) {
                     to = down ? Position{target, line(target).size()} : Position{target, 0};
                 } else {
                     // The column nearest the kept x on the target line.
-                    const int y =
-                        kMargin +
-                        static_cast<int>(target - verticalScrollBar()->value()) * line_height();
-                    to = hit(QPoint(x + kMargin - horizontalScrollBar()->value(), y));
-                    to.line = target;
-                    to.column = std::min(to.column, line(target).size());
+                    to = Position{target, column_at(target, x)};
                     if (page) {
                         QScrollBar* bar = verticalScrollBar();
                         bar->setValue(bar->value() + static_cast<int>(down ? step : -step));

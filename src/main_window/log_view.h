@@ -102,6 +102,7 @@ private:
     int visible_lines() const;                // whole lines in sight
     int x_of(Position at) const;              // in text coordinates, before horizontal scrolling
     Position hit(const QPoint& point) const;  // viewport coordinates
+    qsizetype column_at(qsizetype line, int x) const;  // the column nearest x on the line
     int width_of(qsizetype line) const;
     void ensure_caret_visible();
     void restart_blink();

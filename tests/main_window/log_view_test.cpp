@@ -165,6 +165,24 @@ TEST_F(LogViewTest, EditingKeys) {
     }
 }
 
+TEST_F(LogViewTest, PageKeysMoveByAPageAndKeepTheColumn) {
+    QStringList lines;
+    for (int i = 0; i < 60; ++i) {
+        lines << QStringLiteral("abcdef");
+    }
+    box_.insert(lines.join(u'\n'));
+    box_.set_caret(Position{0, 3});
+    const int page = box_.verticalScrollBar()->pageStep();
+    ASSERT_GT(page, 1);
+    QTest::keyClick(&box_, Qt::Key_PageDown);
+    EXPECT_EQ(box_.caret(), (Position{page, 3}));
+    QTest::keyClick(&box_, Qt::Key_PageDown);
+    QTest::keyClick(&box_, Qt::Key_PageUp);
+    EXPECT_EQ(box_.caret(), (Position{page, 3}));
+    EXPECT_LE(box_.verticalScrollBar()->value(), page);
+    EXPECT_GT(box_.verticalScrollBar()->value() + page, page);  // the caret's line is in sight
+}
+
 TEST_F(LogViewTest, AppendedTextGoesAtTheEndWhereverTheCaretIs) {
     box_.insert(QStringLiteral("typed"));
     box_.set_caret(Position{0, 1});
