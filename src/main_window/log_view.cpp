@@ -1,5 +1,7 @@
 #include "main_window/log_view.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
@@ -75,9 +77,79 @@ constexpr QKeySequence::StandardKey kEditKeys[] = {
     QKeySequence::InsertLineSeparator,
 };
 
+// What assistive technology sees of the box: an editable text with its caret and selection.
+class LogViewAccessible : public QAccessibleWidget, public QAccessibleTextInterface {
+public:
+    explicit LogViewAccessible(LogView* box) : QAccessibleWidget(box, QAccessible::EditableText) {}
+
+    void* interface_cast(QAccessible::InterfaceType type) override {
+        if (type == QAccessible::TextInterface) {
+            return static_cast<QAccessibleTextInterface*>(this);
+        }
+        return QAccessibleWidget::interface_cast(type);
+    }
+    QString text(QAccessible::Text kind) const override {
+        return kind == QAccessible::Value ? box()->toPlainText() : QAccessibleWidget::text(kind);
+    }
+
+    void selection(int index, int* start, int* end) const override {
+        *start = *end = 0;
+        if (index == 0 && box()->has_selection()) {
+            const qsizetype a = box()->offset_of(box()->anchor());
+            const qsizetype c = box()->offset_of(box()->caret());
+            *start = static_cast<int>(std::min(a, c));
+            *end = static_cast<int>(std::max(a, c));
+        }
+    }
+    int selectionCount() const override { return box()->has_selection() ? 1 : 0; }
+    void addSelection(int start, int end) override { setSelection(0, start, end); }
+    void removeSelection(int) override { box()->set_caret(box()->caret()); }
+    void setSelection(int, int start, int end) override {
+        box()->set_selection(box()->position_of(start), box()->position_of(end));
+    }
+    int cursorPosition() const override {
+        return static_cast<int>(box()->offset_of(box()->caret()));
+    }
+    void setCursorPosition(int position) override {
+        box()->set_caret(box()->position_of(position));
+    }
+    QString text(int start, int end) const override {
+        return box()->toPlainText().mid(start, end - start);
+    }
+    int characterCount() const override { return static_cast<int>(box()->offset_of(box()->end())); }
+    QRect characterRect(int offset) const override {
+        const QRect local = box()->character_rect(box()->position_of(offset));
+        return QRect(box()->mapToGlobal(local.topLeft()), local.size());
+    }
+    int offsetAtPoint(const QPoint& point) const override {
+        return static_cast<int>(box()->offset_of(box()->position_at(box()->mapFromGlobal(point))));
+    }
+    void scrollToSubstring(int start, int) override { box()->set_caret(box()->position_of(start)); }
+    QString attributes(int offset, int* start, int* end) const override {
+        *start = *end = offset;
+        return {};
+    }
+
+private:
+    LogView* box() const { return static_cast<LogView*>(widget()); }
+};
+
+QAccessibleInterface* accessible_log_view(const QString& class_name, QObject* object) {
+    if (class_name == QLatin1String("quorlin::LogView") && object != nullptr &&
+        object->isWidgetType()) {
+        return new LogViewAccessible(static_cast<LogView*>(object));
+    }
+    return nullptr;
+}
+
 }  // namespace
 
 LogView::LogView(QWidget* parent) : QAbstractScrollArea(parent) {
+    static const bool factory_installed = [] {
+        QAccessible::installFactory(accessible_log_view);
+        return true;
+    }();
+    (void)factory_installed;
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_InputMethodEnabled);
     viewport()->setCursor(Qt::IBeamCursor);
@@ -159,6 +231,43 @@ QString LogView::selected_text() const {
     return text;
 }
 
+qsizetype LogView::offset_of(Position position) const {
+    qsizetype offset = 0;
+    for (qsizetype i = 0; i < position.line && i < line_count(); ++i) {
+        offset += line(i).size() + 1;
+    }
+    return offset + position.column;
+}
+
+LogView::Position LogView::position_of(qsizetype offset) const {
+    offset = std::max<qsizetype>(offset, 0);
+    for (qsizetype i = 0; i < line_count(); ++i) {
+        if (offset <= line(i).size()) {
+            return Position{i, offset};
+        }
+        offset -= line(i).size() + 1;
+    }
+    return end();
+}
+
+QRect LogView::character_rect(Position position) const {
+    const int x = kMargin + x_of(position) - horizontalScrollBar()->value();
+    const int y =
+        kMargin + static_cast<int>(position.line - verticalScrollBar()->value()) * line_height();
+    const Position next{position.line, std::min(position.column + 1, line(position.line).size())};
+    const int width = std::max(1, x_of(next) - x_of(position));
+    return QRect(viewport()->mapTo(this, QPoint(x, y)), QSize(width, line_height()));
+}
+
+LogView::Position LogView::position_at(const QPoint& point) const {
+    return hit(viewport()->mapFrom(this, point));
+}
+
+void LogView::set_selection(Position anchor, Position caret) {
+    set_caret(anchor);
+    set_caret(caret, true);
+}
+
 LogView::Position LogView::end() const {
     return Position{line_count() - 1, lines_.back().size()};
 }
@@ -169,6 +278,10 @@ void LogView::set_caret(Position position, bool extend) {
     caret_ = position;
     if (!extend) {
         anchor_ = position;
+    }
+    if (QAccessible::isActive()) {
+        QAccessibleTextCursorEvent moved(this, static_cast<int>(offset_of(caret_)));
+        QAccessible::updateAccessibility(&moved);
     }
     sync();
     ensure_caret_visible();
@@ -695,10 +808,8 @@ QVariant LogView::inputMethodQuery(Qt::InputMethodQuery query) const {
         case Qt::ImEnabled:
             return true;
         case Qt::ImCursorRectangle: {
-            const int x = kMargin + x_of(caret_) - horizontalScrollBar()->value();
-            const int y = kMargin + static_cast<int>(caret_.line - verticalScrollBar()->value()) *
-                                        line_height();
-            return QRect(viewport()->mapTo(this, QPoint(x, y)), QSize(1, line_height()));
+            const QRect box = character_rect(caret_);
+            return QRect(box.topLeft(), QSize(1, box.height()));
         }
         case Qt::ImFont:
             return font();

@@ -50,6 +50,7 @@ public:
     const QString& line(qsizetype index) const { return lines_[static_cast<std::size_t>(index)]; }
 
     Position caret() const { return caret_; }
+    Position anchor() const { return anchor_; }
     bool has_selection() const { return anchor_ != caret_; }
     QString selected_text() const;
     // Moves the caret (and the anchor, unless extending the selection) and scrolls it into sight.
@@ -61,6 +62,16 @@ public:
 
     // Puts the scroll bars in line with the text appended since the last sync.
     void sync();
+
+    // Character offsets into toPlainText(), for assistive technology, and back.
+    qsizetype offset_of(Position position) const;
+    Position position_of(qsizetype offset) const;
+    // The box of the character at position, and the position at a point, in the box's own
+    // coordinates.
+    QRect character_rect(Position position) const;
+    Position position_at(const QPoint& point) const;
+    // Selects from anchor to caret, the caret at caret.
+    void set_selection(Position anchor, Position caret);
 
     void copy() const;
     void cut();

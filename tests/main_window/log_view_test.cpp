@@ -1,5 +1,6 @@
 #include "main_window/log_view.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QImage>
@@ -294,6 +295,33 @@ TEST_F(LogViewTest, EditingKeysWinOverShortcutsButOthersDoNot) {
     EXPECT_EQ(box->toPlainText(), QStringLiteral("b"));
     EXPECT_EQ(deletes, 0);
     EXPECT_EQ(alts, 1);
+}
+
+TEST_F(LogViewTest, AssistiveTechnologyReadsTheTextCaretAndSelection) {
+    box_.insert(QStringLiteral("first\nsecond line"));
+    box_.set_caret(Position{1, 3});
+    QAccessibleInterface* access = QAccessible::queryAccessibleInterface(&box_);
+    ASSERT_NE(access, nullptr);
+    EXPECT_EQ(access->role(), QAccessible::EditableText);
+    QAccessibleTextInterface* text = access->textInterface();
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->characterCount(), 17);
+    EXPECT_EQ(text->text(0, 17), QStringLiteral("first\nsecond line"));
+    EXPECT_EQ(text->cursorPosition(), 9);
+    EXPECT_EQ(text->selectionCount(), 0);
+
+    text->setSelection(0, 2, 8);
+    EXPECT_EQ(box_.selected_text(), QStringLiteral("rst\nse"));
+    int start = -1;
+    int end = -1;
+    text->selection(0, &start, &end);
+    EXPECT_EQ(start, 2);
+    EXPECT_EQ(end, 8);
+    text->setCursorPosition(17);
+    EXPECT_EQ(box_.caret(), (Position{1, 11}));
+    EXPECT_EQ(text->offsetAtPoint(box_.viewport()->mapToGlobal(point_of(1, 2))), 8);
+    EXPECT_TRUE(text->characterRect(6).contains(box_.viewport()->mapToGlobal(point_of(1, 0)) +
+                                                QPoint(1, 0)));
 }
 
 }  // namespace
