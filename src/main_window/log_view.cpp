@@ -589,6 +589,9 @@ bool LogView::handle_key(QKeyEvent* event) {
         }
         move_or_extend(to, extend);
         preferred_x_ = vertical ? x : -1;
+        if (extend) {
+            offer_selection();
+        }
         return true;
     }
 
@@ -719,13 +722,35 @@ void LogView::resizeEvent(QResizeEvent* event) {
 }
 
 void LogView::mousePressEvent(QMouseEvent* event) {
+    const Position at = hit(event->position().toPoint());
+    if (event->button() == Qt::MiddleButton && QGuiApplication::clipboard()->supportsSelection()) {
+        // The X11 way: the middle button pastes the text last selected anywhere.
+        const QString text = QGuiApplication::clipboard()->text(QClipboard::Selection);
+        set_caret(at);
+        if (!text.isEmpty()) {
+            insert(text);
+        }
+        return;
+    }
     if (event->button() != Qt::LeftButton) {
         QAbstractScrollArea::mousePressEvent(event);
         return;
     }
     preferred_x_ = -1;
+    if (since_double_click_.isValid() &&
+        since_double_click_.elapsed() < QGuiApplication::styleHints()->mouseDoubleClickInterval()) {
+        // A third click selects the whole line, its break included.
+        since_double_click_.invalidate();
+        dragging_ = false;
+        anchor_ = Position{at.line, 0};
+        set_caret(at.line + 1 < line_count() ? Position{at.line + 1, 0}
+                                             : Position{at.line, line(at.line).size()},
+                  true);
+        offer_selection();
+        return;
+    }
     dragging_ = true;
-    set_caret(hit(event->position().toPoint()), event->modifiers() & Qt::ShiftModifier);
+    set_caret(at, event->modifiers() & Qt::ShiftModifier);
 }
 
 void LogView::mouseMoveEvent(QMouseEvent* event) {
@@ -737,6 +762,7 @@ void LogView::mouseMoveEvent(QMouseEvent* event) {
 void LogView::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton) {
         dragging_ = false;
+        offer_selection();
     }
 }
 
@@ -757,6 +783,15 @@ void LogView::mouseDoubleClickEvent(QMouseEvent* event) {
     anchor_ = Position{at.line, start};
     set_caret(Position{at.line, stop}, true);
     dragging_ = false;
+    since_double_click_.start();
+    offer_selection();
+}
+
+void LogView::offer_selection() const {
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    if (has_selection() && clipboard->supportsSelection()) {
+        clipboard->setText(selected_text(), QClipboard::Selection);
+    }
 }
 
 void LogView::contextMenuEvent(QContextMenuEvent* event) {

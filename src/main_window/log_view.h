@@ -2,6 +2,7 @@
 
 #include <QAbstractScrollArea>
 #include <QBasicTimer>
+#include <QElapsedTimer>
 #include <QString>
 #include <QStringView>
 
@@ -117,6 +118,8 @@ private:
     int width_of(qsizetype line) const;
     void ensure_caret_visible();
     void restart_blink();
+    // Makes the selection the text a middle click pastes, where the platform has one.
+    void offer_selection() const;
 
     std::vector<QString> lines_{QString()};  // never empty: an empty box has one empty line
     Position caret_;
@@ -127,6 +130,7 @@ private:
     bool caret_shown_ = true;
     bool dragging_ = false;
     QBasicTimer blink_;
+    QElapsedTimer since_double_click_;  // a click soon after a double-click selects the line
 };
 
 }  // namespace quorlin

@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QScrollBar>
 #include <QShortcut>
+#include <QStyleHints>
 #include <QTest>
 
 #include <functional>
@@ -230,6 +231,14 @@ TEST_F(LogViewTest, TheMouseSetsTheCaretAndSelects) {
 
     QTest::mouseDClick(area, Qt::LeftButton, Qt::NoModifier, point_of(1, 8));
     EXPECT_EQ(box_.selected_text(), QStringLiteral("delta"));
+    // A third click at once selects the line with its break.
+    QTest::mouseClick(area, Qt::LeftButton, Qt::NoModifier, point_of(1, 8));
+    EXPECT_EQ(box_.selected_text(), QStringLiteral("gamma delta\n"));
+    // Later, a click only places the caret.
+    QTest::mouseDClick(area, Qt::LeftButton, Qt::NoModifier, point_of(1, 8));
+    QTest::qWait(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 50);
+    QTest::mouseClick(area, Qt::LeftButton, Qt::NoModifier, point_of(1, 8));
+    EXPECT_FALSE(box_.has_selection());
 }
 
 TEST_F(LogViewTest, ScrollBarsFollowTheTextAndTheCaret) {
