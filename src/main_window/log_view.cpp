@@ -13,6 +13,7 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QStyleHints>
+#include <QTextLayout>
 #include <QTimerEvent>
 
 #include <algorithm>
@@ -158,6 +159,8 @@ LogView::LogView(QWidget* parent) : QAbstractScrollArea(parent) {
     verticalScrollBar()->setSingleStep(1);
     sync();
 }
+
+LogView::~LogView() = default;
 
 void LogView::append(QStringView text) {
     qsizetype start = 0;
@@ -403,12 +406,42 @@ int LogView::visible_lines() const {
     return std::max(1, (viewport()->height() - 2 * kMargin) / line_height());
 }
 
-int LogView::x_of(Position at) const {
-    return fontMetrics().horizontalAdvance(line(at.line), static_cast<int>(at.column));
+// A width no unwrapped line of a log reaches.
+constexpr qreal kNoWrapWidth = 1e6;
+
+// Lays the line out in one unwrapped line: positions and widths then follow the script, the
+// direction and the shaping of the text exactly as it is drawn.
+void lay_out(QTextLayout& layout) {
+    QTextOption option;
+    option.setWrapMode(QTextOption::NoWrap);
+    // Every line starts at the left, as the lines of a log do, also one that holds right-to-left
+    // names; those are still ordered right to left within the line.
+    option.setTextDirection(Qt::LeftToRight);
+    option.setAlignment(Qt::AlignLeft | Qt::AlignAbsolute);
+    layout.setTextOption(option);
+    layout.setCacheEnabled(true);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    if (line.isValid()) {
+        line.setLineWidth(kNoWrapWidth);
+    }
+    layout.endLayout();
 }
 
-int LogView::width_of(qsizetype index) const {
-    return fontMetrics().horizontalAdvance(line(index));
+const QTextLayout& LogView::layout_of(qsizetype index) const {
+    const QString& text = line(index);
+    if (!layout_ || layout_line_ != index || layout_->text() != text || layout_->font() != font()) {
+        layout_ = std::make_unique<QTextLayout>(text, font(), viewport());
+        lay_out(*layout_);
+        layout_line_ = index;
+    }
+    return *layout_;
+}
+
+int LogView::x_of(Position at) const {
+    const QTextLayout& layout = layout_of(at.line);
+    return layout.lineCount() > 0 ? qRound(layout.lineAt(0).cursorToX(static_cast<int>(at.column)))
+                                  : 0;
 }
 
 LogView::Position LogView::hit(const QPoint& point) const {
@@ -419,27 +452,8 @@ LogView::Position LogView::hit(const QPoint& point) const {
 }
 
 qsizetype LogView::column_at(qsizetype index, int x) const {
-    const QString& text = line(index);
-    // The first column whose left edge lies at or past x, then the nearer of it and the one before.
-    qsizetype low = 0;
-    qsizetype high = text.size();
-    while (low < high) {
-        const qsizetype mid = (low + high) / 2;
-        if (x_of(Position{index, mid}) < x) {
-            low = mid + 1;
-        } else {
-            high = mid;
-        }
-    }
-    qsizetype column = low;
-    if (column > 0 && x - x_of(Position{index, column - 1}) < x_of(Position{index, column}) - x) {
-        --column;
-    }
-    if (column > 0 && column < text.size() && text[column].isLowSurrogate() &&
-        text[column - 1].isHighSurrogate()) {
-        --column;
-    }
-    return column;
+    const QTextLayout& layout = layout_of(index);
+    return layout.lineCount() > 0 ? layout.lineAt(0).xToCursor(x) : 0;
 }
 
 void LogView::sync() {
@@ -675,38 +689,39 @@ void LogView::paintEvent(QPaintEvent*) {
     }
     QPainter painter(viewport());
     const QPalette& colors = palette();
-    const QFontMetrics metrics = fontMetrics();
     const int height = line_height();
     const qsizetype first = verticalScrollBar()->value();
     const qsizetype last = std::min(line_count() - 1, first + visible_lines());
     const int left = kMargin - horizontalScrollBar()->value();
     const Position from = std::min(anchor_, caret_);
     const Position to = std::max(anchor_, caret_);
-    const int space = metrics.horizontalAdvance(u' ');
+    const int space = fontMetrics().horizontalAdvance(u' ');
+    painter.setPen(colors.color(QPalette::Text));
     int widest = widest_;
     for (qsizetype i = first; i <= last; ++i) {
-        const QString& text = line(i);
-        const int top = kMargin + static_cast<int>(i - first) * height;
-        const int width = metrics.horizontalAdvance(text);
+        QTextLayout layout(line(i), font(), viewport());
+        lay_out(layout);
+        const QPointF at(left, kMargin + static_cast<qreal>(i - first) * height);
+        const int width = layout.lineCount() > 0 ? qCeil(layout.lineAt(0).naturalTextWidth()) : 0;
         widest = std::max(widest, width);
-        const int baseline = top + metrics.ascent();
-        painter.setPen(colors.color(QPalette::Text));
-        painter.drawText(left, baseline, text);
+        QList<QTextLayout::FormatRange> selected;
         if (has_selection() && i >= from.line && i <= to.line) {
-            const int start = i == from.line ? x_of(from) : 0;
-            // A selected line break shows as a space's width past the end of the line.
-            const int stop = i == to.line ? x_of(to) : width + space;
-            const QRect band(left + start, top, stop - start, height);
-            painter.fillRect(band, colors.color(QPalette::Highlight));
-            painter.save();
-            painter.setClipRect(band);
-            painter.setPen(colors.color(QPalette::HighlightedText));
-            painter.drawText(left, baseline, text);
-            painter.restore();
+            QTextLayout::FormatRange range;
+            range.start = i == from.line ? static_cast<int>(from.column) : 0;
+            range.length =
+                static_cast<int>(i == to.line ? to.column : line(i).size()) - range.start;
+            range.format.setBackground(colors.brush(QPalette::Highlight));
+            range.format.setForeground(colors.brush(QPalette::HighlightedText));
+            selected.append(range);
+            if (i < to.line) {
+                // A selected line break shows as a space's width past the end of the line.
+                painter.fillRect(QRectF(at.x() + width, at.y(), space, height),
+                                 colors.color(QPalette::Highlight));
+            }
         }
+        layout.draw(&painter, at, selected);
         if (i == caret_.line && hasFocus() && caret_shown_) {
-            painter.fillRect(QRect(left + x_of(caret_), top, 1, height),
-                             colors.color(QPalette::Text));
+            layout.drawCursor(&painter, at, static_cast<int>(caret_.column), 1);
         }
     }
     if (widest > widest_) {

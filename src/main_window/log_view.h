@@ -6,9 +6,10 @@
 #include <QString>
 #include <QStringView>
 
+#include <memory>
 #include <vector>
 
-class QMenu;
+class QTextLayout;
 
 namespace quorlin {
 
@@ -33,6 +34,7 @@ public:
     };
 
     explicit LogView(QWidget* parent = nullptr);
+    ~LogView() override;
 
     // Appends text at the very end, whatever the caret and the selection. The box shows the change
     // at its next repaint; the scroll bars follow at the next sync() or repaint.
@@ -115,7 +117,8 @@ private:
     int x_of(Position at) const;              // in text coordinates, before horizontal scrolling
     Position hit(const QPoint& point) const;  // viewport coordinates
     qsizetype column_at(qsizetype line, int x) const;  // the column nearest x on the line
-    int width_of(qsizetype line) const;
+    // The line laid out, kept for the line last asked about.
+    const QTextLayout& layout_of(qsizetype line) const;
     void ensure_caret_visible();
     void restart_blink();
     // Makes the selection the text a middle click pastes, where the platform has one.
@@ -130,6 +133,8 @@ private:
     bool caret_shown_ = true;
     bool dragging_ = false;
     QBasicTimer blink_;
+    mutable std::unique_ptr<QTextLayout> layout_;
+    mutable qsizetype layout_line_ = -1;
     QElapsedTimer since_double_click_;  // a click soon after a double-click selects the line
 };
 

@@ -284,6 +284,27 @@ TEST_F(LogViewTest, TheSelectionIsPaintedInTheHighlightColor) {
     EXPECT_GT(pixels_of(highlight), 100);
 }
 
+TEST_F(LogViewTest, RightToLeftNamesAreDrawnFromTheLeftAndTheCaretFollowsThem) {
+    // "\\shalom.txt is identical." with the name in Hebrew letters.
+    box_.insert(QStringLiteral("\\\u05e9\u05dc\u05d5\u05dd.txt is identical."));
+    const QColor base = box_.palette().color(QPalette::Base);
+    const QImage image = box_.viewport()->grab().toImage();
+    int inked = 0;
+    for (int y = 0; y < box_.fontMetrics().lineSpacing() + 4; ++y) {
+        for (int x = 0; x < 60; ++x) {
+            inked += image.pixelColor(x, y) != base ? 1 : 0;
+        }
+    }
+    EXPECT_GT(inked, 10);
+    // Clicked at the far left the caret goes before the backslash, and past the far right after
+    // the full stop.
+    QTest::mouseClick(box_.viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(4, 8));
+    EXPECT_EQ(box_.caret(), (Position{0, 0}));
+    const int right = 4 + box_.fontMetrics().horizontalAdvance(box_.line(0)) + 3;
+    QTest::mouseClick(box_.viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(right, 8));
+    EXPECT_EQ(box_.caret(), (Position{0, box_.line(0).size()}));
+}
+
 TEST_F(LogViewTest, EditingKeysWinOverShortcutsButOthersDoNot) {
     QWidget window;
     LogView* box = new LogView(&window);
