@@ -292,10 +292,6 @@ void LogView::set_caret(Position position, bool extend) {
     viewport()->update();
 }
 
-void LogView::move_or_extend(Position to, bool extend) {
-    set_caret(to, extend);
-}
-
 void LogView::insert(QStringView text) {
     remove_selection();
     QString& current = lines_[static_cast<std::size_t>(caret_.line)];
@@ -345,6 +341,14 @@ void LogView::remove_range(Position from, Position to) {
 void LogView::remove_selection() {
     if (has_selection()) {
         remove_range(std::min(anchor_, caret_), std::max(anchor_, caret_));
+    }
+}
+
+void LogView::remove_selection_or(Position from, Position to) {
+    if (has_selection()) {
+        remove_selection();
+    } else {
+        remove_range(from, to);
     }
 }
 
@@ -601,7 +605,7 @@ bool LogView::handle_key(QKeyEvent* event) {
             default:
                 break;
         }
-        move_or_extend(to, extend);
+        set_caret(to, extend);
         preferred_x_ = vertical ? x : -1;
         if (extend) {
             offer_selection();
@@ -618,31 +622,15 @@ bool LogView::handle_key(QKeyEvent* event) {
     } else if (event->matches(QKeySequence::SelectAll)) {
         select_all();
     } else if (event->matches(QKeySequence::Delete)) {
-        if (has_selection()) {
-            remove_selection();
-        } else {
-            remove_range(caret_, next_char(caret_));
-        }
+        remove_selection_or(caret_, next_char(caret_));
     } else if (event->matches(QKeySequence::DeleteEndOfWord)) {
-        if (has_selection()) {
-            remove_selection();
-        } else {
-            remove_range(caret_, next_word(caret_));
-        }
+        remove_selection_or(caret_, next_word(caret_));
     } else if (event->matches(QKeySequence::DeleteStartOfWord)) {
-        if (has_selection()) {
-            remove_selection();
-        } else {
-            remove_range(previous_word(caret_), caret_);
-        }
+        remove_selection_or(previous_word(caret_), caret_);
     } else if (event->matches(QKeySequence::Backspace) ||
                (event->key() == Qt::Key_Backspace &&
                 (event->modifiers() & ~Qt::ShiftModifier) == Qt::NoModifier)) {
-        if (has_selection()) {
-            remove_selection();
-        } else {
-            remove_range(previous_char(caret_), caret_);
-        }
+        remove_selection_or(previous_char(caret_), caret_);
     } else if (event->matches(QKeySequence::InsertParagraphSeparator) ||
                event->matches(QKeySequence::InsertLineSeparator) ||
                ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&

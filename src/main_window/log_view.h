@@ -105,7 +105,8 @@ private:
     bool is_typed_text(const QKeyEvent* event) const;
     void remove_selection();
     void remove_range(Position from, Position to);
-    void move_or_extend(Position to, bool extend);
+    // Removes the selection, or else the text from one position to the other.
+    void remove_selection_or(Position from, Position to);
 
     Position next_char(Position at) const;
     Position previous_char(Position at) const;
