@@ -3,6 +3,7 @@
 #include <QThread>
 
 #include <algorithm>
+#include <system_error>
 #include <utility>
 
 namespace quorlin {
@@ -39,7 +40,12 @@ ProbeAhead::ProbeAhead(const FileSystem& fs, qint64 block_size, int threads)
     : fs_(fs), block_size_(block_size) {
     helpers_.reserve(static_cast<std::size_t>(std::max(threads, 0)));
     for (int i = 0; i < threads; ++i) {
-        helpers_.emplace_back([this] { helper(); });
+        try {
+            helpers_.emplace_back([this] { helper(); });
+        } catch (const std::system_error&) {
+            // No more threads to be had: the helpers there are (or take() alone) do the work.
+            break;
+        }
     }
 }
 
