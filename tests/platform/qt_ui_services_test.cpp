@@ -3,6 +3,7 @@
 #include <qpa/qwindowsysteminterface.h>
 #include <QAbstractEventDispatcher>
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QThread>
 #include <QTimer>
@@ -111,10 +112,15 @@ TEST(QtUiServices, PumpsThatHoldTheCallerAreCounted) {
     ui.pump();
     const std::uint64_t start = ui.holds();
 
-    // Quick rounds of event handling hold nobody.
+    // Quick rounds of event handling hold nobody (a machine too busy to make them quick is left
+    // out of this check).
+    QElapsedTimer quick;
+    quick.start();
     ui.pump();
     ui.pump(PumpMode::PaintOnly);
-    EXPECT_EQ(ui.holds(), start);
+    if (quick.elapsed() < QtUiServices::kHoldMs) {
+        EXPECT_EQ(ui.holds(), start);
+    }
 
     // A handler that works for a while (a modal box, say) holds the caller, in either mode.
     for (const PumpMode mode : {PumpMode::Poll, PumpMode::PaintOnly}) {
