@@ -81,7 +81,7 @@ public:
             // The box changed since the job was queued.
             PairJob job = std::move(probe.job);
             job.compare = compare;
-            probe = probe_pair(ctx_.state.file_system, job, ctx_.block_size, buffers_);
+            probe = probe_pair(ctx_.state.file_system, std::move(job), ctx_.block_size, buffers_);
         }
         return probe;
     }

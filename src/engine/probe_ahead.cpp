@@ -8,18 +8,20 @@
 
 namespace quorlin {
 
-PairProbe probe_pair(const FileSystem& fs, const PairJob& job, qint64 block_size,
+PairProbe probe_pair(const FileSystem& fs, PairJob job, qint64 block_size,
                      ContentBuffers& buffers) {
     PairProbe probe;
-    probe.job = job;
-    probe.left = job.compare ? open_file(fs, job.left_path) : probe_file(fs, job.left_path);
-    if (job.right_path.isEmpty() || !probe.left.exists()) {
+    probe.job = std::move(job);
+    const PairJob& asked = probe.job;
+    probe.left = asked.compare ? open_file(fs, asked.left_path) : probe_file(fs, asked.left_path);
+    if (asked.right_path.isEmpty() || !probe.left.exists()) {
         return probe;
     }
-    probe.right = job.compare ? open_file(fs, job.right_path) : probe_file(fs, job.right_path);
+    probe.right =
+        asked.compare ? open_file(fs, asked.right_path) : probe_file(fs, asked.right_path);
     FileSystem::Reader& left = probe.left.reader;
     FileSystem::Reader& right = probe.right.reader;
-    if (job.compare && left.is_open() && right.is_open()) {
+    if (asked.compare && left.is_open() && right.is_open()) {
         const qint64 length = left.length();
         if (length == right.length() && length <= std::max<qint64>(block_size, 1)) {
             if (length == 0) {
@@ -110,9 +112,10 @@ PairProbe ProbeAhead::take() {
                 const std::uint64_t sequence = next_++;
                 Slot* slot = slot_of(sequence);
                 slot->state = SlotState::Running;
-                const PairJob job = slot->job;
+                // The job moves out: a slot that has begun needs only its probe.
+                PairJob job = std::move(slot->job);
                 lock.unlock();
-                PairProbe probe = probe_pair(fs_, job, block_size_, own_buffers_);
+                PairProbe probe = probe_pair(fs_, std::move(job), block_size_, own_buffers_);
                 lock.lock();
                 slot = slot_of(sequence);
                 slot->probe = std::move(probe);
@@ -164,14 +167,14 @@ void ProbeAhead::helper() {
         for (std::uint64_t sequence = begin; sequence < end; ++sequence) {
             Slot* slot = slot_of(sequence);
             slot->state = SlotState::Running;
-            jobs.push_back(slot->job);
+            jobs.push_back(std::move(slot->job));
         }
         lock.unlock();
-        for (const PairJob& job : jobs) {
+        for (PairJob& job : jobs) {
             if (ending_.load(std::memory_order_relaxed)) {
                 return;  // the rest of the batch is of no use to anybody
             }
-            probes.push_back(probe_pair(fs_, job, block_size_, buffers));
+            probes.push_back(probe_pair(fs_, std::move(job), block_size_, buffers));
         }
         jobs.clear();
         lock.lock();

@@ -36,8 +36,7 @@ struct PairProbe {
 };
 
 // Probes the pair of job as described above; buffers hold the block.
-PairProbe probe_pair(const FileSystem& fs, const PairJob& job, qint64 block_size,
-                     ContentBuffers& buffers);
+PairProbe probe_pair(const FileSystem& fs, PairJob job, qint64 block_size, ContentBuffers& buffers);
 
 // Takes the probes of the main loop's next steps on helper threads while the loop is busy with the
 // current one, and hands them out in the order the jobs came in. The loop stays the only one that
