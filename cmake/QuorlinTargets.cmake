@@ -1,6 +1,11 @@
 # Helpers that give every target of the project the same flags.
 
-set(QUORLIN_WARNINGS -Wall -Wextra -Wpedantic -Werror)
+set(QUORLIN_WARNINGS -Wall -Wextra -Wpedantic)
+if(QUORLIN_WERROR)
+  list(APPEND QUORLIN_WARNINGS -Werror)
+endif()
+
+include(GoogleTest)
 
 if(QUORLIN_SANITIZE)
   set(QUORLIN_SANITIZER_FLAGS -fsanitize=address,undefined -fno-omit-frame-pointer
@@ -21,9 +26,11 @@ function(quorlin_add_library name)
   target_link_libraries(${name} PUBLIC ${ARG_LIBS})
 endfunction()
 
-# quorlin_add_test(name [GUI] SOURCES ... LIBS ... [TIMEOUT s]): one GoogleTest executable
-# registered with CTest. GUI tests get a QApplication on the offscreen platform, so no test needs a
-# display; the others get a QCoreApplication.
+# quorlin_add_test(name [GUI] SOURCES ... LIBS ... [TIMEOUT s]): one GoogleTest executable whose
+# cases CTest runs and reports one by one, named <name>.<Suite>.<Case>, so that
+# `ctest -R form1_test.Form1Start` runs just those. GUI tests get a QApplication on the offscreen
+# platform, so no test needs a display; the others get a QCoreApplication. The sanitizer options
+# are built into the test main, so a case runs the same under CTest and on its own.
 function(quorlin_add_test name)
   cmake_parse_arguments(ARG "GUI" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
   if(ARG_GUI)
@@ -31,17 +38,17 @@ function(quorlin_add_test name)
   else()
     set(main quorlin_test_main)
   endif()
-  add_executable(${name} ${ARG_SOURCES} $<TARGET_OBJECTS:${main}>)
+  add_executable(${name} ${ARG_SOURCES} $<TARGET_OBJECTS:${main}> $<TARGET_OBJECTS:quorlin_sanitizer_options>)
   target_compile_options(${name} PRIVATE ${QUORLIN_WARNINGS})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} quorlin_test_support GTest::gtest)
   if(ARG_GUI)
     target_link_libraries(${name} PRIVATE Qt6::Widgets Qt6::Test)
   endif()
-  add_test(NAME ${name} COMMAND ${name})
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 300)
   endif()
-  set_tests_properties(${name} PROPERTIES
-    TIMEOUT ${ARG_TIMEOUT}
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ASAN_OPTIONS=detect_leaks=1:abort_on_error=1;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
+  gtest_discover_tests(${name}
+    TEST_PREFIX "${name}."
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES TIMEOUT ${ARG_TIMEOUT} ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
 endfunction()

@@ -4,7 +4,9 @@ namespace quorlin {
 
 namespace {
 
-bool is_control(char16_t c) { return c < 0x20 || c == 0x7f; }
+bool is_control(char16_t c) {
+    return c < 0x20 || c == 0x7f;
+}
 
 }  // namespace
 
