@@ -7,6 +7,7 @@
 #include "main_window/separator_line.h"
 #include "main_window/wrap_check_box.h"
 #include "platform/twips.h"
+#include "tables/table_names.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -39,17 +40,6 @@ constexpr double kClientHeight = 6735;
 
 // The progress bar shows real values on Qt's integer bar through a fixed scale.
 constexpr int kProgressSteps = 10000;
-
-const QStringList& table_names() {
-    static const QStringList names = {
-        QStringLiteral("Paths only left has"),
-        QStringLiteral("Paths only right has"),
-        QStringLiteral("Paths that are identical"),
-        QStringLiteral("Paths that are different in content only"),
-        QStringLiteral("Paths that are different in size and content"),
-    };
-    return names;
-}
 
 // The item the selector shows after start-up and Reset.
 constexpr int kIdleTable = 4;

@@ -5,7 +5,8 @@
 // Values stay real numbers through every computation; only the widget calls round them, once,
 // when a length is handed to Qt.
 //
-// Header only, over QtGui: whoever includes it links Qt6::Gui (Qt6::Widgets brings it along).
+// Header only, over QtGui: it belongs to the window side of this folder (quorlin_platform_qt),
+// which the windows link; the QtCore-only quorlin_platform does not hold it.
 
 #include <QGuiApplication>
 #include <QPoint>

@@ -2,6 +2,7 @@
 
 #include "platform/twips.h"
 #include "tables/table_model.h"
+#include "tables/table_names.h"
 #include "tables/window_keys.h"
 
 #include <QAbstractButton>
@@ -12,33 +13,15 @@
 #include <QStyleOptionHeader>
 #include <QTableView>
 
-#include <array>
 #include <cmath>
 
 namespace quorlin {
 
-namespace {
-
-constexpr std::array<const char*, kTableKindCount> kCaptions{
-    "Paths only left has",
-    "Paths only right has",
-    "Paths that are identical",
-    "Paths that are different in content only",
-    "Paths that are different in size and content",
-};
-
-}  // namespace
+namespace {}  // namespace
 
 double Form2::round_half_even(double x) {
-    const double down = std::floor(x);
-    const double rest = x - down;
-    if (rest > 0.5) {
-        return down + 1;
-    }
-    if (rest < 0.5) {
-        return down;
-    }
-    return std::fmod(down, 2.0) == 0.0 ? down : down + 1;
+    // The default rounding mode, which nothing in the program changes, rounds halves to even.
+    return std::nearbyint(x);
 }
 
 Form2::Form2(TableContext& ctx, QWidget* parent)
@@ -100,7 +83,7 @@ bool Form2::load(int selector_index) {
     }
     corner_text_ = QStringLiteral("Entry #");
     if (k >= 0 && k < kTableKindCount) {
-        setWindowTitle(QString::fromLatin1(kCaptions[static_cast<std::size_t>(k)]));
+        setWindowTitle(table_name(static_cast<TableKind>(k)));
         const auto kind = static_cast<std::int16_t>(k);
         fill_grid(ctx_.state.table(static_cast<TableKind>(k)), kind);
     } else {
