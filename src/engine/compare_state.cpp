@@ -2,6 +2,8 @@
 
 #include "engine/decimal.h"
 
+#include <utility>
+
 namespace quorlin {
 
 ResultTable& CompareState::table(TableKind kind) {
@@ -55,27 +57,12 @@ void add_entry(const QString& entry, ResultTable& table) {
 }
 
 void reset_state(CompareState& state) {
-    state.left_root.clear();
-    state.right_root.clear();
-    state.left_files = PathList();
-    state.right_files = PathList();
-    state.identical = ResultTable();
-    state.only_left = ResultTable();
-    state.only_right = ResultTable();
-    state.content_diff = ResultTable();
-    state.size_diff = ResultTable();
-    state.examined = 0;
-    state.n_same = 0;
-    state.n_different = 0;
-    state.n_only_left = 0;
-    state.n_only_right = 0;
-    state.root_len = 0;
-    state.export_mask = -1;
-    state.running = false;
-    state.paused = false;
-    state.stop_requested = false;
-    state.pause_notice = true;
-    ++state.generation;
+    // A fresh record, so that a field added later is reset too; only the file system handle and
+    // the generation carry over.
+    CompareState fresh;
+    fresh.file_system = std::move(state.file_system);
+    fresh.generation = state.generation + 1;
+    state = std::move(fresh);
 }
 
 }  // namespace quorlin

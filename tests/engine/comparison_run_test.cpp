@@ -8,6 +8,9 @@
 #include <QMap>
 #include <QThread>
 
+#include <algorithm>
+#include <iterator>
+
 #include <gtest/gtest.h>
 
 namespace quorlin {
@@ -695,46 +698,67 @@ TEST_F(RunControlDuringRun, FilesChangedWhileThePumpHeldTheRunAreReadAsTheyAreTh
     EXPECT_TRUE(view.log.contains(changed + QStringLiteral(" is different in content only.")));
 }
 
-TEST_F(ComparisonRun, PathIndexGivesTheOrderOfTheLinearWalk) {
-    // Many paths, some on one side only, in several folders: every table must follow the order of
-    // its list, exactly as a walk with in_list would give it.
-    for (int i = 0; i < 60; ++i) {
-        const QString name = QStringLiteral("d%1/f%2").arg(i % 4).arg(i);
-        if (i % 5 != 0) {
-            left(name, QByteArray(i % 7, 'x'));
+TEST_F(ComparisonRun, EveryTableFollowsTheOrderOfItsList) {
+    // Paths in several folders, some on one side only, each with the entry the run must give it.
+    // A table holds its entries in the order of its list (the right list for the only-right
+    // table), whatever order the hash indexes keep.
+    struct Row {
+        const char* name;
+        const char* left;   // nullptr: not on the left
+        const char* right;  // nullptr: not on the right
+        TableKind kind;
+        const char* entry;
+    };
+    const Row rows[] = {
+        {"f0", "aa", "aa", TableKind::Identical, "\\f0&2&2"},
+        {"f1", "a", nullptr, TableKind::OnlyLeft, "\\f1&1"},
+        {"d0/f2", "aaa", "aaaa", TableKind::SizeAndContent, "\\d0\\f2&3&4"},
+        {"d0/f3", "", "", TableKind::Identical, "\\d0\\f3&0&0"},
+        {"d0/f4", nullptr, "bbbbb", TableKind::OnlyRight, "\\d0\\f4&5"},
+        {"d0/f5", "abc", "abd", TableKind::Identical, "\\d0\\f5&3&3"},
+        {"d1/f6", "aaaa", "aa", TableKind::SizeAndContent, "\\d1\\f6&4&2"},
+        {"d1/f7", "a", "a", TableKind::Identical, "\\d1\\f7&1&1"},
+        {"d1/f8", "aaaaaa", nullptr, TableKind::OnlyLeft, "\\d1\\f8&6"},
+        {"d1/e/f9", "aa", "aa", TableKind::Identical, "\\d1\\e\\f9&2&2"},
+        {"d1/e/f10", nullptr, "", TableKind::OnlyRight, "\\d1\\e\\f10&0"},
+        {"d1/e/f11", "a", "aaa", TableKind::SizeAndContent, "\\d1\\e\\f11&1&3"},
+        {"d2/f12", "aaa", nullptr, TableKind::OnlyLeft, "\\d2\\f12&3"},
+        {"d2/f13", nullptr, "a", TableKind::OnlyRight, "\\d2\\f13&1"},
+        {"d2/f14", "aaaa", "aaaa", TableKind::Identical, "\\d2\\f14&4&4"},
+        {"d3/f15", "aa", "a", TableKind::SizeAndContent, "\\d3\\f15&2&1"},
+    };
+    for (const Row& row : rows) {
+        if (row.left != nullptr) {
+            left(QString::fromLatin1(row.name), row.left);
         }
-        if (i % 3 != 0) {
-            right(name, QByteArray(i % 7 + (i % 2), 'x'));
+        if (row.right != nullptr) {
+            right(QString::fromLatin1(row.name), row.right);
         }
     }
+    view.ignore = true;
     run_comparison(ctx);
-    QStringList only_left;
-    QStringList identical;
-    QStringList size_diff;
-    QStringList only_right;
-    for (const QString& path : state.left_files) {
-        const qint64 l = *state.file_system.file_size(state.left_root + path);
-        if (!in_list(path, state.right_files)) {
-            only_left << path + u'&' + QString::number(l);
-            continue;
+
+    // The path of an entry is the entry up to its first "&".
+    const auto path_of = [](const QString& entry) { return entry.section(u'&', 0, 0); };
+    for (const TableKind kind : {TableKind::OnlyLeft, TableKind::OnlyRight, TableKind::Identical,
+                                 TableKind::ContentOnly, TableKind::SizeAndContent}) {
+        SCOPED_TRACE(static_cast<int>(kind));
+        const PathList& list =
+            kind == TableKind::OnlyRight ? state.right_files : state.left_files;
+        QStringList expected;
+        for (const QString& path : list) {
+            for (const Row& row : rows) {
+                const QString entry = QString::fromLatin1(row.entry);
+                if (row.kind == kind && path_of(entry) == path) {
+                    expected << entry;
+                }
+            }
         }
-        const qint64 r = *state.file_system.file_size(state.right_root + path);
-        (l == r ? identical : size_diff)
-            << path + u'&' + QString::number(l) + u'&' + QString::number(r);
+        EXPECT_EQ(entries(state.table(kind)), expected);
+        EXPECT_EQ(entries(state.table(kind)).size(),
+                  std::count_if(std::begin(rows), std::end(rows),
+                                [kind](const Row& row) { return row.kind == kind; }));
     }
-    for (const QString& path : state.right_files) {
-        if (!in_list(path, state.left_files)) {
-            only_right << path + u'&' +
-                              QString::number(
-                                  *state.file_system.file_size(state.right_root + path));
-        }
-    }
-    EXPECT_EQ(entries(state.only_left), only_left);
-    EXPECT_EQ(entries(state.identical), identical);
-    EXPECT_EQ(entries(state.size_diff), size_diff);
-    EXPECT_EQ(entries(state.only_right), only_right);
-    EXPECT_FALSE(only_left.isEmpty() || identical.isEmpty() || size_diff.isEmpty() ||
-                 only_right.isEmpty());
 }
 
 }  // namespace

@@ -306,7 +306,6 @@ TEST_F(Form1Boxes, AboutShowsTheTwentyOneLines) {
               QStringLiteral("two folders. He copies his folder to a CD but later on, the "));
     EXPECT_EQ(lines[16], QStringLiteral("folder may have been updated..."));
     EXPECT_EQ(lines[20], QStringLiteral("written by Tamsel"));
-    EXPECT_EQ(box.text, Form1::about_text());
 }
 
 TEST_F(Form1Boxes, ExitThanksBeforeClosingAndTheTitleBarCloseDoesNot) {

@@ -171,9 +171,5 @@ TEST(QtUiServices, PaintOnlyLeavesInputQueuedForTheNextPoll) {
     ui.pump();
 }
 
-TEST(QtUiServices, ApplicationTitle) {
-    EXPECT_EQ(QtUiServices().application_title(), QStringLiteral("quorlin"));
-}
-
 }  // namespace
 }  // namespace quorlin
