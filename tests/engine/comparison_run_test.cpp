@@ -743,8 +743,7 @@ TEST_F(ComparisonRun, EveryTableFollowsTheOrderOfItsList) {
     for (const TableKind kind : {TableKind::OnlyLeft, TableKind::OnlyRight, TableKind::Identical,
                                  TableKind::ContentOnly, TableKind::SizeAndContent}) {
         SCOPED_TRACE(static_cast<int>(kind));
-        const PathList& list =
-            kind == TableKind::OnlyRight ? state.right_files : state.left_files;
+        const PathList& list = kind == TableKind::OnlyRight ? state.right_files : state.left_files;
         QStringList expected;
         for (const QString& path : list) {
             for (const Row& row : rows) {
