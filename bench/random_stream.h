@@ -6,8 +6,9 @@
 namespace quorlin::bench {
 
 // A small, fast pseudo-random stream (xoshiro256**, seeded through splitmix64). Its output depends
-// on the random seed alone, on every platform and compiler, which is what makes generated trees the same
-// byte for byte wherever they are made. No floating point is used anywhere for the same reason.
+// on the random seed alone, on every platform and compiler, which is what makes generated trees the
+// same byte for byte wherever they are made. No floating point is used anywhere for the same
+// reason.
 class RandomStream {
 public:
     explicit RandomStream(std::uint64_t seed) {

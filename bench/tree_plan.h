@@ -33,8 +33,8 @@ struct PlannedFile {
     std::uint32_t differ_at = 0;  // SameSizeDiffer: the offset of the one different byte
 };
 
-// Everything a pair of trees holds, decided from the random seed alone before any file is written, so the
-// trees come out the same byte for byte however many threads write them.
+// Everything a pair of trees holds, decided from the random seed alone before any file is written,
+// so the trees come out the same byte for byte however many threads write them.
 struct TreePlan {
     std::vector<PlannedFolder> folders;  // parents always before their children
     std::vector<PlannedFile> files;
