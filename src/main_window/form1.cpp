@@ -245,6 +245,15 @@ void Form1::reset_controls() {
     show_progress();
 }
 
+void Form1::set_folder_box_texts(const QStringList& folders) {
+    if (!folders.isEmpty()) {
+        tbp1_->setEditText(folders.at(0));
+    }
+    if (folders.size() > 1) {
+        tbp2_->setEditText(folders.at(1));
+    }
+}
+
 QString Form1::default_folder() {
     QString home = QDir::toNativeSeparators(QDir::homePath());
     if (!home.endsWith(QDir::separator())) {

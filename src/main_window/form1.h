@@ -9,6 +9,7 @@
 #include "tables/table_commands.h"
 
 #include <QMainWindow>
+#include <QStringList>
 
 #include <array>
 #include <functional>
@@ -61,6 +62,10 @@ public:
     void set_run_command(RunCommand command) { run_command_ = std::move(command); }
     // The table Show opens: the selector's item whose text the selector shows, -1 for none.
     int selected_table() const;
+
+    // Puts the folders given on the command line into the folder boxes: the first into the left
+    // box, a second into the right box. A box with no folder given keeps its text.
+    void set_folder_box_texts(const QStringList& folders);
 
     // The built-in default folder of both boxes: the user's home folder with its trailing
     // separator.

@@ -1,6 +1,9 @@
 #include "engine/compare_state.h"
 #include "main_window/app_icon.h"
+#include "main_window/command_line.h"
+#include "main_window/compare_command.h"
 #include "main_window/form1.h"
+#include "platform/file_system.h"
 #include "platform/qt_ui_services.h"
 #include "recent/recent_folders.h"
 
@@ -8,6 +11,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -46,12 +50,55 @@ void startup_messages(QtMsgType type, const QMessageLogContext& /*context*/,
     }
 }
 
+// An argument in the program's path form: its bytes are a native name, decoded as the file system
+// decodes names, so that a folder whose name is not valid UTF-8 is still reached.
+QString argument_text(const char* argument) {
+#if defined(Q_OS_UNIX)
+    return quorlin::FileSystem::from_native(argument, std::strlen(argument));
+#else
+    return QString::fromLocal8Bit(argument);
+#endif
+}
+
+void put(std::FILE* stream, const QString& text) {
+    const QByteArray bytes = text.toLocal8Bit();
+    std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stream);
+    std::fflush(stream);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc > 0 && argv[0] != nullptr) {
         program_path = argv[0];
     }
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i) {
+        arguments << argument_text(argv[i]);
+    }
+    const quorlin::CommandLine line = quorlin::parse_command_line(arguments);
+    switch (line.action) {
+        case quorlin::CommandLine::Action::Help:
+            put(stdout, quorlin::command_line_usage());
+            return EXIT_SUCCESS;
+        case quorlin::CommandLine::Action::Version:
+            put(stdout, quorlin::version_text() + u'\n');
+            return EXIT_SUCCESS;
+        case quorlin::CommandLine::Action::Error:
+            put(stderr, QStringLiteral("quorlin: ") + line.error + QStringLiteral("\n\n") +
+                            quorlin::command_line_usage());
+            return quorlin::kExitTrouble;
+        case quorlin::CommandLine::Action::Compare: {
+            // No window, so no display: the core application is all the run needs.
+            QCoreApplication app(argc, argv);
+            QCoreApplication::setApplicationName(QStringLiteral("quorlin"));
+            QCoreApplication::setOrganizationName(QStringLiteral("quorlin"));
+            return quorlin::run_compare_command(line, stdout, stderr);
+        }
+        case quorlin::CommandLine::Action::Window:
+            break;
+    }
+
     if (display_expected_missing()) {
         say_no_display();
         return EXIT_FAILURE;
@@ -70,6 +117,7 @@ int main(int argc, char** argv) {
     quorlin::RecentFolders recent;
     quorlin::Form1 window(state, ui, recent);
     ui.set_parent_window(&window);
+    window.set_folder_box_texts(line.folders);
     window.show();
     return app.exec();
 }

@@ -47,13 +47,18 @@ RecentFolders::RecentFolders()
 RecentFolders::RecentFolders(const QString& ini_file)
     : settings_(std::make_unique<QSettings>(ini_file, QSettings::IniFormat)) {}
 
+RecentFolders::RecentFolders(MemoryOnly) {}
+
 RecentFolders::~RecentFolders() = default;
 
 QString RecentFolders::file_name() const {
-    return settings_->fileName();
+    return settings_ ? settings_->fileName() : QString();
 }
 
 QString RecentFolders::read(const QString& section, const QString& key) const {
+    if (!settings_) {
+        return memory_.value(section + u'/' + key);
+    }
     const QVariant value = settings_->value(section + u'/' + key);
     // A hand-written value with a bare comma reads back as a list; it is still one text.
     if (value.typeId() == QMetaType::QStringList) {
@@ -63,11 +68,17 @@ QString RecentFolders::read(const QString& section, const QString& key) const {
 }
 
 void RecentFolders::write(const QString& section, const QString& key, const QString& value) {
+    if (!settings_) {
+        memory_.insert(section + u'/' + key, value);
+        return;
+    }
     settings_->setValue(section + u'/' + key, value);
 }
 
 bool RecentFolders::record_recent(const QString& section, const QString& root) {
-    settings_->sync();  // see what another instance may have written meanwhile
+    if (settings_) {
+        settings_->sync();  // see what another instance may have written meanwhile
+    }
     bool wrote = false;
     for (int slot = 1; slot <= kSlots; ++slot) {
         const QString value = read(section, dir_key(slot));
@@ -93,7 +104,7 @@ bool RecentFolders::record_recent(const QString& section, const QString& root) {
             wrote = true;
         }
     }
-    if (!wrote) {
+    if (!wrote || !settings_) {
         return true;
     }
     settings_->sync();

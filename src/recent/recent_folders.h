@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -18,6 +19,10 @@ public:
     RecentFolders();
     // A store kept in the given INI file; the tests point this at a temporary folder.
     explicit RecentFolders(const QString& ini_file);
+    // A store in this object's memory alone, empty at first: a run without a window records its
+    // folders here and leaves the user's store as it is.
+    struct MemoryOnly {};
+    explicit RecentFolders(MemoryOnly);
     ~RecentFolders();
     RecentFolders(const RecentFolders&) = delete;
     RecentFolders& operator=(const RecentFolders&) = delete;
@@ -35,14 +40,15 @@ public:
     // The non-empty slots of the section, in slot order.
     QStringList load_recent(const QString& section) const;
 
-    // The file behind the store, for messages and tests.
+    // The file behind the store, for messages and tests; empty for a store in memory.
     QString file_name() const;
 
 private:
     QString read(const QString& section, const QString& key) const;
     void write(const QString& section, const QString& key, const QString& value);
 
-    std::unique_ptr<QSettings> settings_;
+    std::unique_ptr<QSettings> settings_;  // null for a store in memory
+    QHash<QString, QString> memory_;       // the store in memory, by "section/key"
 };
 
 }  // namespace quorlin

@@ -1,0 +1,221 @@
+#include "main_window/command_line.h"
+
+#include "engine/compare_state.h"
+
+#include <array>
+
+namespace quorlin {
+
+namespace {
+
+struct TableName {
+    QStringView name;
+    TableKind kind;
+};
+
+constexpr std::array<TableName, kTableKindCount> kTableNames{{
+    {u"only-left", TableKind::OnlyLeft},
+    {u"only-right", TableKind::OnlyRight},
+    {u"identical", TableKind::Identical},
+    {u"content", TableKind::ContentOnly},
+    {u"size", TableKind::SizeAndContent},
+}};
+
+constexpr int kAllTables = (1 << kTableKindCount) - 1;
+
+// The toolkit's own options that take a value; QApplication takes them, and their values, out of
+// the arguments itself. They may be written with one dash or two.
+constexpr std::array<QStringView, 13> kToolkitOptionsWithValue{
+    u"platform",    u"platformpluginpath", u"platformtheme", u"plugin",  u"qwindowgeometry",
+    u"qwindowicon", u"qwindowtitle",       u"session",       u"display", u"geometry",
+    u"style",       u"stylesheet",         u"qmljsdebugger",
+};
+constexpr std::array<QStringView, 2> kToolkitFlags{u"reverse", u"widgetcount"};
+
+// How many arguments, from this one on, a toolkit option takes up; 0 when it is none.
+int toolkit_option_length(const QString& argument, bool value_follows) {
+    QStringView name(argument);
+    name = name.mid(name.startsWith(u"--") ? 2 : 1);
+    const qsizetype equals = name.indexOf(u'=');
+    const QStringView bare = equals < 0 ? name : name.left(equals);
+    for (QStringView option : kToolkitOptionsWithValue) {
+        if (bare == option) {
+            return equals >= 0 || !value_follows ? 1 : 2;
+        }
+    }
+    for (QStringView flag : kToolkitFlags) {
+        if (name == flag) {
+            return 1;
+        }
+    }
+    return 0;
+}
+
+// The mask of a comma-separated list of table names, or -1 with the name that is not one.
+int table_mask_of(const QString& list, QString& bad) {
+    int mask = 0;
+    for (const QString& item : list.split(u',')) {
+        if (item == QLatin1String("all")) {
+            mask |= kAllTables;
+            continue;
+        }
+        bool found = false;
+        for (const TableName& t : kTableNames) {
+            if (item == t.name) {
+                mask |= mask_bit(t.kind);
+                found = true;
+            }
+        }
+        if (!found) {
+            bad = item;
+            return -1;
+        }
+    }
+    return mask;
+}
+
+CommandLine error(const QString& text) {
+    CommandLine line;
+    line.action = CommandLine::Action::Error;
+    line.error = text;
+    return line;
+}
+
+}  // namespace
+
+CommandLine parse_command_line(const QStringList& arguments) {
+    const bool compare = [&] {
+        for (const QString& a : arguments) {
+            if (a == QLatin1String("--")) {
+                return false;
+            }
+            if (a == QLatin1String("--compare")) {
+                return true;
+            }
+        }
+        return false;
+    }();
+
+    CommandLine line;
+    line.action = compare ? CommandLine::Action::Compare : CommandLine::Action::Window;
+    bool tables_given = false;
+    bool options_end = false;
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QString& a = arguments.at(i);
+        if (options_end || a == QLatin1String("-") || !a.startsWith(u'-')) {
+            line.folders << a;
+            continue;
+        }
+        if (a == QLatin1String("--")) {
+            options_end = true;
+            continue;
+        }
+        if (a == QLatin1String("--help") || a == QLatin1String("-h")) {
+            CommandLine help;
+            help.action = CommandLine::Action::Help;
+            return help;
+        }
+        if (a == QLatin1String("--version")) {
+            CommandLine version;
+            version.action = CommandLine::Action::Version;
+            return version;
+        }
+        if (a == QLatin1String("--compare")) {
+            continue;
+        }
+        if (a == QLatin1String("--content")) {
+            line.content = true;
+            continue;
+        }
+        // An option with a value: "--name VALUE" or "--name=VALUE".
+        const auto value_of = [&](QLatin1StringView name, QString& value) {
+            if (a == name) {
+                if (i + 1 >= arguments.size()) {
+                    return -1;
+                }
+                value = arguments.at(++i);
+                return 1;
+            }
+            if (a.startsWith(name + u'=')) {
+                value = a.mid(name.size() + 1);
+                return 1;
+            }
+            return 0;
+        };
+        QString value;
+        if (const int got = value_of(QLatin1StringView("--export"), value); got != 0) {
+            if (got < 0 || value.isEmpty()) {
+                return error(QStringLiteral("--export needs a file name"));
+            }
+            line.export_file = value;
+            continue;
+        }
+        if (const int got = value_of(QLatin1StringView("--tables"), value); got != 0) {
+            if (got < 0) {
+                return error(QStringLiteral("--tables needs a list of tables"));
+            }
+            QString bad;
+            const int mask = table_mask_of(value, bad);
+            if (mask < 0) {
+                return error(QStringLiteral("unknown table \"%1\" in --tables; the tables are "
+                                            "only-left, only-right, identical, content, size, all")
+                                 .arg(bad));
+            }
+            line.table_mask = mask;
+            tables_given = true;
+            continue;
+        }
+        if (!compare) {
+            if (const int length = toolkit_option_length(a, i + 1 < arguments.size()); length > 0) {
+                i += length - 1;
+                continue;
+            }
+        }
+        return error(QStringLiteral("unknown option %1").arg(a));
+    }
+
+    if (!compare) {
+        if (line.content || !line.export_file.isEmpty() || tables_given) {
+            return error(QStringLiteral("--content, --export and --tables need --compare"));
+        }
+        if (line.folders.size() > 2) {
+            return error(QStringLiteral("at most two folders, LEFT and RIGHT"));
+        }
+        return line;
+    }
+    if (tables_given && line.export_file.isEmpty()) {
+        return error(QStringLiteral("--tables needs --export"));
+    }
+    if (line.folders.size() != 2) {
+        return error(QStringLiteral("--compare needs two folders, LEFT and RIGHT"));
+    }
+    return line;
+}
+
+QString command_line_usage() {
+    return QStringLiteral(
+        "Usage: quorlin [LEFT [RIGHT]]\n"
+        "       quorlin --compare [--content] [--export FILE [--tables LIST]] LEFT RIGHT\n"
+        "\n"
+        "Without --compare, opens the window with LEFT and RIGHT in the two folder boxes.\n"
+        "\n"
+        "  --compare      compare LEFT and RIGHT without a window; the log goes to standard\n"
+        "                 output, line by line\n"
+        "  --content      compare the bytes of files of the same size too (by default only\n"
+        "                 the sizes are compared, as with Ignore Content ticked)\n"
+        "  --export FILE  write the date, the log and the chosen tables to FILE, as File,\n"
+        "                 Export Log does; an existing file is replaced\n"
+        "  --tables LIST  the tables to export, separated by commas: only-left, only-right,\n"
+        "                 identical, content, size, or all\n"
+        "  --help         show this help and exit\n"
+        "  --version      show the version and exit\n"
+        "\n"
+        "Exit status: 0 when no pair differs and no file is on one side only, 1 when some\n"
+        "do, 2 on trouble, 130 when interrupted (Ctrl+C stops the run as Stop does).\n");
+}
+
+QString version_text() {
+    return QStringLiteral("quorlin " QUORLIN_VERSION);
+}
+
+}  // namespace quorlin

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace quorlin {
+
+// What the program was asked to do by its arguments:
+//
+//   quorlin [LEFT [RIGHT]]
+//   quorlin --compare [--content] [--export FILE [--tables LIST]] LEFT RIGHT
+//   quorlin --help | --version
+//
+// Options may come in any order before "--", which ends them; "--export=FILE" and "--tables=LIST"
+// work too. Without --compare, the options of the Qt toolkit (-platform, -style...) are left for
+// the toolkit.
+struct CommandLine {
+    enum class Action {
+        Window,   // open the window, the folder boxes holding the folders given
+        Compare,  // one comparison without a window
+        Help,     // the usage on standard output
+        Version,  // "quorlin <version>" on standard output
+        Error,    // a bad argument: error on standard error, with the usage
+    };
+
+    Action action = Action::Window;
+    QStringList folders;  // the positional arguments: none, one or two
+    bool content = false;
+    QString export_file;  // empty: no export
+    int table_mask = 0;   // the export's tables, as the bits of the export mask
+    QString error;        // for Action::Error: what is wrong, in one line
+};
+
+// Parses the arguments that follow the program's name.
+CommandLine parse_command_line(const QStringList& arguments);
+
+// The usage text, each line ending in LF.
+QString command_line_usage();
+
+// "quorlin <version>".
+QString version_text();
+
+}  // namespace quorlin

@@ -1,0 +1,104 @@
+#include "main_window/compare_command.h"
+
+#include "engine/compare_state.h"
+#include "engine/comparison_run.h"
+#include "engine/run_control.h"
+#include "main_window/console_run_view.h"
+#include "platform/console_ui_services.h"
+#include "recent/recent_folders.h"
+#include "tables/log_export.h"
+
+#if defined(Q_OS_UNIX)
+#include <unistd.h>
+#endif
+
+namespace quorlin {
+
+namespace {
+
+void say(std::FILE* err, const QString& text) {
+    QString lf = text;
+    lf.replace(QLatin1StringView("\r\n"), QLatin1StringView("\n"));
+    if (!lf.endsWith(u'\n')) {
+        lf += u'\n';
+    }
+    const QByteArray bytes = lf.toLocal8Bit();
+    std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), err);
+    std::fflush(err);
+}
+
+bool is_terminal(std::FILE* stream) {
+#if defined(Q_OS_UNIX)
+    return ::isatty(::fileno(stream)) != 0;
+#else
+    (void)stream;
+    return false;
+#endif
+}
+
+}  // namespace
+
+int run_compare_command(const CommandLine& line, std::FILE* out, std::FILE* err) {
+    const bool exporting = !line.export_file.isEmpty();
+    CompareState state;
+    ConsoleUiServices ui;
+    RecentFolders recent{RecentFolders::MemoryOnly{}};
+    ConsoleRunView view(line.folders.value(0), line.folders.value(1), !line.content, out,
+                        exporting ? ConsoleRunView::KeepLog::Yes : ConsoleRunView::KeepLog::No);
+    // On a terminal the lines show as the run goes, at the pace the window repaints; into a file
+    // or a pipe they go in blocks.
+    if (is_terminal(out)) {
+        ui.set_before_pump([&view] { view.flush(); });
+    }
+
+    RunContext ctx{state, view, ui, recent};
+    ui.catch_interrupts([&ctx] { stop_run(ctx); });
+    run_comparison(ctx);
+    ui.release_interrupts();
+    ui.set_before_pump(nullptr);
+
+    const bool written = view.flush();
+    bool check_failed = false;
+    for (const ConsoleUiServices::Box& box : ui.boxes()) {
+        if (box.icon == MessageIcon::Error) {
+            say(err, box.text);
+            check_failed = true;
+        }
+    }
+    if (!written) {
+        say(err, QStringLiteral("quorlin: the log could not be written to standard output"));
+        return kExitTrouble;
+    }
+    if (check_failed) {
+        return kExitTrouble;
+    }
+    if (ui.interrupted()) {
+        return kExitInterrupted;
+    }
+
+    if (exporting) {
+        ui.clear_boxes();
+        ui.set_dialog_answer(line.export_file);
+        TableContext tables{state, ui, nullptr,
+                            [&view](const QString& text) { view.update_log(text); },
+                            [&view] { return view.log_text(); }};
+        export_log(tables, static_cast<std::int16_t>(line.table_mask));
+        bool succeeded = false;
+        for (const ConsoleUiServices::Box& box : ui.boxes()) {
+            succeeded = succeeded || box.title == QLatin1String("Success");
+        }
+        if (!succeeded) {
+            for (const ConsoleUiServices::Box& box : ui.boxes()) {
+                if (box.buttons == MessageButtons::Ok) {
+                    say(err, box.text);
+                }
+            }
+            return kExitTrouble;
+        }
+    }
+
+    const bool differ = state.n_different > 0 || state.n_only_left > 0 || state.n_only_right > 0;
+    return differ ? kExitDifferent : kExitSame;
+}
+
+}  // namespace quorlin

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "engine/run_view.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringEncoder>
+
+#include <cstdio>
+
+namespace quorlin {
+
+// The run's window for a run without one: the folder boxes and Ignore Content hold what the
+// command line gave, the controls, the progress bar, the status line and the recent lists are
+// nothing, and each log line goes to a stream as the log box would hold it, but with LF line ends
+// (a CR LF inside a line becomes LF too), in the system's 8-bit encoding. Lines are gathered and
+// handed on in blocks; flush() hands on what is gathered.
+class ConsoleRunView : public RunView {
+public:
+    enum class KeepLog { No, Yes };
+
+    // With KeepLog::Yes the view also keeps the whole log, every line end CR LF, for an export.
+    ConsoleRunView(QString left, QString right, bool ignore_content, std::FILE* out,
+                   KeepLog keep = KeepLog::No);
+    ~ConsoleRunView() override;
+    ConsoleRunView(const ConsoleRunView&) = delete;
+    ConsoleRunView& operator=(const ConsoleRunView&) = delete;
+
+    // Hands the gathered bytes to the stream and flushes it. False once any write failed.
+    bool flush();
+    // The log as the log box would hold it (KeepLog::Yes only).
+    const QString& log_text() const { return log_; }
+
+    QString left_folder_text() const override { return left_; }
+    QString right_folder_text() const override { return right_; }
+    bool ignore_content() const override { return ignore_content_; }
+    void enter_running_state() override {}
+    void leave_running_state() override {}
+    void set_progress_maximum(double /*maximum*/) override {}
+    void set_progress_value(double /*value*/) override {}
+    void set_status(const QString& /*text*/) override {}
+    void set_pause_caption(const QString& /*caption*/) override {}
+    void update_log(const QString& line) override;
+    void reload_recent_lists() override {}
+    bool closing() const override { return false; }
+
+private:
+    void append(QStringView text);
+
+    QString left_;
+    QString right_;
+    bool ignore_content_;
+    std::FILE* out_;
+    bool keep_log_;
+    QString log_;
+    QStringEncoder encoder_;
+    QByteArray bytes_;
+    qsizetype size_ = 0;
+    bool failed_ = false;
+};
+
+}  // namespace quorlin
