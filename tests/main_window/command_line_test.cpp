@@ -1,0 +1,349 @@
+// The command line: what the arguments ask for, and quorlin --compare run in this process over real
+// trees, with its standard output and standard error caught in files.
+
+#include "engine/compare_state.h"
+#include "main_window/command_line.h"
+#include "main_window/compare_command.h"
+#include "support/qt_printers.h"
+#include "support/temp_tree.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <cstdio>
+#include <memory>
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+namespace quorlin {
+namespace {
+
+using Action = CommandLine::Action;
+
+constexpr int kAll = 31;
+constexpr int kOnlyLeft = 1;
+constexpr int kOnlyRight = 2;
+constexpr int kIdentical = 4;
+constexpr int kContent = 8;
+constexpr int kSize = 16;
+
+struct ParseCase {
+    QStringList arguments;
+    Action action;
+    QStringList folders;
+    bool content;
+    QString export_file;
+    int mask;
+};
+
+TEST(CommandLineParse, WhatTheArgumentsAskFor) {
+    const QString none;
+    const ParseCase cases[] = {
+        {{}, Action::Window, {}, false, none, 0},
+        {{"/l"}, Action::Window, {"/l"}, false, none, 0},
+        {{"/l", "/r"}, Action::Window, {"/l", "/r"}, false, none, 0},
+        // The toolkit's own options stay for the toolkit, with their values.
+        {{"-platform", "offscreen", "/l", "--style=Fusion", "-reverse", "/r"},
+         Action::Window,
+         {"/l", "/r"},
+         false,
+         none,
+         0},
+        {{"--", "-l", "--compare"}, Action::Window, {"-l", "--compare"}, false, none, 0},
+        {{"-", "/r"}, Action::Window, {"-", "/r"}, false, none, 0},
+        {{"--compare", "/l", "/r"}, Action::Compare, {"/l", "/r"}, false, none, 0},
+        {{"/l", "--content", "/r", "--compare"}, Action::Compare, {"/l", "/r"}, true, none, 0},
+        {{"--compare", "--export", "out.txt", "/l", "/r"},
+         Action::Compare,
+         {"/l", "/r"},
+         false,
+         "out.txt",
+         0},
+        {{"--compare", "--export=o", "--tables=size,only-left", "/l", "/r"},
+         Action::Compare,
+         {"/l", "/r"},
+         false,
+         "o",
+         kSize | kOnlyLeft},
+        {{"--compare", "--export", "o", "--tables", "identical,only-right,content", "a", "b"},
+         Action::Compare,
+         {"a", "b"},
+         false,
+         "o",
+         kIdentical | kOnlyRight | kContent},
+        {{"--compare", "--export", "o", "--tables", "all", "a", "b"},
+         Action::Compare,
+         {"a", "b"},
+         false,
+         "o",
+         kAll},
+        {{"--compare", "--", "--x", "-"}, Action::Compare, {"--x", "-"}, false, none, 0},
+        {{"--help", "--bogus"}, Action::Help, {}, false, none, 0},
+        {{"--compare", "-h"}, Action::Help, {}, false, none, 0},
+        {{"--version"}, Action::Version, {}, false, none, 0},
+    };
+    for (const ParseCase& c : cases) {
+        SCOPED_TRACE(c.arguments.join(u' ').toStdString());
+        const CommandLine line = parse_command_line(c.arguments);
+        EXPECT_EQ(line.action, c.action);
+        EXPECT_TRUE(line.error.isEmpty()) << line.error.toStdString();
+        if (c.action == Action::Window || c.action == Action::Compare) {
+            EXPECT_EQ(line.folders, c.folders);
+            EXPECT_EQ(line.content, c.content);
+            EXPECT_EQ(line.export_file, c.export_file);
+            EXPECT_EQ(line.table_mask, c.mask);
+        }
+    }
+}
+
+TEST(CommandLineParse, BadArgumentsSayWhatIsWrong) {
+    const struct {
+        QStringList arguments;
+        const char* says;
+    } cases[] = {
+        {{"--bogus"}, "unknown option --bogus"},
+        {{"-x", "/l"}, "unknown option -x"},
+        // The toolkit's options mean nothing to a run without a window.
+        {{"--compare", "-platform", "offscreen", "/l", "/r"}, "unknown option -platform"},
+        {{"--compare", "/l"}, "--compare needs two folders"},
+        {{"--compare", "/l", "/r", "/x"}, "--compare needs two folders"},
+        {{"--compare"}, "--compare needs two folders"},
+        {{"/l", "/r", "/x"}, "at most two folders"},
+        {{"--content", "/l", "/r"}, "need --compare"},
+        {{"--export", "o", "/l", "/r"}, "need --compare"},
+        {{"--compare", "/l", "/r", "--export"}, "--export needs a file name"},
+        {{"--compare", "--export=", "/l", "/r"}, "--export needs a file name"},
+        {{"--compare", "--tables", "all", "/l", "/r"}, "--tables needs --export"},
+        {{"--compare", "--export", "o", "--tables", "size,sizes", "a", "b"},
+         "unknown table \"sizes\""},
+        {{"--compare", "--export", "o", "--tables", "size,", "a", "b"}, "unknown table \"\""},
+        {{"--compare", "--export", "o", "/l", "/r", "--tables"}, "--tables needs a list"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments.join(u' ').toStdString());
+        const CommandLine line = parse_command_line(c.arguments);
+        EXPECT_EQ(line.action, Action::Error);
+        EXPECT_TRUE(line.error.contains(QLatin1String(c.says))) << line.error.toStdString();
+    }
+}
+
+TEST(CommandLineParse, UsageAndVersion) {
+    const QString usage = command_line_usage();
+    EXPECT_TRUE(usage.startsWith(QStringLiteral("Usage: quorlin [LEFT [RIGHT]]\n")));
+    for (const char* option : {"--compare", "--content", "--export FILE", "--tables LIST",
+                               "only-left, only-right", "--help", "--version"}) {
+        EXPECT_TRUE(usage.contains(QLatin1String(option))) << option;
+    }
+    EXPECT_EQ(version_text(), QStringLiteral("quorlin " QUORLIN_VERSION));
+}
+
+// quorlin --compare in this process, its two streams caught in temporary files.
+class CompareCommand : public ::testing::Test {
+protected:
+    struct Result {
+        int status;
+        QByteArray out;
+        QByteArray err;
+    };
+
+    Result run(const QStringList& arguments) {
+        const CommandLine line = parse_command_line(arguments);
+        EXPECT_EQ(line.action, Action::Compare) << line.error.toStdString();
+        std::unique_ptr<std::FILE, int (*)(std::FILE*)> out(std::tmpfile(), std::fclose);
+        std::unique_ptr<std::FILE, int (*)(std::FILE*)> err(std::tmpfile(), std::fclose);
+        Result result{run_compare_command(line, out.get(), err.get()), {}, {}};
+        result.out = contents(out.get());
+        result.err = contents(err.get());
+        return result;
+    }
+
+    static QByteArray contents(std::FILE* file) {
+        QFile f;
+        std::fflush(file);
+        std::rewind(file);
+        EXPECT_TRUE(f.open(file, QIODevice::ReadOnly));
+        return f.readAll();
+    }
+
+    QString left() const { return tree_.path(QStringLiteral("a")); }
+    QString right() const { return tree_.path(QStringLiteral("b")); }
+
+    // The worked example: one identical pair, one pair of different sizes, one file only the left
+    // tree has and one only the right.
+    void worked_example() {
+        tree_.file(QStringLiteral("a/x.txt"), "0123456789");
+        tree_.file(QStringLiteral("a/z.txt"), "zzz");
+        tree_.file(QStringLiteral("a/sub/y.txt"), "yyyyy");
+        tree_.file(QStringLiteral("b/w.txt"), "wwww");
+        tree_.file(QStringLiteral("b/x.txt"), "0123456789");
+        tree_.file(QStringLiteral("b/sub/y.txt"), "yyyyyyy");
+    }
+
+    // The main loop's line of each left path: the files of the left root in the order it lists
+    // them, then the file of its subfolder.
+    QByteArray worked_example_lines(bool content) const {
+        QByteArray lines;
+        for (const QString& name : tree_.listing_order(QStringLiteral("a"))) {
+            if (name == QLatin1String("x.txt")) {
+                lines += content ? "\\x.txt is identical.\n" : "\\x.txt has the same size.\n";
+            } else if (name == QLatin1String("z.txt")) {
+                lines += "\\z.txt doesn't exist under " + right().toUtf8() + ".\n";
+            }
+        }
+        lines += content ? "\\sub\\y.txt is different in size and content.\n"
+                         : "\\sub\\y.txt has differenet size.\n";
+        return lines;
+    }
+
+    static QByteArray report(bool content, int examined, int same, int different, int only_left,
+                             int only_right) {
+        return "Done.\n\nReport: \n# of pairs examined totally: " + QByteArray::number(examined) +
+               (content ? "\n# of identical pairs: " : "\n# of pairs of same size: ") +
+               QByteArray::number(same) +
+               "\n# of different pairs: " + QByteArray::number(different) +
+               "\n# of files only left has: " + QByteArray::number(only_left) +
+               "\n# of files only right has: " + QByteArray::number(only_right) +
+               "\n----------\n\n";
+    }
+
+    testing::TempTree tree_;
+};
+
+TEST_F(CompareCommand, TheLogGoesToStandardOutputWithLfLineEnds) {
+    worked_example();
+    for (const bool content : {false, true}) {
+        SCOPED_TRACE(content ? "--content" : "sizes only");
+        QStringList arguments{QStringLiteral("--compare"), left(), right() + u'/'};
+        if (content) {
+            arguments.prepend(QStringLiteral("--content"));
+        }
+        const Result r = run(arguments);
+        EXPECT_EQ(r.status, kExitDifferent);
+        EXPECT_EQ(r.err, QByteArray());
+        EXPECT_EQ(r.out, "Starting collecting files...\nDone. Start comparing...\n" +
+                             worked_example_lines(content) + report(content, 3, 1, 1, 1, 1));
+    }
+}
+
+TEST_F(CompareCommand, ExitStatusAsDiffHasIt) {
+    tree_.file(QStringLiteral("same/l/f"), "abc");
+    tree_.file(QStringLiteral("same/r/f"), "abc");
+    tree_.file(QStringLiteral("content/l/f"), "abc");
+    tree_.file(QStringLiteral("content/r/f"), "abd");
+    tree_.file(QStringLiteral("right/l/f"), "abc");
+    tree_.file(QStringLiteral("right/r/f"), "abc");
+    tree_.file(QStringLiteral("right/r/g"), "");
+    tree_.file(QStringLiteral("left/l/g"), "");
+    tree_.folder(QStringLiteral("left/r"));
+    tree_.folder(QStringLiteral("empty/l"));
+    tree_.folder(QStringLiteral("empty/r"));
+    const struct {
+        const char* trees;
+        bool content;
+        int status;
+    } cases[] = {
+        {"same", true, kExitSame},
+        {"empty", false, kExitSame},
+        // Sizes alone find no difference here; the bytes do.
+        {"content", false, kExitSame},
+        {"content", true, kExitDifferent},
+        {"right", false, kExitDifferent},
+        {"left", true, kExitDifferent},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.trees) + (c.content ? " --content" : ""));
+        const QString root = tree_.path(QString::fromLatin1(c.trees));
+        QStringList arguments{QStringLiteral("--compare"), root + QStringLiteral("/l"),
+                              root + QStringLiteral("/r")};
+        if (c.content) {
+            arguments << QStringLiteral("--content");
+        }
+        const Result r = run(arguments);
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_TRUE(r.out.endsWith("----------\n\n")) << r.out.constData();
+        EXPECT_EQ(r.err, QByteArray());
+    }
+}
+
+TEST_F(CompareCommand, AFailedCheckGoesToStandardErrorAlone) {
+    tree_.folder(QStringLiteral("a"));
+    const QString missing = tree_.path(QStringLiteral("missing"));
+    const struct {
+        QString left;
+        QString right;
+        const char* err;
+    } cases[] = {
+        {QString(), QString(), "Left path cannot be blank.\n"},
+        {missing, QString(), "Right path cannot be blank.\n"},
+        {missing, left(), "Left dir does not exist.\n"},
+        {left(), missing, "Right dir does not exist.\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.err);
+        const Result r = run({QStringLiteral("--compare"), QStringLiteral("--"), c.left, c.right});
+        EXPECT_EQ(r.status, kExitTrouble);
+        EXPECT_EQ(r.out, QByteArray());
+        EXPECT_EQ(r.err, c.err);
+    }
+}
+
+TEST_F(CompareCommand, ExportWritesTheDateTheLogAndTheChosenTables) {
+    worked_example();
+    const QString file = tree_.path(QStringLiteral("export.txt"));
+    const Result r = run({QStringLiteral("--compare"), QStringLiteral("--content"),
+                          QStringLiteral("--export"), file, QStringLiteral("--tables"),
+                          QStringLiteral("size,only-right,identical"), left(), right()});
+    EXPECT_EQ(r.status, kExitDifferent);
+    EXPECT_EQ(r.err, QByteArray());
+    QFile exported(file);
+    ASSERT_TRUE(exported.open(QIODevice::ReadOnly));
+    const QByteArray bytes = exported.readAll();
+    const qsizetype date_end = bytes.indexOf("\r\n");
+    ASSERT_GT(date_end, 0);
+    QByteArray log = r.out;
+    log.replace("\n", "\r\n");
+    // The tables in the export's order, whatever the order of the list.
+    EXPECT_EQ(bytes.mid(date_end + 2),
+              log + "\r\n\r\nTable of identical paths:\r\n\\x.txt\t10\t10\t\r\n"
+                    "\r\n\r\nTable of paths only right dir has:\r\n\\w.txt\t4\t\r\n"
+                    "\r\n\r\nTable of paths different in size and content:\r\n"
+                    "\\sub\\y.txt\t5\t7\t\r\n");
+}
+
+TEST_F(CompareCommand, ExportReplacesARegularFileAndRefusesAnythingElse) {
+    tree_.file(QStringLiteral("a/f"), "1");
+    tree_.file(QStringLiteral("b/f"), "1");
+    tree_.file(QStringLiteral("old.txt"), "old content");
+    tree_.file(QStringLiteral("locked.txt"), "locked");
+    ASSERT_EQ(::chmod(tree_.native(QStringLiteral("locked.txt")).constData(), 0444), 0);
+    tree_.folder(QStringLiteral("folder.txt"));
+
+    const auto run_export = [&](const QString& name) {
+        return run({QStringLiteral("--compare"), QStringLiteral("--export"),
+                    tree_.path(name), left(), right()});
+    };
+    const auto content_of = [&](const QString& name) {
+        QFile f(tree_.path(name));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("(unreadable)");
+    };
+
+    Result r = run_export(QStringLiteral("old.txt"));
+    EXPECT_EQ(r.status, kExitSame);
+    EXPECT_EQ(r.err, QByteArray());
+    EXPECT_TRUE(content_of(QStringLiteral("old.txt")).endsWith("----------\r\n\r\n"));
+
+    for (const char* refused : {"locked.txt", "folder.txt", "no/such/folder/x.txt"}) {
+        SCOPED_TRACE(refused);
+        r = run_export(QString::fromLatin1(refused));
+        EXPECT_EQ(r.status, kExitTrouble);
+        EXPECT_EQ(r.err, "Log export canceled.\n");
+        // The log itself was written all the same.
+        EXPECT_TRUE(r.out.endsWith("----------\n\n"));
+    }
+    EXPECT_EQ(content_of(QStringLiteral("locked.txt")), "locked");
+    EXPECT_TRUE(QFileInfo(tree_.path(QStringLiteral("folder.txt"))).isDir());
+}
+
+}  // namespace
+}  // namespace quorlin
