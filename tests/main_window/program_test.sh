@@ -7,6 +7,11 @@
 #                                        File, Exit (Ctrl+E) shows the thank-you box, and OK ends
 #                                        the program with status 0
 #
+#   program_test.sh command-line PROGRAM VERSION
+#                                        without any display: --help, --version, bad arguments,
+#                                        and quorlin --compare over real trees: its log, exit
+#                                        statuses, errors, Ctrl+C, and the recent folders left alone
+#
 # The smoke test is skipped (status 77) only where no X server can be started.
 set -uo pipefail
 
@@ -86,6 +91,90 @@ case "$mode" in
       [ "$status" -eq 0 ] || { echo "FAIL: exit status $status" >&2; exit 1; }
       echo "PASS: the window appeared, Exit closed it, status 0"
     '
+    ;;
+
+  command-line)
+    version=$3
+    work=$(mktemp -d)
+    trap 'rm -rf "$work"' EXIT
+    mkdir -p "$work/config" "$work/home"
+    # No display at all, and a user whose settings would show any write to the recent folders.
+    q() {
+      env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM HOME="$work/home" \
+        XDG_CONFIG_HOME="$work/config" "$program" "$@" >"$work/out" 2>"$work/err"
+    }
+    expect() {  # expect STATUS WHAT: the last q's status, stdout and stderr
+      [ "$status" -eq "$1" ] || fail "$2: status $status, not $1; stderr: $(cat "$work/err")"
+    }
+
+    q --help; status=$?
+    expect 0 "--help"
+    [ "$(head -n 1 "$work/out")" = "Usage: quorlin [LEFT [RIGHT]]" ] || fail "--help: $(cat "$work/out")"
+    [ ! -s "$work/err" ] || fail "--help wrote to stderr: $(cat "$work/err")"
+    q --version; status=$?
+    expect 0 "--version"
+    [ "$(cat "$work/out")" = "quorlin $version" ] || fail "--version: $(cat "$work/out")"
+    for bad in "--bogus" "--compare $work" "--tables all --compare $work $work" "a b c"; do
+      # shellcheck disable=SC2086
+      q $bad; status=$?
+      expect 2 "$bad"
+      [ ! -s "$work/out" ] || fail "$bad wrote to stdout: $(cat "$work/out")"
+      grep -q '^quorlin: ' "$work/err" && grep -q '^Usage: quorlin' "$work/err" ||
+        fail "$bad: no message and usage on stderr: $(cat "$work/err")"
+    done
+
+    mkdir -p "$work/l/sub" "$work/r/sub"
+    printf 'abc' >"$work/l/sub/f"
+    printf 'abc' >"$work/r/sub/f"
+    q --compare --content "$work/l" "$work/r/"; status=$?
+    expect 0 "identical trees"
+    expected=$(printf '%s\n' "Starting collecting files..." "Done. Start comparing..." \
+      "\\sub\\f is identical." "Done." "" "Report: " "# of pairs examined totally: 1" \
+      "# of identical pairs: 1" "# of different pairs: 0" "# of files only left has: 0" \
+      "# of files only right has: 0" "----------" "")
+    [ "$(cat "$work/out")" = "$expected" ] || fail "the log of identical trees: $(cat "$work/out")"
+    [ ! -s "$work/err" ] || fail "a comparison wrote to stderr: $(cat "$work/err")"
+    printf 'x' >"$work/r/only"
+    q --compare "$work/l" "$work/r"; status=$?
+    expect 1 "a file only right"
+    grep -qx '# of files only right has: 1' "$work/out" || fail "the report: $(cat "$work/out")"
+    q --compare "$work/missing" "$work/r"; status=$?
+    expect 2 "a missing left folder"
+    [ "$(cat "$work/err")" = "Left dir does not exist." ] || fail "the check: $(cat "$work/err")"
+    [ ! -s "$work/out" ] || fail "a failed check wrote a log: $(cat "$work/out")"
+
+    # Ctrl+C: the log goes into a pipe that is not read on, so the run is surely in its main loop
+    # and far from its end when the signal comes; then the rest is read.
+    mkdir -p "$work/big/l" "$work/big/r"
+    (cd "$work/big/l" && seq -f 'file%g' 1 20000 | xargs touch)
+    (cd "$work/big/r" && seq -f 'file%g' 1 20000 | xargs touch)
+    mkfifo "$work/fifo"
+    # A background job of a script starts with SIGINT ignored, which the program respects.
+    env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM HOME="$work/home" \
+      XDG_CONFIG_HOME="$work/config" env --default-signal=INT \
+      "$program" --compare "$work/big/l" "$work/big/r" >"$work/fifo" 2>"$work/err" &
+    pid=$!
+    exec 3<"$work/fifo"
+    while IFS= read -r line <&3; do
+      [ "$line" != "Done. Start comparing..." ] || break
+    done
+    kill -INT "$pid"
+    cat <&3 >"$work/out"
+    exec 3<&-
+    wait "$pid"
+    status=$?
+    expect 130 "Ctrl+C"
+    [ "$(tail -n 1 "$work/out")" = "Comparing stopped." ] || fail "Ctrl+C: the log ends with $(tail -n 1 "$work/out")"
+    ! grep -q '^Report: ' "$work/out" || fail "a stopped run wrote its report"
+    lines=$(wc -l <"$work/out")
+    [ "$lines" -gt 1 ] && [ "$lines" -lt 20000 ] || fail "Ctrl+C: $lines lines after the start"
+
+    leftover=$(find "$work/config" "$work/home" -mindepth 1)
+    [ -z "$leftover" ] || fail "the command line wrote settings: $leftover"
+    # Without --compare, a bad argument is still a bad argument, display or none.
+    q --bogus "$work/l"; status=$?
+    expect 2 "the window with a bad option"
+    echo "PASS: --help, --version, bad arguments, exit statuses 0 1 2 130 (Ctrl+C after $lines of 20000 lines), no settings written"
     ;;
 
   *)
