@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # The installed program, seen as a user sees it: builds the Debian package, unpacks it into a
 # throwaway root, starts the unpacked program from its desktop entry on a virtual X server and
-# drives it with the keyboard alone. It types two generated folders into the boxes, unticks
-# Ignore Content, starts the comparison with Alt+S, confirms the report, exports the log without
-# tables with Ctrl+O into a file typed into the save dialog, leaves with Ctrl+E, and checks the
-# exported file byte for byte.
+# drives it with the keyboard alone. It starts the program as a file manager's "Open With" does on
+# two generated folders, which fill the two boxes, unticks Ignore Content, starts the comparison
+# with Alt+S, confirms the report, exports the log without tables with Ctrl+O into a file typed
+# into the save dialog, leaves with Ctrl+E, and checks the exported file byte for byte. Then the
+# installed program's command line compares the same folders without a display and must export
+# the same file.
 #
 #   installed_program_test.sh CPACK_CONFIG VERSION
 #
@@ -86,22 +88,19 @@ drive() {
   # A sanitizer build of the program reports leaks of its own, not those of system libraries.
   export LSAN_OPTIONS="suppressions=$here/lsan.supp:print_suppressions=0"
 
-  # Started as the application menu starts it: the Exec line of the desktop entry, with the
-  # unpacked bin folder first on the PATH.
+  # Started as a file manager's "Open With" starts it on two folders: the Exec line of the desktop
+  # entry with its %F field given both, and the unpacked bin folder first on the PATH.
   local exec_line
   exec_line=$(sed -n 's/^Exec=//p' "$root/usr/share/applications/quorlin.desktop")
   [ -n "$exec_line" ] || fail "the desktop entry has no Exec line"
+  [[ $exec_line == *%F* ]] || fail "the desktop entry's Exec line takes no folders: $exec_line"
+  exec_line=${exec_line//%F/\"$work/left\" \"$work/right\"}
   PATH="$root/usr/bin:$PATH" sh -c "exec $exec_line" >"$work/program.log" 2>&1 &
   app_pid=$!
   echo "$app_pid" >"$work/program.pid"
 
+  # The two folders are in the boxes; nothing has started.
   wait_window Quorlin
-  # The focus starts in the left box, which holds the default folder: select it all and type
-  # over it. Tab passes the left browse button and selects the right box's text.
-  keys End shift+Home
-  type_text "$work/left"
-  keys Tab Tab End shift+Home
-  type_text "$work/right"
   keys alt+i
   # Start ("&Start") and Show ("&Show") share the access key S; while idle it presses Start.
   keys alt+s
@@ -227,7 +226,20 @@ for day in "$date_before" "$date_after"; do
     printf '%s\r\n' "${log_lines[@]}"
   } >"$work/expected.txt"
   if cmp -s "$work/expected.txt" "$exported"; then
-    echo "the installed program compared the trees and exported the expected log"
+    # The command line, without a display, exports the same file over the same folders.
+    cli_status=0
+    env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM LC_ALL=C.UTF-8 HOME="$work/home" \
+      XDG_CONFIG_HOME="$work/home/.config" "$work/root/usr/bin/quorlin" --compare --content \
+      --export "$work/export/cli.txt" "$work/left" "$work/right" >"$work/cli.out" ||
+      cli_status=$?
+    [ "$cli_status" -eq 1 ] || fail "quorlin --compare ended with status $cli_status, not 1"
+    date_now=$(LC_ALL=C date '+%-d %b %Y')
+    if ! cmp -s "$exported" "$work/export/cli.txt" && [ "$date_now" = "$day" ]; then
+      diff <(cat -A "$exported") <(cat -A "$work/export/cli.txt") || true
+      fail "quorlin --compare exported another file than the window"
+    fi
+    echo "the installed program compared the trees and exported the expected log, from the" \
+      "window and from the command line"
     exit 0
   fi
 done

@@ -64,7 +64,7 @@ share="$work/root/usr/share"
 desktop="$share/applications/quorlin.desktop"
 if [ -f "$desktop" ]; then
   desktop-file-validate "$desktop" || fail "desktop-file-validate rejects the desktop entry"
-  for line in "Name=Quorlin" "Exec=quorlin" "Icon=quorlin" "Categories=Utility;" \
+  for line in "Name=Quorlin" "Exec=quorlin %F" "MimeType=inode/directory;" "Icon=quorlin" "Categories=Utility;" \
     "Type=Application" "X-Quorlin-Version=$version"; do
     grep -qxF "$line" "$desktop" || fail "the desktop entry lacks $line"
   done
