@@ -84,10 +84,6 @@ bool ConsoleUiServices::interrupted() const {
     return interrupt_flag.load(std::memory_order_relaxed);
 }
 
-void ConsoleUiServices::simulate_interrupt() {
-    interrupt_flag.store(true, std::memory_order_relaxed);
-}
-
 void ConsoleUiServices::pump(PumpMode mode) {
     // The scans take no input in the window either: an interrupt waits for the first gate.
     if (mode != PumpMode::PaintOnly && !interrupt_handled_ && interrupted()) {

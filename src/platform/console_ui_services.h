@@ -37,8 +37,6 @@ public:
     void release_interrupts();
     // True once an interrupt has arrived.
     bool interrupted() const;
-    // As if a SIGINT had arrived, for tests.
-    static void simulate_interrupt();
 
     // The answer of every YesNoCancel box; Yes unless set.
     void set_question_answer(MessageResult answer) { question_answer_ = answer; }

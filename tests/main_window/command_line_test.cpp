@@ -1,8 +1,8 @@
 // The command line: what the arguments ask for, and quorlin --compare run in this process over real
 // trees, with its standard output and standard error caught in files.
 
-#include "engine/compare_state.h"
 #include "main_window/command_line.h"
+#include "engine/compare_state.h"
 #include "main_window/compare_command.h"
 #include "support/qt_printers.h"
 #include "support/temp_tree.h"
@@ -305,10 +305,11 @@ TEST_F(CompareCommand, ExportWritesTheDateTheLogAndTheChosenTables) {
     log.replace("\n", "\r\n");
     // The tables in the export's order, whatever the order of the list.
     EXPECT_EQ(bytes.mid(date_end + 2),
-              log + "\r\n\r\nTable of identical paths:\r\n\\x.txt\t10\t10\t\r\n"
-                    "\r\n\r\nTable of paths only right dir has:\r\n\\w.txt\t4\t\r\n"
-                    "\r\n\r\nTable of paths different in size and content:\r\n"
-                    "\\sub\\y.txt\t5\t7\t\r\n");
+              log +
+                  "\r\n\r\nTable of identical paths:\r\n\\x.txt\t10\t10\t\r\n"
+                  "\r\n\r\nTable of paths only right dir has:\r\n\\w.txt\t4\t\r\n"
+                  "\r\n\r\nTable of paths different in size and content:\r\n"
+                  "\\sub\\y.txt\t5\t7\t\r\n");
 }
 
 TEST_F(CompareCommand, ExportReplacesARegularFileAndRefusesAnythingElse) {
@@ -320,8 +321,8 @@ TEST_F(CompareCommand, ExportReplacesARegularFileAndRefusesAnythingElse) {
     tree_.folder(QStringLiteral("folder.txt"));
 
     const auto run_export = [&](const QString& name) {
-        return run({QStringLiteral("--compare"), QStringLiteral("--export"),
-                    tree_.path(name), left(), right()});
+        return run({QStringLiteral("--compare"), QStringLiteral("--export"), tree_.path(name),
+                    left(), right()});
     };
     const auto content_of = [&](const QString& name) {
         QFile f(tree_.path(name));

@@ -99,7 +99,8 @@ TEST_F(CommandLineAndWindow, TheCommandLinePrintsTheWindowsLog) {
         }
         const Output cli = command_line(arguments);
         EXPECT_EQ(cli.status, kExitDifferent);
-        EXPECT_EQ(QString::fromUtf8(cli.out), log.replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+        EXPECT_EQ(QString::fromUtf8(cli.out),
+                  log.replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
     }
 }
 
@@ -113,8 +114,7 @@ TEST_F(CommandLineAndWindow, TheCommandLineExportsTheWindowsFile) {
 
     const QString cli_file = tree_.path(QStringLiteral("cli.txt"));
     const Output cli = command_line({QStringLiteral("--compare"), QStringLiteral("--content"),
-                                     QStringLiteral("--export"), cli_file, left(),
-                                     right() + u'/'});
+                                     QStringLiteral("--export"), cli_file, left(), right() + u'/'});
     EXPECT_EQ(cli.status, kExitDifferent);
     // The tests' UI services give a date of their own; the rest is byte for byte the same.
     EXPECT_EQ(without_date(cli_file), without_date(window_file));
