@@ -120,6 +120,24 @@ TEST_F(CommandLineAndWindow, TheCommandLineExportsTheWindowsFile) {
     EXPECT_EQ(without_date(cli_file), without_date(window_file));
 }
 
+TEST_F(CommandLineAndWindow, FoldersGivenToTheWindowFillTheBoxesAndStartNothing) {
+    auto* tbp1 = find<QComboBox>("tbp1");
+    auto* tbp2 = find<QComboBox>("tbp2");
+    const QString default_folder = Form1::default_folder();
+    form().set_folder_box_texts({});
+    EXPECT_EQ(tbp1->currentText(), default_folder);
+    EXPECT_EQ(tbp2->currentText(), default_folder);
+    form().set_folder_box_texts({left()});
+    EXPECT_EQ(tbp1->currentText(), left());
+    EXPECT_EQ(tbp2->currentText(), default_folder);
+    form().set_folder_box_texts({left(), right()});
+    EXPECT_EQ(tbp1->currentText(), left());
+    EXPECT_EQ(tbp2->currentText(), right());
+    EXPECT_EQ(form().run_log().text(), QString());
+    EXPECT_TRUE(find<QPushButton>("cbst")->isEnabled());
+    EXPECT_EQ(state_.left_files.last(), 0);
+}
+
 TEST_F(CommandLineAndWindow, BothWriteTheSameDate) {
     EXPECT_EQ(ConsoleUiServices().short_date(), QtUiServices().short_date());
     EXPECT_FALSE(ConsoleUiServices().short_date().isEmpty());
