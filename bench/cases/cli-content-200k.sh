@@ -34,7 +34,8 @@ case_quorlin() {
   fi
   wall=$(bench_elapsed "$t0")
   if [ -s "$rss" ]; then
-    peak=$(awk '{ printf "%.1f", $1 / 1024 }' "$rss")
+    # GNU time puts a line about a non-zero exit status before the figure.
+    peak=$(tail -n 1 "$rss" | awk '{ printf "%.1f", $1 / 1024 }')
   fi
   report=$(tail -n 8 "$log")
   count() { sed -n "s/^# of $1: //p" <<<"$report"; }
