@@ -5,8 +5,11 @@
 #include "engine/run_control.h"
 #include "main_window/console_run_view.h"
 #include "platform/console_ui_services.h"
+#include "platform/file_system.h"
 #include "recent/recent_folders.h"
 #include "tables/log_export.h"
+
+#include <optional>
 
 #if defined(Q_OS_UNIX)
 #include <unistd.h>
@@ -77,6 +80,13 @@ int run_compare_command(const CommandLine& line, std::FILE* out, std::FILE* err)
     }
 
     if (exporting) {
+        // Only a regular file is ever replaced: a script's --export /dev/null must not put a file
+        // in the device's place, nor a pipe's.
+        const std::optional<FileSystem::Status> target = state.file_system.status(line.export_file);
+        if (target && !target->is_file) {
+            say(err, QStringLiteral("Log export canceled."));
+            return kExitTrouble;
+        }
         ui.clear_boxes();
         ui.set_dialog_answer(line.export_file);
         TableContext tables{state, ui, nullptr,

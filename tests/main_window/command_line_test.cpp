@@ -319,6 +319,9 @@ TEST_F(CompareCommand, ExportReplacesARegularFileAndRefusesAnythingElse) {
     tree_.file(QStringLiteral("locked.txt"), "locked");
     ASSERT_EQ(::chmod(tree_.native(QStringLiteral("locked.txt")).constData(), 0444), 0);
     tree_.folder(QStringLiteral("folder.txt"));
+    tree_.fifo(QStringLiteral("pipe"));
+    tree_.socket(QStringLiteral("socket"));
+    tree_.link(QStringLiteral("link.txt"), tree_.path(QStringLiteral("old.txt")));
 
     const auto run_export = [&](const QString& name) {
         return run({QStringLiteral("--compare"), QStringLiteral("--export"), tree_.path(name),
@@ -334,7 +337,14 @@ TEST_F(CompareCommand, ExportReplacesARegularFileAndRefusesAnythingElse) {
     EXPECT_EQ(r.err, QByteArray());
     EXPECT_TRUE(content_of(QStringLiteral("old.txt")).endsWith("----------\r\n\r\n"));
 
-    for (const char* refused : {"locked.txt", "folder.txt", "no/such/folder/x.txt"}) {
+    // A link to a regular file replaces the file it names.
+    r = run_export(QStringLiteral("link.txt"));
+    EXPECT_EQ(r.status, kExitSame);
+    EXPECT_TRUE(QFileInfo(tree_.path(QStringLiteral("link.txt"))).isSymLink());
+    EXPECT_TRUE(content_of(QStringLiteral("old.txt")).endsWith("----------\r\n\r\n"));
+
+    for (const char* refused :
+         {"locked.txt", "folder.txt", "pipe", "socket", "no/such/folder/x.txt"}) {
         SCOPED_TRACE(refused);
         r = run_export(QString::fromLatin1(refused));
         EXPECT_EQ(r.status, kExitTrouble);
@@ -344,6 +354,9 @@ TEST_F(CompareCommand, ExportReplacesARegularFileAndRefusesAnythingElse) {
     }
     EXPECT_EQ(content_of(QStringLiteral("locked.txt")), "locked");
     EXPECT_TRUE(QFileInfo(tree_.path(QStringLiteral("folder.txt"))).isDir());
+    struct stat pipe {};
+    ASSERT_EQ(::lstat(tree_.native(QStringLiteral("pipe")).constData(), &pipe), 0);
+    EXPECT_TRUE(S_ISFIFO(pipe.st_mode));
 }
 
 }  // namespace
