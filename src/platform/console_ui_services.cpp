@@ -85,7 +85,8 @@ bool ConsoleUiServices::interrupted() const {
 }
 
 void ConsoleUiServices::pump(PumpMode mode) {
-    // The scans take no input in the window either: an interrupt waits for the first gate.
+    // The scans take no input in the window either: an interrupt waits for the first gate. Nothing
+    // pauses a run here, so a pump that may wait for an event is only ever a poll.
     if (mode != PumpMode::PaintOnly && !interrupt_handled_ && interrupted()) {
         interrupt_handled_ = true;
         if (on_interrupt_) {
