@@ -102,6 +102,12 @@ bench_tree_pair() {
   bench_dataset "pair-f$files-s$seed" pair --seed "$seed" --files "$files"
 }
 
+# bench_million_pair [SEED]: the pair of 1,000,000 files a side that the million-file cases share
+# (scan-1m, size-1m, export-1m). Sets what bench_tree_pair sets.
+bench_million_pair() {
+  bench_tree_pair 1000000 "$@"
+}
+
 # bench_big_pair MIB [SEED]: two folders, each holding one file big.bin of MIB MiB, the same bytes
 # on both sides. Sets BENCH_LEFT and BENCH_RIGHT (the folders), BENCH_LEFT_FILE and
 # BENCH_RIGHT_FILE (the two files) and BENCH_SUMMARY.
