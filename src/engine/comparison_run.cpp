@@ -1,11 +1,13 @@
 #include "engine/comparison_run.h"
 
+#include "engine/file_pool.h"
 #include "engine/file_probes.h"
 #include "engine/folder_scan.h"
 #include "engine/path_index.h"
 #include "engine/probe_ahead.h"
 #include "engine/run_control.h"
 #include "engine/run_report.h"
+#include "platform/shown_text.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -120,6 +122,8 @@ private:
     enum class Step { Next, End };
 
     bool current() const { return run_is_current(ctx_, generation_); }
+    // Both scans, left then right; false when the run is no longer current after one.
+    bool scan_both();
     Step classify(const QString& relative, PairProbe& probe);
     Step compare_content(const QString& relative, PairProbe& probe);
     void right_only_pass(const PathIndex& left_index);
@@ -134,6 +138,36 @@ private:
     std::uint64_t generation_ = 0;
     ContentBuffers buffers_;
 };
+
+bool Run::scan_both() {
+    // The scans handle no input, but the window repaints so that it never looks hung; clicks
+    // wait for the first gate.
+    ScanHooks hooks;
+    hooks.progress = [this] { ctx_.ui.pump(PumpMode::PaintOnly); };
+    hooks.holds = [this] { return ctx_.ui.holds(); };
+    hooks.unreadable = [this](const QString& folder) {
+        if (current()) {
+            view_.update_log(shown_text(folder) +
+                             QStringLiteral(" cannot be read; what it holds is left out."));
+        }
+    };
+    const QString pattern = QStringLiteral("*.*");
+    const int helpers = file_pool_threads();
+    // The right tree's helpers begin at once, so that its folders are listed while the left
+    // tree's are taken.
+    FolderScan left(state_.file_system, state_.left_root, state_.left_root.size(), pattern, hooks,
+                    helpers);
+    FolderScan right(state_.file_system, state_.right_root, state_.right_root.size(), pattern,
+                     hooks, helpers);
+    state_.root_len = state_.left_root.size();
+    left.collect(state_.left_files);
+    if (!current()) {
+        return false;
+    }
+    state_.root_len = state_.right_root.size();
+    right.collect(state_.right_files);
+    return current();
+}
 
 void Run::go() {
     reset_state(state_);
@@ -150,18 +184,7 @@ void Run::go() {
     view_.reload_recent_lists();
 
     view_.update_log(QStringLiteral("Starting collecting files..."));
-    // The scans handle no input, but the window repaints so that it never looks hung; clicks
-    // wait for the first gate.
-    const auto repaint = [this] { ctx_.ui.pump(PumpMode::PaintOnly); };
-    const QString pattern = QStringLiteral("*.*");
-    state_.root_len = state_.left_root.size();
-    collect_files(state_, state_.left_root, pattern, state_.left_files, repaint);
-    if (!current()) {
-        return common_end();
-    }
-    state_.root_len = state_.right_root.size();
-    collect_files(state_, state_.right_root, pattern, state_.right_files, repaint);
-    if (!current()) {
+    if (!scan_both()) {
         return common_end();
     }
     view_.update_log(QStringLiteral("Done. Start comparing..."));

@@ -1,63 +1,258 @@
 #include "engine/folder_scan.h"
 
+#include "engine/file_pool.h"
+
+#include <pthread.h>
+
 #include <algorithm>
-#include <vector>
+#include <atomic>
 
 namespace quorlin {
 
 namespace {
 
-// One call per folder of the tree. full_prefix is the folder followed by "\"; relative_prefix is
-// what remains of it once the first root_len characters are removed, so that a file's relative
-// path is built in one string, straight from its native name.
-void scan_folder(const FileSystem& fs, qsizetype root_len, const QString& full_prefix,
-                 const QString& pattern, PathList& list, const std::function<void()>& progress) {
-    if (progress) {
-        progress();
-    }
-    // The relative path is the full path less its first root_len characters. The callers make
-    // the folder start with the root, so this cuts inside the prefix; a root_len past the prefix
-    // cuts into the names, which the loop below follows as well.
-    const qsizetype cut = std::min(root_len, full_prefix.size());
-    const QString relative_prefix = full_prefix.mid(cut);
-    const qsizetype name_cut = root_len - cut;
-
-    // One listing gives the folder's files, appended as they come, and its subfolders, gathered
-    // before any of them is scanned: the same two sequences, in the same listing order, as a
-    // listing of files followed by a listing of folders, for half the reads of the folder.
-    std::vector<QString> subfolders;
-    {
-        FileSystem::Listing entries = fs.start_files_and_folders(full_prefix + pattern);
-        while (entries.advance()) {
-            if ((entries.attributes() & FileSystem::kDirectory) == 0) {
-                QString relative = relative_prefix;  // shared until the name is appended
-                entries.append_name(relative);
-                if (name_cut > 0) {
-                    relative.remove(0, name_cut);
-                }
-                list.append(std::move(relative));
-                continue;
-            }
-            QString name = entries.name();
-            // A native name holding "\" would be read as two levels, which lists nothing or,
-            // worse, another folder a second time: such a folder counts as one that cannot be
-            // listed.
-            if (!name.contains(u'\\')) {
-                subfolders.push_back(std::move(name));
-            }
-        }
-    }
-
-    for (const QString& name : subfolders) {
-        scan_folder(fs, root_len, full_prefix + name + u'\\', pattern, list, progress);
-    }
-}
+// The pool's threads do not survive a fork: in a child process (the tests drop privileges in
+// one) a task given to the pool might never run, so a scan there lists every folder itself.
+std::atomic<bool> forked_child{false};
+[[maybe_unused]] const bool fork_watch =
+    pthread_atfork(nullptr, nullptr, [] { forked_child.store(true); }) == 0;
 
 }  // namespace
 
+// One folder of the tree. Its listing belongs to the epoch it was made in: a node listed, or
+// being listed, in an older epoch counts as not listed at all.
+struct FolderScan::Node {
+    enum class State { Queued, Listing, Done };
+
+    explicit Node(QString prefix) : full_prefix(std::move(prefix)) {}
+
+    const QString full_prefix;  // the folder followed by "\"
+    State state = State::Queued;
+    std::uint64_t epoch = 0;
+    // What its listing found, in listing order: the relative paths of its files and its
+    // subfolders.
+    std::vector<QString> files;
+    std::vector<NodePtr> subfolders;
+    bool unreadable = false;
+};
+
+FolderScan::FolderScan(const FileSystem& fs, const QString& folder, qsizetype root_len,
+                       const QString& pattern, ScanHooks hooks, int helpers)
+    : fs_(fs),
+      root_len_(root_len),
+      pattern_(pattern),
+      hooks_(std::move(hooks)),
+      helpers_(forked_child.load() ? 0 : std::max(0, helpers)),
+      root_(make_node(folder + u'\\')) {
+    if (hooks_.holds) {
+        holds_ = hooks_.holds();
+    }
+    if (helpers_ > 0) {
+        std::unique_lock lock(mutex_);
+        work_.push_back(root_);
+        active_ = 1;
+        lock.unlock();
+        start_helpers(1);
+    }
+}
+
+FolderScan::~FolderScan() {
+    std::unique_lock lock(mutex_);
+    stopping_ = true;
+    work_.clear();
+    ended_.wait(lock, [this] { return active_ == 0; });
+}
+
+FolderScan::NodePtr FolderScan::make_node(const QString& full_prefix) const {
+    return std::make_shared<Node>(full_prefix);
+}
+
+void FolderScan::list(Node& node) const {
+    // The relative path is the full path less its first root_len characters. The folder starts
+    // with the root, so this cuts inside the prefix; a root_len past the prefix cuts into the
+    // names, which the loop below follows as well.
+    const QString& full_prefix = node.full_prefix;
+    const qsizetype cut = std::min(root_len_, full_prefix.size());
+    const QString relative_prefix = full_prefix.mid(cut);
+    const qsizetype name_cut = root_len_ - cut;
+
+    // One listing gives the folder's files and its subfolders: the same two sequences, in the
+    // same listing order, as a listing of files followed by a listing of folders, for half the
+    // reads of the folder.
+    FileSystem::Listing entries = fs_.start_files_and_folders(full_prefix + pattern_);
+    while (entries.advance()) {
+        if ((entries.attributes() & FileSystem::kDirectory) == 0) {
+            QString relative = relative_prefix;  // shared until the name is appended
+            entries.append_name(relative);
+            if (name_cut > 0) {
+                relative.remove(0, name_cut);
+            }
+            node.files.push_back(std::move(relative));
+            continue;
+        }
+        QString name = entries.name();
+        // A native name holding "\" would be read as two levels, which lists nothing or, worse,
+        // another folder a second time: such a folder counts as one that cannot be listed.
+        if (!name.contains(u'\\')) {
+            node.subfolders.push_back(make_node(full_prefix + name + u'\\'));
+        }
+    }
+    node.unreadable = entries.failed();
+}
+
+int FolderScan::publish(const NodePtr& node) {
+    node->state = Node::State::Done;
+    if (helpers_ == 0) {
+        return 0;
+    }
+    // The first subfolder goes on top: the helpers follow the scan's own order.
+    for (auto it = node->subfolders.rbegin(); it != node->subfolders.rend(); ++it) {
+        work_.push_back(*it);
+    }
+    done_.notify_all();
+    const int wanted = static_cast<int>(
+        std::min<std::size_t>(static_cast<std::size_t>(helpers_ - active_), work_.size()));
+    active_ += wanted;
+    return wanted;
+}
+
+void FolderScan::start_helpers(int count) {
+    for (int i = 0; i < count; ++i) {
+        file_pool().start([this] { helper(); });
+    }
+}
+
+void FolderScan::helper() {
+    for (;;) {
+        NodePtr node;
+        std::uint64_t epoch = 0;
+        {
+            std::unique_lock lock(mutex_);
+            // Folders already taken up in this epoch stay where they are.
+            while (!work_.empty() && work_.back()->epoch == epoch_ &&
+                   work_.back()->state != Node::State::Queued) {
+                work_.pop_back();
+            }
+            if (stopping_ || work_.empty()) {
+                // A helper that finds nothing to do ends rather than wait: it never holds a
+                // thread of the pool that other work could use.
+                if (--active_ == 0) {
+                    ended_.notify_all();
+                }
+                return;
+            }
+            node = std::move(work_.back());
+            work_.pop_back();
+            epoch = epoch_;
+            node->state = Node::State::Listing;
+            node->epoch = epoch;
+        }
+        // Listed into a node of its own: the folder's node may be queued afresh meanwhile.
+        const NodePtr listed = make_node(node->full_prefix);
+        list(*listed);
+        int more = 0;
+        bool published = false;
+        {
+            std::unique_lock lock(mutex_);
+            if (epoch == epoch_ && !stopping_) {
+                node->files = std::move(listed->files);
+                node->subfolders = std::move(listed->subfolders);
+                node->unreadable = listed->unreadable;
+                more = publish(node);
+                published = true;
+            }
+        }
+        if (published && hooks_.listed_ahead) {
+            hooks_.listed_ahead(node->full_prefix);
+        }
+        start_helpers(more);
+    }
+}
+
+void FolderScan::take(const NodePtr& node) {
+    std::unique_lock lock(mutex_);
+    if (node->epoch != epoch_ || node->state == Node::State::Queued) {
+        // No helper has begun it: taking it now is quicker than waiting for one.
+        node->state = Node::State::Listing;
+        node->epoch = epoch_;
+        node->files.clear();
+        node->subfolders.clear();
+        lock.unlock();
+        list(*node);
+        lock.lock();
+        const int more = publish(node);
+        lock.unlock();
+        start_helpers(more);
+        return;
+    }
+    done_.wait(lock, [&node] { return node->state == Node::State::Done; });
+}
+
+void FolderScan::drop_ahead(const NodePtr& next, const std::vector<Frame>& frames) {
+    std::unique_lock lock(mutex_);
+    // The listings of older epochs no longer count; the folders still to come are queued again,
+    // the nearest on top.
+    ++epoch_;
+    work_.clear();
+    for (const Frame& frame : frames) {
+        const std::vector<NodePtr>& subfolders = frame.node->subfolders;
+        for (std::size_t j = subfolders.size(); j > frame.next; --j) {
+            work_.push_back(subfolders[j - 1]);
+        }
+    }
+    work_.push_back(next);
+    const int wanted = static_cast<int>(
+        std::min<std::size_t>(static_cast<std::size_t>(helpers_ - active_), work_.size()));
+    active_ += wanted;
+    lock.unlock();
+    start_helpers(wanted);
+}
+
+void FolderScan::collect(PathList& list) {
+    std::vector<Frame> frames;
+    NodePtr next = root_;
+    for (;;) {
+        if (hooks_.progress) {
+            hooks_.progress();
+        }
+        if (hooks_.holds) {
+            const std::uint64_t holds = hooks_.holds();
+            if (holds != holds_) {
+                holds_ = holds;
+                if (helpers_ > 0) {
+                    drop_ahead(next, frames);
+                }
+            }
+        }
+        take(next);
+        // The listing is the scan's own from here on: no helper touches a node once it is done.
+        if (next->unreadable && hooks_.unreadable) {
+            hooks_.unreadable(next->full_prefix.chopped(1));
+        }
+        for (QString& relative : next->files) {
+            list.append(std::move(relative));
+        }
+        next->files = {};
+        frames.push_back(Frame{std::move(next), 0});
+
+        // The next folder of the walk: the first subfolder not yet visited of the innermost
+        // open folder.
+        while (!frames.empty() && frames.back().next == frames.back().node->subfolders.size()) {
+            frames.pop_back();
+        }
+        if (frames.empty()) {
+            return;
+        }
+        // Taken out of its parent, so that a folder is freed once the walk has left it.
+        Frame& frame = frames.back();
+        next = std::move(frame.node->subfolders[frame.next++]);
+    }
+}
+
 void collect_files(const CompareState& state, const QString& folder, const QString& pattern,
-                   PathList& list, const std::function<void()>& progress) {
-    scan_folder(state.file_system, state.root_len, folder + u'\\', pattern, list, progress);
+                   PathList& list, const ScanHooks& hooks) {
+    FolderScan scan(state.file_system, folder, state.root_len, pattern, hooks, file_pool_threads());
+    scan.collect(list);
 }
 
 bool in_list(const QString& path, const PathList& list) {

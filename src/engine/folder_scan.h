@@ -4,20 +4,104 @@
 
 #include <QString>
 
+#include <condition_variable>
+#include <cstdint>
 #include <functional>
+#include <memory>
+#include <mutex>
+#include <vector>
 
 namespace quorlin {
 
-// Appends the relative path of every file in folder and, recursively, in all its subfolders: the
-// folder's own files in listing order, then each subfolder in listing order, depth first. A
-// relative path is the full path less its first state.root_len characters, so it begins with "\".
-// Every step that fails is skipped silently. Links to folders are not descended into, and neither
-// are folders whose native name holds "\", which no path of the program can reach.
+// What a scan tells the run around it and asks of it. Every member may be empty.
+struct ScanHooks {
+    // Called once per folder, at its turn and before its entries are taken; the run lets the
+    // window repaint there.
+    std::function<void()> progress;
+    // A count that moves whenever something held the run (UiServices::holds). Once it has moved,
+    // every folder listed ahead and not yet taken is listed again at its turn, so a folder the
+    // user changed meanwhile is read as it is now.
+    std::function<std::uint64_t()> holds;
+    // Called at its turn for each folder that exists but cannot be listed (no permission, a path
+    // longer than the system allows, an I/O error), with its full path without the final "\".
+    std::function<void(const QString& folder)> unreadable;
+    // Called on a helper thread each time a helper has listed a folder ahead, with the folder's
+    // full path followed by "\", so that a test can wait for the helpers to be ahead.
+    std::function<void(const QString& folder_prefix)> listed_ahead;
+};
+
+// The scan of one root: the relative path of every file in the folder and, recursively, in all
+// its subfolders, in this order: the folder's own files in listing order, then each subfolder in
+// listing order, depth first. A relative path is the full path less its first root_len
+// characters, so it begins with "\" when root_len is the root's length. Every step that fails is
+// skipped; a folder that exists but cannot be listed is reported through hooks.unreadable. Links
+// to folders are not descended into, and neither are folders whose native name holds "\", which
+// no path of the program can reach.
 //
-// progress, when given, is called once per folder listed; the run uses it to let the window
-// repaint during a long scan.
+// Helper threads of the file pool list folders ahead of the scan's turn: each folder in one read,
+// its files and its subfolders, which gives them the subfolders to list next. The thread that
+// calls collect() takes the listings in the order above, lists a folder itself when no helper has
+// begun it yet, and is the only one that calls the hooks other than listed_ahead. A folder listed
+// ahead is seen as it was when it was listed, unless hooks.holds moved since. With no helpers the
+// calling thread lists every folder at its turn.
+class FolderScan {
+public:
+    // Helpers begin listing at once. The hooks are kept for the whole scan.
+    FolderScan(const FileSystem& fs, const QString& folder, qsizetype root_len,
+               const QString& pattern, ScanHooks hooks, int helpers);
+    // Stops the helpers and waits for those at work: none outlives the scan.
+    ~FolderScan();
+    FolderScan(const FolderScan&) = delete;
+    FolderScan& operator=(const FolderScan&) = delete;
+
+    // Appends every relative path to list, in the scan's order. Called once.
+    void collect(PathList& list);
+
+private:
+    struct Node;
+    using NodePtr = std::shared_ptr<Node>;
+    // The open folders of the walk: each with the next of its subfolders to visit.
+    struct Frame {
+        NodePtr node;
+        std::size_t next = 0;
+    };
+
+    NodePtr make_node(const QString& full_prefix) const;
+    // Lists node into itself; the caller marked it as being listed.
+    void list(Node& node) const;
+    // Publishes what list() found: the node is done and its subfolders wait for a helper.
+    // Returns how many helpers to start. Called under the lock.
+    int publish(const NodePtr& node);
+    // Starts count helper tasks on the file pool.
+    void start_helpers(int count);
+    void helper();
+    // Takes node at its turn: listed by a helper, or by this thread when none has begun it.
+    void take(const NodePtr& node);
+    // Forgets every listing of the folders not yet taken (next and those after it in the walk)
+    // and queues them again, nearest first.
+    void drop_ahead(const NodePtr& next, const std::vector<Frame>& frames);
+
+    const FileSystem& fs_;
+    const qsizetype root_len_;
+    const QString pattern_;
+    const ScanHooks hooks_;
+    const int helpers_;
+    NodePtr root_;
+    std::uint64_t holds_ = 0;
+
+    std::mutex mutex_;
+    std::condition_variable done_;   // a folder the scan waits for was listed
+    std::condition_variable ended_;  // the last helper task ended
+    std::vector<NodePtr> work_;      // folders to list, the nearest to the scan's turn last
+    std::uint64_t epoch_ = 0;        // moves when listings ahead are dropped
+    int active_ = 0;                 // helper tasks started and not yet ended
+    bool stopping_ = false;
+};
+
+// A scan of folder as the run makes it: root_len from state, the helpers of the file pool. The
+// hooks' progress is called once per folder; the run lets the window repaint there.
 void collect_files(const CompareState& state, const QString& folder, const QString& pattern,
-                   PathList& list, const std::function<void()>& progress = {});
+                   PathList& list, const ScanHooks& hooks = {});
 
 // True when some slot of the list, slot 0 included, holds exactly path (case-sensitive, no
 // normalisation). A linear walk, as the membership test of a short list.

@@ -162,6 +162,7 @@ struct FileSystem::Listing::Impl {
     bool pattern_for_files_only = false;
     bool no_file_matches = false;  // the pattern names no native name
     bool done = false;
+    bool failed = false;
     const dirent* current = nullptr;
     int current_attributes = 0;
 
@@ -229,6 +230,7 @@ bool FileSystem::Listing::advance() {
         const dirent* entry = readdir(impl_->dir);
         if (entry == nullptr) {
             // The end, or a failure part-way: either way the listing ends here.
+            impl_->failed = errno != 0;
             impl_->done = true;
             impl_->current = nullptr;
             return false;
@@ -265,6 +267,10 @@ bool FileSystem::Listing::advance() {
         impl_->current_attributes = is_folder ? kDirectory : kNormal;
         return true;
     }
+}
+
+bool FileSystem::Listing::failed() const {
+    return impl_ && impl_->failed;
 }
 
 int FileSystem::Listing::attributes() const {
@@ -505,6 +511,8 @@ FileSystem::Listing FileSystem::open_listing(const QString& folder_and_pattern, 
     }
     if (!native.isEmpty()) {
         listing.impl_->dir = opendir(native.constData());
+        listing.impl_->failed =
+            listing.impl_->dir == nullptr && errno != ENOENT && errno != ENOTDIR;
     }
     return listing;
 }

@@ -74,6 +74,11 @@ public:
         // Appends the entry's name to out, which saves a string when the name is only a part.
         void append_name(QString& out) const;
 
+        // True once the listing has ended on a failure of a folder that is there: it could not
+        // be opened (no permission, a path longer than the system allows...) or reading it
+        // failed part-way. A folder that is missing, or is no folder, is no failure.
+        bool failed() const;
+
     private:
         friend class FileSystem;
         struct Impl;

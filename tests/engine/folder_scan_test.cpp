@@ -1,21 +1,23 @@
 #include "engine/folder_scan.h"
 
 #include "support/temp_tree.h"
+#include "support/unprivileged.h"
 
 #include <QDir>
 #include <QFile>
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <grp.h>
 #include <limits.h>
-#include <pwd.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <map>
+#include <mutex>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -32,15 +34,48 @@ QStringList entries(const PathList& list) {
     return out;
 }
 
+// The helper counts every case runs with: none (one core), one, and more than the pool has
+// threads, so that helpers also wait for a thread of their own.
+constexpr int kHelperCounts[] = {0, 1, 8};
+
 // A scan of a root as the run does it: root_len is the root's length, the pattern "*.*".
-QStringList scan(const QString& root, const std::function<void()>& progress = {}) {
+QStringList scan(const QString& root, int helpers, const ScanHooks& hooks = {}) {
     CompareState state;
-    state.root_len = root.size();
     PathList list;
-    collect_files(state, root, QStringLiteral("*.*"), list, progress);
+    FolderScan(state.file_system, root, root.size(), QStringLiteral("*.*"), hooks, helpers)
+        .collect(list);
     EXPECT_EQ(list.at(0), QString());
     return entries(list);
 }
+
+// What the helpers say they listed ahead, so that a test can wait for them to be ahead instead of
+// hoping they are.
+class AheadWatch {
+public:
+    std::function<void(const QString&)> hook() {
+        return [this](const QString& folder) {
+            const std::lock_guard lock(mutex_);
+            listed_ << folder;
+            changed_.notify_all();
+        };
+    }
+    // Waits until the helpers have listed n folders; false when they have not within a minute,
+    // so that a fault fails the test instead of hanging it.
+    bool wait_for(qsizetype n) {
+        std::unique_lock lock(mutex_);
+        return changed_.wait_for(lock, std::chrono::minutes(1),
+                                 [&] { return listed_.size() >= n; });
+    }
+    QStringList listed() {
+        const std::lock_guard lock(mutex_);
+        return listed_;
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    QStringList listed_;
+};
 
 // The order a scan must follow, worked out independently with one lstat per entry: a folder's
 // own files (and links to files) in its listing order, then each real subfolder in listing order,
@@ -84,7 +119,10 @@ QStringList expected_order(const TempTree& tree) {
     return out;
 }
 
-TEST(FolderScan, TheWorkedExample) {
+// The cases that hold whatever the number of helpers.
+class FolderScanTest : public ::testing::TestWithParam<int> {};
+
+TEST_P(FolderScanTest, TheWorkedExample) {
     TempTree tree;
     tree.file("r1");
     tree.file("r2");
@@ -105,10 +143,10 @@ TEST(FolderScan, TheWorkedExample) {
             expected << QStringLiteral("\\B\\b1");
         }
     }
-    EXPECT_EQ(scan(tree.root()), expected);
+    EXPECT_EQ(scan(tree.root(), GetParam()), expected);
 }
 
-TEST(FolderScan, FollowsTheListingOrderOfEveryFolder) {
+TEST_P(FolderScanTest, FollowsTheListingOrderOfEveryFolder) {
     // Enough names that the listing order is not the order of creation.
     TempTree tree;
     for (int i = 0; i < 40; ++i) {
@@ -123,10 +161,10 @@ TEST(FolderScan, FollowsTheListingOrderOfEveryFolder) {
     }
     const QStringList expected = expected_order(tree);
     ASSERT_EQ(expected.size(), 40 + 6 * 24);
-    EXPECT_EQ(scan(tree.root()), expected);
+    EXPECT_EQ(scan(tree.root(), GetParam()), expected);
 }
 
-TEST(FolderScan, RelativePathIsTheFullPathLessRootLenCharacters) {
+TEST_P(FolderScanTest, RelativePathIsTheFullPathLessRootLenCharacters) {
     TempTree tree;
     tree.file("top.txt");
     tree.file("A/B/low.txt");
@@ -136,31 +174,32 @@ TEST(FolderScan, RelativePathIsTheFullPathLessRootLenCharacters) {
     for (const qsizetype root_len : {qsizetype(0), root.size() - 3, root.size(), root.size() + 2}) {
         SCOPED_TRACE(root_len);
         CompareState state;
-        state.root_len = root_len;
         PathList list;
-        collect_files(state, root, QStringLiteral("*.*"), list);
+        FolderScan(state.file_system, root, root_len, QStringLiteral("*.*"), {}, GetParam())
+            .collect(list);
         ASSERT_EQ(list.last(), 2);
         EXPECT_EQ(list.at(1), full[0].mid(root_len));
         EXPECT_EQ(list.at(2), full[1].mid(root_len));
     }
     // The form the run uses: "\" and the name, "\" before every level.
-    EXPECT_EQ(scan(root), (QStringList{"\\top.txt", "\\A\\B\\low.txt"}));
+    EXPECT_EQ(scan(root, GetParam()), (QStringList{"\\top.txt", "\\A\\B\\low.txt"}));
 }
 
-TEST(FolderScan, ThePatternSelectsFilesButEverySubfolderIsScanned) {
+TEST_P(FolderScanTest, ThePatternSelectsFilesButEverySubfolderIsScanned) {
     TempTree tree;
     tree.file("a.txt");
     tree.file("b.bin");
     tree.file("S.bin/c.txt");
     tree.file("S.bin/d.bin");
     CompareState state;
-    state.root_len = tree.root().size();
     PathList list;
-    collect_files(state, tree.root(), QStringLiteral("*.txt"), list);
+    FolderScan(state.file_system, tree.root(), tree.root().size(), QStringLiteral("*.txt"), {},
+               GetParam())
+        .collect(list);
     EXPECT_EQ(entries(list), (QStringList{"\\a.txt", "\\S.bin\\c.txt"}));
 }
 
-TEST(FolderScan, HiddenSystemAndLinkedEntries) {
+TEST_P(FolderScanTest, HiddenSystemAndLinkedEntries) {
     TempTree tree;
     tree.file("keep.txt", "k");
     tree.file("sub/s.txt", "s");
@@ -176,13 +215,13 @@ TEST(FolderScan, HiddenSystemAndLinkedEntries) {
     tree.link("loop_a", tree.path("loop_b"));        // a loop of links to each other
     tree.link("loop_b", tree.path("loop_a"));
     tree.link("dangling", tree.path("missing"));
-    const QStringList got = scan(tree.root());
+    const QStringList got = scan(tree.root(), GetParam());
     EXPECT_EQ(QSet<QString>(got.begin(), got.end()),
               (QSet<QString>{"\\keep.txt", "\\link_file", "\\sub\\s.txt"}));
     EXPECT_EQ(got, expected_order(tree));
 }
 
-TEST(FolderScan, RootsWithNothingToList) {
+TEST_P(FolderScanTest, RootsWithNothingToList) {
     TempTree tree;
     tree.folder("empty");
     tree.folder("only_folders/a/b/c");
@@ -191,23 +230,23 @@ TEST(FolderScan, RootsWithNothingToList) {
     tree.file("a_file");
     for (const char* root : {"empty", "only_folders", "only_hidden", "missing", "a_file"}) {
         SCOPED_TRACE(root);
-        EXPECT_TRUE(scan(tree.root() + u'\\' + QLatin1String(root)).isEmpty());
+        EXPECT_TRUE(scan(tree.root() + u'\\' + QLatin1String(root), GetParam()).isEmpty());
     }
 }
 
-TEST(FolderScan, TheRootMayBeALink) {
+TEST_P(FolderScanTest, TheRootMayBeALink) {
     TempTree tree;
     tree.file("real/x");
     tree.file("real/y/z");
     tree.link("alias", tree.path("real"));
-    EXPECT_EQ(scan(tree.root() + QStringLiteral("\\alias")),
-              scan(tree.root() + QStringLiteral("\\real")));
-    EXPECT_EQ(scan(tree.root() + QStringLiteral("\\alias")).size(), 2);
+    EXPECT_EQ(scan(tree.root() + QStringLiteral("\\alias"), GetParam()),
+              scan(tree.root() + QStringLiteral("\\real"), GetParam()));
+    EXPECT_EQ(scan(tree.root() + QStringLiteral("\\alias"), GetParam()).size(), 2);
 }
 
 // Every listed path reaches its own file, except a name with "\" in it, which reaches none and
 // is reported by the run. A folder with "\" in its name is not read as the two levels it spells.
-TEST(FolderScan, NamesWithABackslashOrNotUtf8) {
+TEST_P(FolderScanTest, NamesWithABackslashOrNotUtf8) {
     TempTree tree;
     tree.native_file("back\\slash", "1");
     ASSERT_EQ(::mkdir(tree.native(QString()).append("/x\\y").constData(), 0755), 0);
@@ -225,7 +264,7 @@ TEST(FolderScan, NamesWithABackslashOrNotUtf8) {
         {QStringLiteral("\\caf") + QChar(0xDCE9), 5},
         {QStringLiteral("\\caf\u00e9"), 6},
     };
-    const QStringList got = scan(tree.root());
+    const QStringList got = scan(tree.root(), GetParam());
     FileSystem fs;
     std::map<QString, std::optional<qint64>> size_of;
     for (const QString& relative : got) {
@@ -235,7 +274,7 @@ TEST(FolderScan, NamesWithABackslashOrNotUtf8) {
     EXPECT_EQ(got.size(), 5);
 }
 
-TEST(FolderScan, AFolderThatVanishesDuringTheScanIsSkipped) {
+TEST(FolderScan, AFolderThatVanishesBeforeItsTurnIsSkippedWithoutHelpers) {
     TempTree tree;
     tree.file("root.txt");
     for (const char* folder : {"one", "two", "three"}) {
@@ -258,77 +297,198 @@ TEST(FolderScan, AFolderThatVanishesDuringTheScanIsSkipped) {
         }
     }
     int calls = 0;
-    const QStringList got = scan(tree.root(), [&] {
+    std::vector<QString> unreadable;
+    ScanHooks hooks;
+    hooks.progress = [&] {
         if (++calls == 2) {
             ASSERT_TRUE(QDir(tree.path(doomed)).removeRecursively());
         }
-    });
+    };
+    hooks.unreadable = [&](const QString& folder) { unreadable.push_back(folder); };
+    const QStringList got = scan(tree.root(), 0, hooks);
     EXPECT_EQ(got, expected);
     EXPECT_EQ(got.size(), 5);
+    EXPECT_TRUE(unreadable.empty());  // a folder that is gone is no folder that cannot be read
 }
 
-TEST(FolderScan, AFolderThatCannotBeReadIsSkippedSilently) {
+// A tree of 1 + 12 + 72 + 216 folders, two files in each.
+void make_wide_tree(TempTree& tree) {
+    for (int a = 0; a < 12; ++a) {
+        const QString top = QStringLiteral("top %1").arg(a);
+        tree.file(QStringLiteral("r%1").arg(a));
+        for (int b = 0; b < 6; ++b) {
+            const QString mid = QStringLiteral("%1/mid%2").arg(top).arg(b);
+            for (int c = 0; c < 3; ++c) {
+                const QString low = QStringLiteral("%1/low%2").arg(mid).arg(c);
+                tree.file(low + QStringLiteral("/x"));
+                tree.file(low + QStringLiteral("/y.txt"), "y");
+            }
+            tree.file(mid + QStringLiteral("/m1"));
+            tree.file(mid + QStringLiteral("/m2"));
+        }
+        tree.file(top + QStringLiteral("/t1"));
+        tree.file(top + QStringLiteral("/t2"));
+    }
+}
+constexpr int kWideFolders = 1 + 12 + 72 + 216;
+
+TEST(FolderScan, ManyHelpersKeepTheOrderOfOneThread) {
+    TempTree tree;
+    make_wide_tree(tree);
+    tree.file("r_last");
+    const QStringList expected = expected_order(tree);
+    ASSERT_EQ(expected.size(), 13 + 12 * 2 + 72 * 2 + 216 * 2);
+    EXPECT_EQ(scan(tree.root(), 0), expected);
+
+    // Helpers racing the scan, which lists a folder itself when no helper has begun it.
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE(round);
+        ASSERT_EQ(scan(tree.root(), 8), expected);
+    }
+
+    // The helpers list every folder before the scan takes the first one.
+    AheadWatch watch;
+    ScanHooks hooks;
+    hooks.listed_ahead = watch.hook();
+    bool first = true;
+    hooks.progress = [&] {
+        if (std::exchange(first, false)) {
+            EXPECT_TRUE(watch.wait_for(kWideFolders));
+        }
+    };
+    EXPECT_EQ(scan(tree.root(), 8, hooks), expected);
+    const QStringList listed = watch.listed();
+    EXPECT_EQ(listed.size(), kWideFolders);
+    EXPECT_EQ(QSet<QString>(listed.begin(), listed.end()).size(), kWideFolders);
+}
+
+// A folder listed ahead and changed before its turn is seen as it was when it was listed, unless
+// something held the scan meanwhile: then it is read as it is now. Without helpers nothing is
+// listed ahead, so the change is always seen.
+TEST(FolderScan, AFolderChangedBeforeItsTurn) {
+    struct Row {
+        int helpers;
+        int change_at;  // the progress call at which the tree changes
+        bool held;      // that call counts as a hold
+        bool seen;      // the scan sees the change
+    };
+    const Row rows[] = {
+        {0, 1, false, true},   {0, 40, true, true}, {8, 1, false, false},  {8, 1, true, true},
+        {8, 40, false, false}, {8, 40, true, true}, {1, 40, false, false}, {1, 40, true, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(::testing::Message() << "helpers " << row.helpers << ", call " << row.change_at
+                                          << ", held " << row.held);
+        TempTree tree;
+        make_wide_tree(tree);
+        // The last top folder in the scan's order comes long after call 40.
+        QString last_top;
+        for (const QString& name : tree.listing_order("")) {
+            if (name.startsWith(QLatin1String("top "))) {
+                last_top = name;
+            }
+        }
+        QString doomed;
+        for (const QString& name : tree.listing_order(last_top)) {
+            if (doomed.isEmpty() && name.startsWith(QLatin1String("mid"))) {
+                doomed = last_top + u'/' + name;
+            }
+        }
+        const QStringList before = expected_order(tree);
+
+        AheadWatch watch;
+        std::uint64_t holds = 0;
+        int calls = 0;
+        QStringList after;
+        ScanHooks hooks;
+        hooks.listed_ahead = watch.hook();
+        hooks.holds = [&] { return holds; };
+        hooks.progress = [&] {
+            ++calls;
+            if (calls == 1 && row.helpers > 0) {
+                EXPECT_TRUE(watch.wait_for(kWideFolders));
+            }
+            if (calls == row.change_at) {
+                tree.file(last_top + QStringLiteral("/new file"), "n");
+                tree.file(last_top + QStringLiteral("/mid0/low0/new too"), "n");
+                tree.file(QStringLiteral("new/x"), "x");  // nothing below the root is taken yet
+                EXPECT_TRUE(QDir(tree.path(doomed)).removeRecursively());
+                after = expected_order(tree);
+                if (row.held) {
+                    ++holds;
+                }
+            }
+        };
+        const QStringList got = scan(tree.root(), row.helpers, hooks);
+        ASSERT_NE(after, before);
+        if (row.change_at == 1) {
+            EXPECT_EQ(got, row.seen ? after : before);
+        } else {
+            // The root was taken before the change, so its new folder is not there.
+            QStringList expected;
+            for (const QString& path : row.seen ? after : before) {
+                if (!path.startsWith(QLatin1String("\\new\\"))) {
+                    expected << path;
+                }
+            }
+            EXPECT_EQ(got, expected);
+        }
+    }
+}
+
+// A folder that cannot be read is left out with everything below it, and is reported at its
+// turn, in the scan's order, with its full path.
+TEST(FolderScan, AFolderThatCannotBeReadIsLeftOutAndReported) {
     TempTree tree;
     tree.file("before.txt");
     tree.file("open1/a");
+    tree.file("open1/inner/x");
+    tree.file("open1/inner/shut/y");
     tree.file("open2/b");
     tree.file("locked/secret");
     tree.file("locked/inner/deeper");
     QStringList expected;
     for (const QString& path : expected_order(tree)) {
-        if (!path.startsWith(QStringLiteral("\\locked\\"))) {
+        if (!path.startsWith(QStringLiteral("\\locked\\")) &&
+            !path.startsWith(QStringLiteral("\\open1\\inner\\shut\\"))) {
             expected << path;
         }
     }
-    ASSERT_EQ(expected.size(), 3);
-    ASSERT_EQ(::chmod(tree.native(QString()).constData(), 0755), 0);
-
-    if (::geteuid() != 0) {
-        ASSERT_EQ(::chmod(tree.native("locked").constData(), 0), 0);
-        const QStringList got = scan(tree.root());
-        ::chmod(tree.native("locked").constData(), 0755);
-        EXPECT_EQ(got, expected);
-        return;
-    }
-
-    // Root reads every folder, so the scan runs in a child that has become nobody.
-    const passwd* nobody = ::getpwnam("nobody");
-    if (nobody == nullptr) {
-        GTEST_SKIP() << "no user nobody to drop privileges to";
-    }
-    ASSERT_EQ(::chmod(tree.native("locked").constData(), 0700), 0);
-    int pipe_fds[2];
-    ASSERT_EQ(::pipe(pipe_fds), 0);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        ::close(pipe_fds[0]);
-        if (::setgroups(0, nullptr) != 0 ||
-            ::setresgid(nobody->pw_gid, nobody->pw_gid, nobody->pw_gid) != 0 ||
-            ::setresuid(nobody->pw_uid, nobody->pw_uid, nobody->pw_uid) != 0) {
-            ::_exit(2);
+    ASSERT_EQ(expected.size(), 4);
+    QStringList expected_unreadable;
+    for (const QString& name : tree.listing_order("")) {
+        if (name == QLatin1String("locked")) {
+            expected_unreadable << tree.root() + QStringLiteral("\\locked");
+        } else if (name == QLatin1String("open1")) {
+            expected_unreadable << tree.root() + QStringLiteral("\\open1\\inner\\shut");
         }
-        const QByteArray out = scan(tree.root()).join(u'\n').toUtf8();
-        const bool written =
-            ::write(pipe_fds[1], out.constData(), static_cast<size_t>(out.size())) == out.size();
-        ::_exit(written ? 0 : 3);
     }
-    ::close(pipe_fds[1]);
-    QByteArray out;
-    char buffer[4096];
-    ssize_t n;
-    while ((n = ::read(pipe_fds[0], buffer, sizeof buffer)) > 0) {
-        out.append(buffer, n);
-    }
-    ::close(pipe_fds[0]);
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    ASSERT_EQ(WEXITSTATUS(status), 0);
-    EXPECT_EQ(QString::fromUtf8(out).split(u'\n'), expected);
+    // The unprivileged user must reach the tree (a temporary folder is private).
+    ASSERT_EQ(::chmod(tree.native(QString()).constData(), 0755), 0);
+    ASSERT_EQ(::chmod(tree.native("locked").constData(), 0), 0);
+    ASSERT_EQ(::chmod(tree.native("open1/inner/shut").constData(), 0), 0);
+
+    // The scan and its reports, as lines: the paths, "--", the folders that cannot be read, and
+    // the same for a root that cannot be read.
+    const auto scanned = [&](const QString& root) {
+        QStringList unreadable;
+        ScanHooks hooks;
+        hooks.unreadable = [&](const QString& folder) { unreadable << folder; };
+        const QStringList got = scan(root, 0, hooks);
+        return got.join(u'\n') + QStringLiteral("\n--\n") + unreadable.join(u'\n');
+    };
+    const std::optional<QByteArray> out = testing::run_unprivileged([&] {
+        return (scanned(tree.root()) + QStringLiteral("\n==\n") +
+                scanned(tree.root() + QStringLiteral("\\locked")))
+            .toUtf8();
+    });
+    ASSERT_TRUE(out.has_value()) << "the unprivileged scan did not finish";
+    EXPECT_EQ(QString::fromUtf8(*out),
+              expected.join(u'\n') + QStringLiteral("\n--\n") + expected_unreadable.join(u'\n') +
+                  QStringLiteral("\n==\n\n--\n") + tree.root() + QStringLiteral("\\locked"));
 }
 
-TEST(FolderScan, FoldersPastTheLongestPathAreSkipped) {
+TEST_P(FolderScanTest, FoldersPastTheLongestPathAreReportedAndSkipped) {
     TempTree tree;
     tree.file("after/x");
     // A chain of folders, each holding f, that goes on past the longest path the system takes.
@@ -336,6 +496,7 @@ TEST(FolderScan, FoldersPastTheLongestPathAreSkipped) {
     QByteArray native = tree.native(QString());
     QString relative;
     QStringList reachable;
+    QStringList too_long;
     int fd = ::open(native.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     ASSERT_GE(fd, 0);
     int levels = 0;
@@ -352,19 +513,31 @@ TEST(FolderScan, FoldersPastTheLongestPathAreSkipped) {
         ::close(file);
         if (native.size() < PATH_MAX) {
             reachable << relative + QStringLiteral("\\f");
+        } else {
+            too_long << tree.root() + relative;
         }
         ++levels;
     }
     ::close(fd);
     ASSERT_LT(reachable.size(), levels);  // the chain does go past the limit
 
-    const QStringList got = scan(tree.root());
+    QStringList unreadable;
+    ScanHooks hooks;
+    hooks.unreadable = [&](const QString& folder) { unreadable << folder; };
+    const QStringList got = scan(tree.root(), GetParam(), hooks);
     QStringList expected = reachable;
     expected << QStringLiteral("\\after\\x");
     EXPECT_EQ(QSet<QString>(got.begin(), got.end()),
               QSet<QString>(expected.begin(), expected.end()));
     EXPECT_EQ(got.size(), expected.size());
+    // Only the first folder past the limit is seen at all.
+    EXPECT_EQ(unreadable, QStringList{too_long.constFirst()});
 }
+
+INSTANTIATE_TEST_SUITE_P(Helpers, FolderScanTest, ::testing::ValuesIn(kHelperCounts),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return std::to_string(info.param) + "_helpers";
+                         });
 
 TEST(InList, MatchesExactlyWithSlotZeroIncluded) {
     PathList list;
