@@ -135,13 +135,52 @@ bench_elapsed() {
   awk -v a="$1" -v b="$EPOCHREALTIME" 'BEGIN { printf "%.6f", b - a }'
 }
 
-# bench_time OUT COMMAND...: runs COMMAND with its stdout in the file OUT, sets BENCH_SECONDS to
-# its wall time and returns its status.
+# ---- cores and the page cache -------------------------------------------------------------------
+
+# The cores that timed commands may use: all of them, or the first $BENCH_CORES (bench/run --cores).
+bench_cpu_list() {
+  if [ -n "${BENCH_CORES:-}" ]; then
+    echo "0-$((BENCH_CORES - 1))"
+  fi
+}
+
+# bench_pinned COMMAND...: runs COMMAND (a program or a shell function, pipelines included) in a
+# subshell pinned to the cores of bench_cpu_list, so that Quorlin and its peer get the same cores.
+# Everything the command starts inherits the pinning.
+bench_pinned() {
+  local cpus
+  cpus=$(bench_cpu_list)
+  (
+    if [ -n "$cpus" ]; then
+      taskset -cp "$cpus" "$BASHPID" >/dev/null || exit 125
+    fi
+    "$@"
+  )
+}
+
+# Why the page cache cannot be dropped here, or nothing when it can: dropping it needs root.
+bench_cold_unavailable() {
+  if [ "$(id -u)" != 0 ]; then
+    echo "dropping the page cache needs root"
+  elif [ ! -w /proc/sys/vm/drop_caches ]; then
+    echo "/proc/sys/vm/drop_caches cannot be written here"
+  fi
+}
+
+# Writes out dirty data and drops the page cache, dentries and inodes, so that the next command
+# reads everything from the device.
+bench_drop_cache() {
+  sync
+  sysctl -q -w vm.drop_caches=3 || bench_die "dropping the page cache failed"
+}
+
+# bench_time OUT COMMAND...: runs COMMAND pinned (bench_pinned) with its stdout in the file OUT,
+# sets BENCH_SECONDS to its wall time and returns its status.
 bench_time() {
   local out=$1
   shift
   local t0=$EPOCHREALTIME status=0
-  "$@" >"$out" || status=$?
+  bench_pinned "$@" >"$out" || status=$?
   BENCH_SECONDS=$(bench_elapsed "$t0")
   return $status
 }
@@ -167,6 +206,7 @@ bench_max() {
 
 # bench_emit NAME QUORLIN_S PEER PEER_S LIMIT PEAK_MIB [FAILURE]: prints the case's one line,
 #   CASE NAME quorlin_s=.. PEER_s=.. ratio=QUORLIN_S/PEER_S limit=LIMIT peak_mib=.. PASS|FAIL
+# with cores=N before the verdict when the run is pinned to N cores.
 # It passes when the ratio is at most LIMIT and FAILURE is empty (a failed check, a memory bound
 # exceeded...; FAILURE is explained on stderr). Returns 1 on FAIL. A case with a line of its own form
 # (a budget instead of a peer, say) calls it with PEER=budget and PEER_S the budget.
@@ -179,8 +219,12 @@ bench_emit() {
   local ratio
   ratio=$(awk -v q="$quorlin_s" -v p="$peer_s" 'BEGIN {
     if (p > 0) printf "%.3f", q / p; else print "inf" }')
-  printf 'CASE %s quorlin_s=%.3f %s_s=%.3f ratio=%s limit=%s peak_mib=%.1f %s\n' \
-    "$name" "$quorlin_s" "$peer" "$peer_s" "$ratio" "$limit" "$peak" "$verdict"
+  local cores=""
+  if [ -n "${BENCH_CORES:-}" ]; then
+    cores=" cores=$BENCH_CORES"
+  fi
+  printf 'CASE %s quorlin_s=%.3f %s_s=%.3f ratio=%s limit=%s peak_mib=%.1f%s %s\n' \
+    "$name" "$quorlin_s" "$peer" "$peer_s" "$ratio" "$limit" "$peak" "$cores" "$verdict"
   if [ -n "$failure" ]; then
     bench_log "$name: $failure"
   fi
@@ -198,10 +242,15 @@ bench_defined() {
 # and case_check on both outputs; then medians, case_verdict, and the line. Without case_peer the
 # peer's time is case_peer_s (a fixed budget) or else the peer_s= that case_quorlin prints (a peer
 # measured in the same process). case_quorlin_key names another field to take as Quorlin's time.
+# On fewer cores (bench/run --cores N), case_limit_on_cores N may print another limit.
 bench_standard_case() {
   local name=$1
   local rounds=${case_rounds:-$BENCH_ROUNDS}
   local limit=${case_limit:?the case sets case_limit}
+  if [ -n "${BENCH_CORES:-}" ] && bench_defined case_limit_on_cores; then
+    limit=$(case_limit_on_cores "$BENCH_CORES")
+    limit=${limit:-$case_limit}
+  fi
   local peer=${case_peer_name:?the case sets case_peer_name}
   local key=${case_quorlin_key:-wall_s}
   local work=$BENCH_WORK/$name

@@ -16,10 +16,10 @@ case_main() {
   for ((r = 1; r <= rounds; r++)); do
     local size_out=$work/size.$r big_out=$work/big.$r
     bench_warm_meta "$tree_left" "$tree_right"
-    BENCH_LEFT=$tree_left BENCH_RIGHT=$tree_right run_quorlin --ignore-content >"$size_out" ||
+    BENCH_LEFT=$tree_left BENCH_RIGHT=$tree_right bench_pinned run_quorlin --ignore-content >"$size_out" ||
       failure="the size-only run failed in round $r"
     bench_warm_data "$big_left" "$big_right"
-    BENCH_LEFT=$big_left BENCH_RIGHT=$big_right run_quorlin >"$big_out" ||
+    BENCH_LEFT=$big_left BENCH_RIGHT=$big_right bench_pinned run_quorlin >"$big_out" ||
       failure="the content run failed in round $r"
     [ -z "$failure" ] || break
     local a b

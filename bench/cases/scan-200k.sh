@@ -3,7 +3,7 @@
 # find listing the same trees with its output counted.
 
 case_peer_name="find"
-case_limit=1.5
+case_limit=0.5
 
 case_prepare() {
   bench_tree_pair 200000

@@ -8,6 +8,13 @@ source "$BENCH_HERE/run_common.sh"
 case_peer_name="rsync"
 case_limit=1.2
 
+# On two cores or fewer (bench/run --cores 2) the helpers have little room: a looser limit.
+case_limit_on_cores() {
+  if (($1 <= 2)); then
+    echo 0.4
+  fi
+}
+
 case_prepare() {
   bench_tree_pair 200000
 }
