@@ -5,8 +5,14 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QMap>
 #include <QThread>
+
+#include <fcntl.h>
+#include <limits.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <iterator>
@@ -401,6 +407,81 @@ TEST_F(ComparisonRun, FilesOfFourGibibytesAreTabledWithTheirSizes) {
     run_comparison(ctx);
     EXPECT_EQ(entries(state.content_diff), QStringList({sizes}));
     EXPECT_TRUE(view.statuses.contains(QStringLiteral("Checking 101/4294967303 b...")));
+}
+
+// Makes below the folder native a chain of folders named top, then 200 letters d a level, each
+// holding a file f, going on past the longest path the system takes. Returns the relative paths
+// of the files that can be listed, and sets too_long to the relative path of the first folder
+// that cannot be.
+QStringList make_chain(const QByteArray& native, const QByteArray& top, QString& too_long) {
+    QStringList reachable;
+    const QByteArray name(200, 'd');
+    QByteArray path = native;
+    QString relative;
+    int fd = ::open(native.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    for (QByteArray level = top; fd >= 0 && path.size() < PATH_MAX + 300; level = name) {
+        if (::mkdirat(fd, level.constData(), 0755) != 0) {
+            break;
+        }
+        const int next = ::openat(fd, level.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ::close(fd);
+        fd = next;
+        path += '/' + level;
+        relative += u'\\' + QString::fromLatin1(level);
+        const int file = ::openat(fd, "f", O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+        if (file >= 0) {
+            ::close(file);
+        }
+        if (path.size() < PATH_MAX) {
+            reachable << relative + QStringLiteral("\\f");
+        } else if (too_long.isEmpty()) {
+            too_long = relative;
+        }
+    }
+    if (fd >= 0) {
+        ::close(fd);
+    }
+    return reachable;
+}
+
+TEST_F(ComparisonRun, FoldersThatCannotBeReadAreSaidDuringTheScans) {
+    left(QStringLiteral("shared"), "s");
+    right(QStringLiteral("shared"), "s");
+    // The same two chains on both sides: the first folder of each past the limit.
+    QString too_long[2];
+    QStringList reachable;
+    for (int k = 0; k < 2; ++k) {
+        const QByteArray top = "deep" + QByteArray::number(k);
+        reachable += make_chain(tree.native(QStringLiteral("a")), top, too_long[k]);
+        QString same;
+        make_chain(tree.native(QStringLiteral("b")), top, same);
+        ASSERT_EQ(same, too_long[k]);
+    }
+    // The files below the limit, on either side, are in no list, so the only path only on the
+    // right is this one.
+    right(QStringLiteral("deep0/inside"), "i");
+
+    run_comparison(ctx);
+
+    QStringList lines{kStart};
+    // Left first, each tree in the scan's order: deep0 and deep1 in the listing order of its root.
+    for (const QString& root : {left_root(), right_root()}) {
+        const QStringList order = tree.listing_order(QFileInfo(root).fileName());
+        const bool deep0_first = order.indexOf("deep0") < order.indexOf("deep1");
+        for (const int k : {deep0_first ? 0 : 1, deep0_first ? 1 : 0}) {
+            lines << root + too_long[k] +
+                         QStringLiteral(" cannot be read; what it holds is left out.");
+        }
+    }
+    lines << kScanned;
+    for (const QString& path : state.left_files) {
+        lines << path + QStringLiteral(" has the same size.");
+    }
+    const int pairs = static_cast<int>(reachable.size()) + 1;
+    EXPECT_EQ(view.log, lines + report(pairs, pairs, 0, 0, 1, true));
+    EXPECT_EQ(state.left_files.last(), pairs);
+    EXPECT_EQ(entries(state.only_right), QStringList{QStringLiteral("\\deep0\\inside&1")});
+    EXPECT_TRUE(state.only_left.empty());
 }
 
 // ---- Pause, Resume, Stop, Reset and closing at chosen yields ----------------------------------
