@@ -128,12 +128,10 @@ void FolderScan::helper() {
         std::uint64_t epoch = 0;
         {
             std::unique_lock lock(mutex_);
-            // Folders already taken up in this epoch stay where they are.
-            while (!work_.empty() && work_.back()->epoch == epoch_ &&
-                   work_.back()->state != Node::State::Queued) {
-                work_.pop_back();
+            if (!stopping_) {
+                node = next_queued();
             }
-            if (stopping_ || work_.empty()) {
+            if (!node) {
                 // A helper that finds nothing to do ends rather than wait: it never holds a
                 // thread of the pool that other work could use.
                 if (--active_ == 0) {
@@ -141,8 +139,6 @@ void FolderScan::helper() {
                 }
                 return;
             }
-            node = std::move(work_.back());
-            work_.pop_back();
             epoch = epoch_;
             node->state = Node::State::Listing;
             node->epoch = epoch;
@@ -171,21 +167,54 @@ void FolderScan::helper() {
 
 void FolderScan::take(const NodePtr& node) {
     std::unique_lock lock(mutex_);
-    if (node->epoch != epoch_ || node->state == Node::State::Queued) {
-        // No helper has begun it: taking it now is quicker than waiting for one.
-        node->state = Node::State::Listing;
-        node->epoch = epoch_;
-        node->files.clear();
-        node->subfolders.clear();
-        lock.unlock();
-        list(*node);
-        lock.lock();
-        const int more = publish(node);
+    for (;;) {
+        if (node->epoch != epoch_ || node->state == Node::State::Queued) {
+            // No helper has begun it: taking it now is quicker than waiting for one.
+            list_here(node, lock);
+            return;
+        }
+        if (node->state == Node::State::Done) {
+            return;
+        }
+        // A helper is at it. Rather than wait, this thread lists the next folder that no helper
+        // has begun, so that the two do not take turns at the same folder.
+        NodePtr other = next_queued();
+        if (!other) {
+            done_.wait(lock, [&node] { return node->state == Node::State::Done; });
+            return;
+        }
+        list_here(other, lock);
+    }
+}
+
+FolderScan::NodePtr FolderScan::next_queued() {
+    // Folders already taken up in this epoch stay where they are.
+    while (!work_.empty() && work_.back()->epoch == epoch_ &&
+           work_.back()->state != Node::State::Queued) {
+        work_.pop_back();
+    }
+    if (work_.empty()) {
+        return nullptr;
+    }
+    NodePtr node = std::move(work_.back());
+    work_.pop_back();
+    return node;
+}
+
+void FolderScan::list_here(const NodePtr& node, std::unique_lock<std::mutex>& lock) {
+    node->state = Node::State::Listing;
+    node->epoch = epoch_;
+    node->files.clear();
+    node->subfolders.clear();
+    lock.unlock();
+    list(*node);
+    lock.lock();
+    const int more = publish(node);
+    if (more > 0) {
         lock.unlock();
         start_helpers(more);
-        return;
+        lock.lock();
     }
-    done_.wait(lock, [&node] { return node->state == Node::State::Done; });
 }
 
 void FolderScan::drop_ahead(const NodePtr& next, const std::vector<Frame>& frames) {

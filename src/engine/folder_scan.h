@@ -77,6 +77,10 @@ private:
     void helper();
     // Takes node at its turn: listed by a helper, or by this thread when none has begun it.
     void take(const NodePtr& node);
+    // The nearest folder to list that nobody has begun, taken off the work; called under the lock.
+    NodePtr next_queued();
+    // Lists node on this thread and publishes it; called, and returns, under the lock.
+    void list_here(const NodePtr& node, std::unique_lock<std::mutex>& lock);
     // Forgets every listing of the folders not yet taken (next and those after it in the walk)
     // and queues them again, nearest first.
     void drop_ahead(const NodePtr& next, const std::vector<Frame>& frames);
