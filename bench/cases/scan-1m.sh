@@ -1,5 +1,5 @@
 # shellcheck shell=bash disable=SC2034
-# scan-1m: collect_files over both trees of the 1,000,000-file pair, as a run scans them, against
+# scan-1m: the scans of both trees of the 1,000,000-file pair, as a run scans them, against
 # find listing the same trees with its output counted.
 
 source "$BENCH_HERE/cases/scan-200k.sh"

@@ -1,5 +1,5 @@
 # shellcheck shell=bash disable=SC2034
-# scan-200k: collect_files over both trees of the 200,000-file pair, as a run scans them, against
+# scan-200k: the scans of both trees of the 200,000-file pair, as a run scans them, against
 # find listing the same trees with its output counted.
 
 case_peer_name="find"

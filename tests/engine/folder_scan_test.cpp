@@ -144,6 +144,13 @@ TEST_P(FolderScanTest, TheWorkedExample) {
         }
     }
     EXPECT_EQ(scan(tree.root(), GetParam()), expected);
+
+    // The same through collect_files, with root_len and the helpers as the run has them.
+    CompareState state;
+    state.root_len = tree.root().size();
+    PathList list;
+    collect_files(state, tree.root(), QStringLiteral("*.*"), list);
+    EXPECT_EQ(entries(list), expected);
 }
 
 TEST_P(FolderScanTest, FollowsTheListingOrderOfEveryFolder) {
