@@ -484,6 +484,28 @@ TEST_F(ComparisonRun, FoldersThatCannotBeReadAreSaidDuringTheScans) {
     EXPECT_TRUE(state.only_left.empty());
 }
 
+// The right tree is listed ahead while the left one is taken; a change to it while the scans were
+// held (a scripted action stands for a box the user had open) is seen.
+TEST_F(ComparisonRun, TheRightTreeChangedWhileTheScansWereHeldIsReadAsItIsThen) {
+    constexpr int kLeftFolders = 120;
+    for (int i = 0; i < kLeftFolders; ++i) {
+        left(QStringLiteral("L%1/f").arg(i), "f");
+    }
+    right(QStringLiteral("R/y"), "y");
+    right(QStringLiteral("R/S/z"), "z");
+    // The last repaint of the left scan: its root and every folder below it come first.
+    ui.at_pump(kLeftFolders + 1, [this] {
+        right(QStringLiteral("R/new"), "n");
+        ASSERT_TRUE(QDir(tree.path(QStringLiteral("b/R/S"))).removeRecursively());
+    });
+    run_comparison(ctx);
+    EXPECT_EQ(pumps(PumpMode::PaintOnly), kLeftFolders + 1 + 2);
+    QStringList only_right = entries(state.only_right);
+    only_right.sort();
+    EXPECT_EQ(only_right, (QStringList{QStringLiteral("\\R\\new&1"), QStringLiteral("\\R\\y&1")}));
+    EXPECT_EQ(state.n_only_left, kLeftFolders);
+}
+
 // ---- Pause, Resume, Stop, Reset and closing at chosen yields ----------------------------------
 
 class RunControlDuringRun : public ComparisonRun {
