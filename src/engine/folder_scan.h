@@ -40,10 +40,11 @@ struct ScanHooks {
 //
 // Helper threads of the file pool list folders ahead of the scan's turn: each folder in one read,
 // its files and its subfolders, which gives them the subfolders to list next. The thread that
-// calls collect() takes the listings in the order above, lists a folder itself when no helper has
-// begun it yet, and is the only one that calls the hooks other than listed_ahead. A folder listed
-// ahead is seen as it was when it was listed, unless hooks.holds moved since. With no helpers the
-// calling thread lists every folder at its turn.
+// calls collect() takes the listings in the order above; it lists a folder itself when no helper
+// has begun it, and while a helper is at the one it needs it lists the next one no helper has
+// begun. It alone calls the hooks other than listed_ahead. A folder listed ahead is seen as it was
+// when it was listed, unless hooks.holds moved since. With no helpers (one core, or a process
+// forked from one that had them) the calling thread lists every folder at its turn.
 class FolderScan {
 public:
     // Helpers begin listing at once. The hooks are kept for the whole scan.
