@@ -237,7 +237,12 @@ TEST_P(FolderScanTest, RootsWithNothingToList) {
     tree.file("a_file");
     for (const char* root : {"empty", "only_folders", "only_hidden", "missing", "a_file"}) {
         SCOPED_TRACE(root);
-        EXPECT_TRUE(scan(tree.root() + u'\\' + QLatin1String(root), GetParam()).isEmpty());
+        // Nothing here is a folder that cannot be read: a missing one, or a file, is no folder.
+        QStringList unreadable;
+        ScanHooks hooks;
+        hooks.unreadable = [&](const QString& folder) { unreadable << folder; };
+        EXPECT_TRUE(scan(tree.root() + u'\\' + QLatin1String(root), GetParam(), hooks).isEmpty());
+        EXPECT_TRUE(unreadable.isEmpty());
     }
 }
 
