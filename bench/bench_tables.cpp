@@ -111,7 +111,8 @@ int bench_viewer(qsizetype n) {
     const long table_kib = status_kib("VmRSS") - before_table;
 
     BenchUi ui{QString()};
-    TableContext ctx{state, ui, nullptr, [](const QString&) {}, [] { return QString(); }};
+    TableContext ctx{state,    ui, nullptr, [](const QString&) {}, [] { return QString(); },
+                     QString()};
     qsizetype rows = 0;
     const long before_viewer = status_kib("VmRSS");
     reset_peak();
@@ -161,7 +162,7 @@ int bench_export(const std::vector<qsizetype>& sizes, const QString& file) {
     const QString log =
         QStringLiteral("Starting collecting files...\r\nDone. Start comparing...\r\n");
     BenchUi ui(file);
-    TableContext ctx{state, ui, nullptr, [](const QString&) {}, [&log] { return log; }};
+    TableContext ctx{state, ui, nullptr, [](const QString&) {}, [&log] { return log; }, QString()};
 
     Metrics metrics;
     double last_s = 0;

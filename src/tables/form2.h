@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+class QMenu;
 class QPushButton;
 class QTableView;
 
@@ -47,6 +48,32 @@ public:
 
     QTableView* grid() const { return g_; }
     QPushButton* close_button() const { return cbc_; }
+    TableModel* model() const { return model_; }
+
+    enum class Side { Left, Right };
+
+    // The selected cells as tab-separated text, rows by LF, as the cells show them.
+    QString selected_text() const;
+    // Ctrl+C: the selected cells to the clipboard.
+    void copy_selection();
+    // The full native path of a side's file of the row shown at this place; empty when the table
+    // has no file of that side.
+    QString full_path(int row, Side side) const;
+    // What Copy Full Path copies for a row: the path of the side the table lists, or in a table of
+    // pairs the left path and the right path on two lines; shown as any path is shown.
+    QString full_path_text(int row) const;
+    // Opens a side's file of the row with the desktop's default application.
+    void open_file(int row, Side side);
+    // Opens the folder that holds the row's file (the left one where both sides have it).
+    void open_containing_folder(int row);
+    // Starts the file comparison tool on the row's pair.
+    void compare_pair(int row);
+    // Enter or a double-click: compares a pair, or opens the file of a table of one side.
+    void activate_row(int row);
+    // The context menu of a row, built afresh each time.
+    QMenu* make_row_menu(int row);
+    // The width of the fixed column of entry numbers, in pixels.
+    int number_column_width() const;
 
     static constexpr double kCornerWidth = 500;
 
@@ -62,6 +89,11 @@ private:
     void set_headings(const QStringList& headings);
     void unload();
     void lay_out();
+    bool is_pair_table() const;
+    void fit_columns_to_contents();
+    void sort_by_entry_number();
+    void show_row_menu(const QPoint& position);
+    void open_native(const QString& native_path);
 
     TableContext& ctx_;
     QTableView* g_;
@@ -69,6 +101,11 @@ private:
     TableModel* model_;
     QWidget* corner_ = nullptr;
     QString corner_text_;
+    int kind_ = -1;
+    // The roots as they were when the viewer loaded: the viewer never follows later changes.
+    QString left_root_;
+    QString right_root_;
+    int number_width_ = 0;
     bool close_after_load_ = false;
     bool unloaded_ = false;
 };

@@ -65,8 +65,12 @@ protected:
     CompareState state;
     ScriptedUiServices ui;
     QStringList log;
-    TableContext ctx{state, ui, nullptr, [this](const QString& line) { log << line; },
-                     [] { return QString(); }};
+    TableContext ctx{state,
+                     ui,
+                     nullptr,
+                     [this](const QString& line) { log << line; },
+                     [] { return QString(); },
+                     QString()};
 };
 
 TEST_F(Form2Test, EachTableKindHasItsCaptionHeadingsAndCells) {
