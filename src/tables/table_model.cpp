@@ -1,6 +1,7 @@
 #include "tables/table_model.h"
 
 #include "platform/shown_text.h"
+#include "tables/parallel_sort.h"
 
 #include <QCollator>
 
@@ -142,10 +143,16 @@ void TableModel::sort_ascending(int column) {
     if (column == 0) {
         const QCollator collator;
         if (collator.locale() == QLocale::c()) {
-            // Code-unit order: the collation of the C locale.
-            std::sort(order_.begin(), order_.end(), [this](qint32 a, qint32 b) {
-                const int c = field_view(rows_[static_cast<std::size_t>(a)], 0)
-                                  .compare(field_view(rows_[static_cast<std::size_t>(b)], 0));
+            // Code-unit order: the collation of the C locale. The paths side by side, so that a
+            // comparison reads two of them and nothing else.
+            std::vector<QStringView> paths;
+            paths.reserve(n);
+            for (const Row& r : rows_) {
+                paths.push_back(field_view(r, 0));
+            }
+            parallel_sort(order_, [&paths](qint32 a, qint32 b) {
+                const int c =
+                    paths[static_cast<std::size_t>(a)].compare(paths[static_cast<std::size_t>(b)]);
                 return c < 0 || (c == 0 && a < b);
             });
             return;
@@ -156,7 +163,7 @@ void TableModel::sort_ascending(int column) {
         for (const Row& r : rows_) {
             keys.push_back(collator.sortKey(field_view(r, 0).toString()));
         }
-        std::sort(order_.begin(), order_.end(), [&keys](qint32 a, qint32 b) {
+        parallel_sort(order_, [&keys](qint32 a, qint32 b) {
             const int c =
                 keys[static_cast<std::size_t>(a)].compare(keys[static_cast<std::size_t>(b)]);
             return c < 0 || (c == 0 && a < b);
@@ -170,7 +177,7 @@ void TableModel::sort_ascending(int column) {
         const qint64 value = field_view(rows_[i], column).toLongLong(&ok);
         numbers[i] = ok ? value : -1;
     }
-    std::sort(order_.begin(), order_.end(), [&numbers](qint32 a, qint32 b) {
+    parallel_sort(order_, [&numbers](qint32 a, qint32 b) {
         const qint64 x = numbers[static_cast<std::size_t>(a)];
         const qint64 y = numbers[static_cast<std::size_t>(b)];
         return x < y || (x == y && a < b);
