@@ -9,6 +9,25 @@
 
 namespace quorlin {
 
+// The number of threads that the helpers below use.
+inline std::size_t sort_threads() {
+    return static_cast<std::size_t>(std::clamp(QThread::idealThreadCount(), 1, 8));
+}
+
+// Calls work(part, begin, end) for sort_threads() parts of [0, n) that together cover it, each
+// part on a thread of its own, and returns when all are done.
+template <typename Work>
+void run_in_parts(std::size_t n, Work work) {
+    const std::size_t parts = sort_threads();
+    std::vector<std::thread> workers;
+    for (std::size_t p = 0; p < parts; ++p) {
+        workers.emplace_back([&work, n, parts, p] { work(p, n * p / parts, n * (p + 1) / parts); });
+    }
+    for (std::thread& worker : workers) {
+        worker.join();
+    }
+}
+
 // Sorts values by less on up to eight threads: each sorts one stretch, then pairs of stretches are
 // merged, also side by side, until one is left. less is called from several threads at once, so
 // it may only read. The result is that of std::sort with the same strict weak order; for a total

@@ -157,15 +157,28 @@ void TableModel::sort_ascending(int column) {
             });
             return;
         }
-        // Keys made once per row: comparing them is much cheaper than collating two texts.
-        std::vector<QCollatorSortKey> keys;
+        // Keys made once per row: comparing them is much cheaper than collating two texts. Each
+        // thread makes its keys with a collator of its own.
+        const QLocale locale = collator.locale();
+        std::vector<std::vector<QCollatorSortKey>> part_keys(sort_threads());
+        run_in_parts(n, [&](std::size_t part, std::size_t begin, std::size_t end) {
+            const QCollator own(locale);
+            std::vector<QCollatorSortKey>& keys = part_keys[part];
+            keys.reserve(end - begin);
+            for (std::size_t i = begin; i < end; ++i) {
+                keys.push_back(own.sortKey(field_view(rows_[i], 0).toString()));
+            }
+        });
+        std::vector<const QCollatorSortKey*> keys;
         keys.reserve(n);
-        for (const Row& r : rows_) {
-            keys.push_back(collator.sortKey(field_view(r, 0).toString()));
+        for (const std::vector<QCollatorSortKey>& part : part_keys) {
+            for (const QCollatorSortKey& key : part) {
+                keys.push_back(&key);
+            }
         }
         parallel_sort(order_, [&keys](qint32 a, qint32 b) {
             const int c =
-                keys[static_cast<std::size_t>(a)].compare(keys[static_cast<std::size_t>(b)]);
+                keys[static_cast<std::size_t>(a)]->compare(*keys[static_cast<std::size_t>(b)]);
             return c < 0 || (c == 0 && a < b);
         });
         return;

@@ -757,8 +757,16 @@ TEST_F(Form2Test, AClickOnAHeadingSortsAndASecondReverses) {
     // The path in the platform's collation; in the C locale, code-unit order.
     QLocale::setDefault(QLocale::c());
     click(0);
-    QLocale::setDefault(QLocale::system());
     EXPECT_EQ(numbers(), (QStringList{"3", "2", "4", "1"}));
+    // In a language's collation, letter case comes after the letters: \a.txt before \B.txt.
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    click(0);  // reverses the order of the C locale
+    click(1);
+    click(0);
+    QLocale::setDefault(QLocale::system());
+    const QStringList in_english = numbers();
+    EXPECT_LT(in_english.indexOf("2"), in_english.indexOf("3"));
+    EXPECT_LT(in_english.indexOf("4"), in_english.indexOf("3"));
     // The heading of the entry numbers sorts by them.
     QWidget* corner = viewer.grid()->findChild<QAbstractButton*>();
     ASSERT_NE(corner, nullptr);
