@@ -22,6 +22,13 @@ class TableModel;
 //
 // The grid's fixed row and column are the view's horizontal and vertical headers, with "Entry #"
 // in their corner; grid row i >= 1 is model row i - 1, grid column j >= 1 is model column j - 1.
+//
+// Nothing is cut without a sign: columns start as wide as the widest heading, the fixed column as
+// wide as the largest entry number needs (at least 500 twips), a text too long for its cell is
+// elided and every cell's tooltip holds it whole. A click on a heading sorts the rows (the corner
+// sorts by entry number), a second click reverses. From a row the viewer copies, opens either
+// file or its folder, and hands a pair to the file comparison tool; full paths are made from the
+// roots as they were at the load and the entry's own relative path.
 class Form2 : public QDialog {
     Q_OBJECT
 
