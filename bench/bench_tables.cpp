@@ -3,6 +3,12 @@
 //   quorlin_bench_tables viewer N   opens the table viewer (offscreen) on a table of N entries,
 //                                   paints its top and bottom and closes it; then, as the peer,
 //                                   only splits the same entries into their fields
+//   quorlin_bench_tables sort N     opens the viewer (offscreen) on the same table, clicks the Path
+//                                   heading and times the click until the sorted rows are painted;
+//                                   prints the first and the last path shown
+//   quorlin_bench_tables paths N FILE
+//                                   writes the paths of that table to FILE, one a line, for the
+//                                   peer of the sort
 //   quorlin_bench_tables export N... FILE
 //                                   composes and writes the export of a table of each N entries to
 //                                   FILE, five times each (the median counts)
@@ -18,8 +24,10 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QHeaderView>
 #include <QPushButton>
 #include <QTableView>
+#include <QTest>
 #include <QTimer>
 
 #include <algorithm>
@@ -111,7 +119,8 @@ int bench_viewer(qsizetype n) {
     const long table_kib = status_kib("VmRSS") - before_table;
 
     BenchUi ui{QString()};
-    TableContext ctx{state, ui, nullptr, [](const QString&) {}, [] { return QString(); }};
+    TableContext ctx{state,    ui, nullptr, [](const QString&) {}, [] { return QString(); },
+                     QString()};
     qsizetype rows = 0;
     const long before_viewer = status_kib("VmRSS");
     reset_peak();
@@ -153,6 +162,56 @@ int bench_viewer(qsizetype n) {
     return rows == n ? 0 : 1;
 }
 
+int bench_sort(qsizetype n) {
+    CompareState state;
+    fill_table(state.identical, n);
+    BenchUi ui{QString()};
+    TableContext ctx{state,    ui, nullptr, [](const QString&) {}, [] { return QString(); },
+                     QString()};
+    double sort_s = -1;
+    QString first;
+    QString last;
+    QTimer::singleShot(0, [&] {
+        auto* viewer = qobject_cast<Form2*>(QApplication::activeModalWidget());
+        if (viewer == nullptr) {
+            return;
+        }
+        QHeaderView* headings = viewer->grid()->horizontalHeader();
+        viewer->grid()->viewport()->repaint();
+        const QPoint on_path(headings->sectionViewportPosition(0) + headings->sectionSize(0) / 2,
+                             headings->height() / 2);
+        const Stopwatch watch;
+        QTest::mouseClick(headings->viewport(), Qt::LeftButton, {}, on_path);
+        viewer->grid()->viewport()->repaint();
+        sort_s = watch.seconds();
+        first = viewer->cell_text(1, 1);
+        last = viewer->cell_text(viewer->grid_rows() - 1, 1);
+        viewer->close_button()->click();
+    });
+    show_table(ctx, static_cast<int>(TableKind::Identical));
+    print_metrics({{"wall_s", format_seconds(sort_s)},
+                   {"peak_mib", format_mib(peak_mib())},
+                   {"entries", std::to_string(n)},
+                   {"first", first.toStdString()},
+                   {"last", last.toStdString()}});
+    return sort_s >= 0 ? 0 : 1;
+}
+
+int write_paths(qsizetype n, const QString& file) {
+    ResultTable table;
+    fill_table(table, n);
+    QFile out(file);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        return 1;
+    }
+    QByteArray text;
+    for (const QString& entry : table) {
+        text += entry.left(entry.indexOf(u'&')).toUtf8();
+        text += '\n';
+    }
+    return out.write(text) == text.size() ? 0 : 1;
+}
+
 int bench_export(const std::vector<qsizetype>& sizes, const QString& file) {
     CompareState state;
     const qsizetype largest = *std::max_element(sizes.begin(), sizes.end());
@@ -161,7 +220,7 @@ int bench_export(const std::vector<qsizetype>& sizes, const QString& file) {
     const QString log =
         QStringLiteral("Starting collecting files...\r\nDone. Start comparing...\r\n");
     BenchUi ui(file);
-    TableContext ctx{state, ui, nullptr, [](const QString&) {}, [&log] { return log; }};
+    TableContext ctx{state, ui, nullptr, [](const QString&) {}, [&log] { return log; }, QString()};
 
     Metrics metrics;
     double last_s = 0;
@@ -208,6 +267,12 @@ int main(int argc, char** argv) {
     if (args.size() == 3 && args.at(1) == QLatin1String("viewer")) {
         return quorlin::bench::bench_viewer(args.at(2).toLongLong());
     }
+    if (args.size() == 3 && args.at(1) == QLatin1String("sort")) {
+        return quorlin::bench::bench_sort(args.at(2).toLongLong());
+    }
+    if (args.size() == 4 && args.at(1) == QLatin1String("paths")) {
+        return quorlin::bench::write_paths(args.at(2).toLongLong(), args.at(3));
+    }
     if (args.size() >= 4 && args.at(1) == QLatin1String("export")) {
         std::vector<qsizetype> sizes;
         for (qsizetype i = 2; i + 1 < args.size(); ++i) {
@@ -215,6 +280,8 @@ int main(int argc, char** argv) {
         }
         return quorlin::bench::bench_export(sizes, args.constLast());
     }
-    std::fprintf(stderr, "usage: quorlin_bench_tables viewer N | export N... FILE\n");
+    std::fprintf(
+        stderr,
+        "usage: quorlin_bench_tables viewer N | sort N | paths N FILE | export N... FILE\n");
     return 2;
 }

@@ -89,9 +89,12 @@ int run_compare_command(const CommandLine& line, std::FILE* out, std::FILE* err)
         }
         ui.clear_boxes();
         ui.set_dialog_answer(line.export_file);
-        TableContext tables{state, ui, nullptr,
+        TableContext tables{state,
+                            ui,
+                            nullptr,
                             [&view](const QString& text) { view.update_log(text); },
-                            [&view] { return view.log_text(); }};
+                            [&view] { return view.log_text(); },
+                            QString()};
         export_log(tables, static_cast<std::int16_t>(line.table_mask));
         bool succeeded = false;
         for (const ConsoleUiServices::Box& box : ui.boxes()) {

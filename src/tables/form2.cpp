@@ -1,23 +1,51 @@
 #include "tables/form2.h"
 
+#include "platform/shown_text.h"
 #include "platform/twips.h"
+#include "tables/diff_tool.h"
+#include "tables/elided_cell_delegate.h"
+#include "tables/full_path.h"
 #include "tables/table_model.h"
 #include "tables/table_names.h"
 #include "tables/window_keys.h"
 
 #include <QAbstractButton>
+#include <QClipboard>
+#include <QDesktopServices>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QPainter>
 #include <QPushButton>
 #include <QStyleOptionHeader>
 #include <QTableView>
+#include <QUrl>
 
+#include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace quorlin {
 
-namespace {}  // namespace
+namespace {
+
+// The width a header section needs to show text whole, as the header itself measures it.
+int header_text_width(const QHeaderView& header, const QString& text) {
+    QStyleOptionHeader option;
+    option.initFrom(&header);
+    option.orientation = header.orientation();
+    option.text = text;
+    option.fontMetrics = header.fontMetrics();
+    if (header.isSortIndicatorShown()) {
+        option.sortIndicator = QStyleOptionHeader::SortDown;
+    }
+    return header.style()
+        ->sizeFromContents(QStyle::CT_HeaderSection, &option, QSize(), &header)
+        .width();
+}
+
+}  // namespace
 
 double Form2::round_half_even(double x) {
     // The default rounding mode, which nothing in the program changes, rounds halves to even.
@@ -51,10 +79,27 @@ Form2::Form2(TableContext& ctx, QWidget* parent)
     g_->horizontalHeader()->setHighlightSections(false);
     g_->verticalHeader()->setHighlightSections(false);
     g_->verticalHeader()->setDefaultAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    // The corner above the entry numbers carries the fixed column's heading.
+    g_->setItemDelegate(new ElidedCellDelegate(0, g_));
+    g_->setTextElideMode(Qt::ElideMiddle);
+    // A click on a heading sorts by its column. The indicator starts on no column, which keeps the
+    // table order for the first showing.
+    g_->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
+    g_->setSortingEnabled(true);
+    g_->installEventFilter(this);
+    g_->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(g_, &QWidget::customContextMenuRequested, this, &Form2::show_row_menu);
+    connect(g_, &QAbstractItemView::doubleClicked, this,
+            [this](const QModelIndex& index) { activate_row(index.row()); });
+    // The corner above the entry numbers carries the fixed column's heading, and a click on it
+    // sorts by entry number instead of selecting everything (Ctrl+A still does).
     corner_ = g_->findChild<QAbstractButton*>();
     if (corner_ != nullptr) {
         corner_->installEventFilter(this);
+        corner_->setToolTip(QStringLiteral("Entry #"));
+        disconnect(corner_, nullptr, g_, nullptr);
+        if (auto* button = qobject_cast<QAbstractButton*>(corner_)) {
+            connect(button, &QAbstractButton::clicked, this, &Form2::sort_by_entry_number);
+        }
     }
 
     cbc_->setObjectName(QStringLiteral("cbc"));
@@ -84,8 +129,12 @@ bool Form2::load(int selector_index) {
     corner_text_ = QStringLiteral("Entry #");
     if (k >= 0 && k < kTableKindCount) {
         setWindowTitle(table_name(static_cast<TableKind>(k)));
+        kind_ = k;
+        left_root_ = ctx_.state.left_root;
+        right_root_ = ctx_.state.right_root;
         const auto kind = static_cast<std::int16_t>(k);
         fill_grid(ctx_.state.table(static_cast<TableKind>(k)), kind);
+        fit_columns_to_contents();
     } else {
         ctx_.ui.message_box(QStringLiteral("Please select an option."), MessageButtons::Ok,
                             MessageIcon::None, QString());
@@ -183,8 +232,9 @@ void Form2::lay_out() {
     QHeaderView* const fixed_row = g_->horizontalHeader();
     QHeaderView* const fixed_column = g_->verticalHeader();
 
-    // 1. The fixed column.
-    fixed_column->setFixedWidth(twips::to_widget(kCornerWidth));
+    // 1. The fixed column: 500 twips, or wider where the largest entry number needs it, since a
+    // number shown cut would be a wrong number.
+    fixed_column->setFixedWidth(number_column_width());
     // 2. The grid's place.
     g_->move(twips::point(120, 120));
     // 3. and 4. The grid's size.
@@ -206,7 +256,8 @@ void Form2::lay_out() {
     const int cols = grid_cols();
     const double w = twips::from_pixels(g_->width());
     const double h = twips::from_pixels(g_->height());
-    const double c = round_half_even((w - 240 - kCornerWidth) / (cols - 1));
+    const double fixed_width = twips::from_pixels(fixed_column->width());
+    const double c = round_half_even((w - 240 - fixed_width) / (cols - 1));
     const double r = round_half_even((h - 240) / rows);
     // 9. Rows, the fixed row included, fill the grid's height only when all of them fit well.
     if (H > static_cast<double>(rows) * 450 && r >= 0) {
@@ -233,15 +284,206 @@ bool Form2::eventFilter(QObject* watched, QEvent* event) {
         QStyleOptionHeader option;
         option.initFrom(corner_);
         option.rect = corner_->rect();
-        option.text = corner_text_;
-        option.textAlignment =
-            Qt::AlignLeft | Qt::AlignVCenter;  // the start shows in a narrow column
+        // A narrow column shows the start of the heading and a sign that it goes on; the
+        // tooltip holds it whole.
+        const int margin = corner_->style()->pixelMetric(QStyle::PM_HeaderMargin, &option, corner_);
+        option.text = corner_->fontMetrics().elidedText(corner_text_, Qt::ElideRight,
+                                                        corner_->width() - 2 * margin);
+        option.textAlignment = Qt::AlignLeft | Qt::AlignVCenter;
         option.position = QStyleOptionHeader::OnlyOneSection;
         option.orientation = Qt::Horizontal;
         corner_->style()->drawControl(QStyle::CE_Header, &option, &painter, corner_);
         return true;
     }
+    if (watched == g_ && event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->matches(QKeySequence::Copy)) {
+            copy_selection();
+            return true;
+        }
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
+            (key->modifiers() == Qt::NoModifier || key->modifiers() == Qt::KeypadModifier)) {
+            if (g_->currentIndex().isValid()) {
+                activate_row(g_->currentIndex().row());
+            }
+            return true;
+        }
+    }
     return QDialog::eventFilter(watched, event);
+}
+
+int Form2::number_column_width() const {
+    return std::max(twips::to_widget(kCornerWidth), number_width_);
+}
+
+void Form2::fit_columns_to_contents() {
+    // Every column is at first as wide as the widest heading, so that each heading reads whole.
+    QHeaderView* const headings = g_->horizontalHeader();
+    int widest = 0;
+    for (int j = 0; j < model_->columnCount(); ++j) {
+        widest = std::max(
+            widest, header_text_width(*headings, model_->headerData(j, Qt::Horizontal).toString()));
+    }
+    if (widest > 0) {
+        headings->setDefaultSectionSize(widest);
+        for (int j = 0; j < model_->columnCount(); ++j) {
+            g_->setColumnWidth(j, widest);
+        }
+    }
+    // The fixed column as wide as the widest entry number of as many digits as the largest.
+    const int digits =
+        static_cast<int>(QString::number(static_cast<qint64>(model_->rowCount())).size());
+    int needed = 0;
+    for (char16_t d = u'0'; d <= u'9'; ++d) {
+        needed =
+            std::max(needed, header_text_width(*g_->verticalHeader(), QString(digits, QChar(d))));
+    }
+    number_width_ = needed;
+}
+
+bool Form2::is_pair_table() const {
+    return kind_ >= static_cast<int>(TableKind::Identical) &&
+           kind_ <= static_cast<int>(TableKind::SizeAndContent);
+}
+
+void Form2::sort_by_entry_number() {
+    QHeaderView* const headings = g_->horizontalHeader();
+    const bool ascending_now = headings->sortIndicatorSection() < 0 &&
+                               headings->sortIndicatorOrder() == Qt::AscendingOrder;
+    // No heading shows the indicator; the view sorts the model by "column" -1.
+    headings->setSortIndicator(-1, ascending_now ? Qt::DescendingOrder : Qt::AscendingOrder);
+}
+
+QString Form2::selected_text() const {
+    // (row, column) of every selected cell, in the order the grid shows them.
+    std::vector<std::pair<int, int>> cells;
+    for (const QItemSelectionRange& range : g_->selectionModel()->selection()) {
+        for (int row = range.top(); row <= range.bottom(); ++row) {
+            for (int column = range.left(); column <= range.right(); ++column) {
+                cells.emplace_back(row, column);
+            }
+        }
+    }
+    std::sort(cells.begin(), cells.end());
+    cells.erase(std::unique(cells.begin(), cells.end()), cells.end());
+    QString text;
+    for (std::size_t k = 0; k < cells.size(); ++k) {
+        if (k > 0) {
+            text += cells[k].first == cells[k - 1].first ? u'\t' : u'\n';
+        }
+        text += model_->cell(cells[k].first, cells[k].second);
+    }
+    return text;
+}
+
+void Form2::copy_selection() {
+    if (QClipboard* clipboard = QGuiApplication::clipboard()) {
+        clipboard->setText(selected_text());
+    }
+}
+
+QString Form2::full_path(int row, Side side) const {
+    const bool left = side == Side::Left;
+    const bool listed = is_pair_table() || (left ? kind_ == static_cast<int>(TableKind::OnlyLeft)
+                                                 : kind_ == static_cast<int>(TableKind::OnlyRight));
+    if (!listed || row < 0 || row >= model_->rowCount()) {
+        return QString();
+    }
+    return full_native_path(left ? left_root_ : right_root_, model_->field(row, 0));
+}
+
+QString Form2::full_path_text(int row) const {
+    if (is_pair_table()) {
+        return shown_text(full_path(row, Side::Left)) + u'\n' +
+               shown_text(full_path(row, Side::Right));
+    }
+    const Side side = kind_ == static_cast<int>(TableKind::OnlyRight) ? Side::Right : Side::Left;
+    return shown_text(full_path(row, side));
+}
+
+void Form2::open_native(const QString& native_path) {
+    if (native_path.isEmpty() || !QDesktopServices::openUrl(QUrl::fromLocalFile(native_path))) {
+        ctx_.ui.message_box(shown_text(native_path) + QStringLiteral(" could not be opened."),
+                            MessageButtons::Ok, MessageIcon::Error, QStringLiteral("Error"));
+    }
+}
+
+void Form2::open_file(int row, Side side) {
+    open_native(full_path(row, side));
+}
+
+void Form2::open_containing_folder(int row) {
+    const Side side = kind_ == static_cast<int>(TableKind::OnlyRight) ? Side::Right : Side::Left;
+    open_native(containing_folder(full_path(row, side)));
+}
+
+void Form2::compare_pair(int row) {
+    if (!is_pair_table() || row < 0 || row >= model_->rowCount()) {
+        return;
+    }
+    const std::optional<DiffTool> tool = find_diff_tool(ctx_.settings_file);
+    if (!tool) {
+        ctx_.ui.message_box(QStringLiteral("No file comparison tool was found. Install meld or "
+                                           "kdiff3, or set QUORLIN_DIFF."),
+                            MessageButtons::Ok, MessageIcon::Error, QStringLiteral("Error"));
+        return;
+    }
+    if (!start_diff_tool(*tool, full_path(row, Side::Left), full_path(row, Side::Right))) {
+        ctx_.ui.message_box(
+            QStringLiteral("The file comparison tool could not be started: ") + tool->command,
+            MessageButtons::Ok, MessageIcon::Error, QStringLiteral("Error"));
+    }
+}
+
+void Form2::activate_row(int row) {
+    if (row < 0 || row >= model_->rowCount()) {
+        return;
+    }
+    if (is_pair_table()) {
+        compare_pair(row);
+    } else if (kind_ == static_cast<int>(TableKind::OnlyLeft)) {
+        open_file(row, Side::Left);
+    } else if (kind_ == static_cast<int>(TableKind::OnlyRight)) {
+        open_file(row, Side::Right);
+    }
+}
+
+QMenu* Form2::make_row_menu(int row) {
+    auto* menu = new QMenu(this);
+    menu->setObjectName(QStringLiteral("row_menu"));
+    QAction* copy = menu->addAction(QStringLiteral("&Copy"), this, &Form2::copy_selection);
+    copy->setShortcut(QKeySequence::Copy);
+    menu->addAction(QStringLiteral("Copy &Full Path"), this, [this, row] {
+        if (QClipboard* clipboard = QGuiApplication::clipboard()) {
+            clipboard->setText(full_path_text(row));
+        }
+    });
+    menu->addSeparator();
+    QAction* open_left = menu->addAction(QStringLiteral("Open &Left File"), this,
+                                         [this, row] { open_file(row, Side::Left); });
+    open_left->setEnabled(!full_path(row, Side::Left).isEmpty());
+    QAction* open_right = menu->addAction(QStringLiteral("Open &Right File"), this,
+                                          [this, row] { open_file(row, Side::Right); });
+    open_right->setEnabled(!full_path(row, Side::Right).isEmpty());
+    menu->addAction(QStringLiteral("Open Containing F&older"), this,
+                    [this, row] { open_containing_folder(row); });
+    if (is_pair_table()) {
+        menu->addSeparator();
+        QAction* compare = menu->addAction(QStringLiteral("Compare the &Pair"), this,
+                                           [this, row] { compare_pair(row); });
+        menu->setDefaultAction(compare);
+    }
+    return menu;
+}
+
+void Form2::show_row_menu(const QPoint& position) {
+    const QModelIndex index = g_->indexAt(position);
+    if (!index.isValid()) {
+        return;
+    }
+    QMenu* menu = make_row_menu(index.row());
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(g_->viewport()->mapToGlobal(position));
 }
 
 }  // namespace quorlin

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+class QMenu;
 class QPushButton;
 class QTableView;
 
@@ -21,6 +22,13 @@ class TableModel;
 //
 // The grid's fixed row and column are the view's horizontal and vertical headers, with "Entry #"
 // in their corner; grid row i >= 1 is model row i - 1, grid column j >= 1 is model column j - 1.
+//
+// Nothing is cut without a sign: columns start as wide as the widest heading, the fixed column as
+// wide as the largest entry number needs (at least 500 twips), a text too long for its cell is
+// elided and every cell's tooltip holds it whole. A click on a heading sorts the rows (the corner
+// sorts by entry number), a second click reverses. From a row the viewer copies, opens either
+// file or its folder, and hands a pair to the file comparison tool; full paths are made from the
+// roots as they were at the load and the entry's own relative path.
 class Form2 : public QDialog {
     Q_OBJECT
 
@@ -47,6 +55,32 @@ public:
 
     QTableView* grid() const { return g_; }
     QPushButton* close_button() const { return cbc_; }
+    TableModel* model() const { return model_; }
+
+    enum class Side { Left, Right };
+
+    // The selected cells as tab-separated text, rows by LF, as the cells show them.
+    QString selected_text() const;
+    // Ctrl+C: the selected cells to the clipboard.
+    void copy_selection();
+    // The full native path of a side's file of the row shown at this place; empty when the table
+    // has no file of that side.
+    QString full_path(int row, Side side) const;
+    // What Copy Full Path copies for a row: the path of the side the table lists, or in a table of
+    // pairs the left path and the right path on two lines; shown as any path is shown.
+    QString full_path_text(int row) const;
+    // Opens a side's file of the row with the desktop's default application.
+    void open_file(int row, Side side);
+    // Opens the folder that holds the row's file (the left one where both sides have it).
+    void open_containing_folder(int row);
+    // Starts the file comparison tool on the row's pair.
+    void compare_pair(int row);
+    // Enter or a double-click: compares a pair, or opens the file of a table of one side.
+    void activate_row(int row);
+    // The context menu of a row, built afresh each time.
+    QMenu* make_row_menu(int row);
+    // The width of the fixed column of entry numbers, in pixels.
+    int number_column_width() const;
 
     static constexpr double kCornerWidth = 500;
 
@@ -62,6 +96,11 @@ private:
     void set_headings(const QStringList& headings);
     void unload();
     void lay_out();
+    bool is_pair_table() const;
+    void fit_columns_to_contents();
+    void sort_by_entry_number();
+    void show_row_menu(const QPoint& position);
+    void open_native(const QString& native_path);
 
     TableContext& ctx_;
     QTableView* g_;
@@ -69,6 +108,11 @@ private:
     TableModel* model_;
     QWidget* corner_ = nullptr;
     QString corner_text_;
+    int kind_ = -1;
+    // The roots as they were when the viewer loaded: the viewer never follows later changes.
+    QString left_root_;
+    QString right_root_;
+    int number_width_ = 0;
     bool close_after_load_ = false;
     bool unloaded_ = false;
 };

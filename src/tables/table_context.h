@@ -18,6 +18,7 @@ struct TableContext {
     QWidget* parent;                                 // the main window
     std::function<void(const QString&)> update_log;  // appends a line to the run log
     std::function<QString()> log_text;               // the whole log, lines ending in CR LF
+    QString settings_file;  // the settings store's file, which may name the file comparison tool
 };
 
 }  // namespace quorlin

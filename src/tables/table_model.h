@@ -13,10 +13,16 @@ namespace quorlin {
 // never reach it) and where its fields begin, found once when the row is added; a cell is cut
 // from the entry only when the view asks for it. This keeps a table of a million entries cheap to
 // open, scroll and close.
+//
+// Rows can be sorted by a column: only an order of the rows changes, and every row keeps its entry
+// number, which the vertical header shows.
 class TableModel : public QAbstractTableModel {
     Q_OBJECT
 
 public:
+    // The column that stands for the entry numbers in sort_by().
+    static constexpr int kEntryNumberColumn = -1;
+
     explicit TableModel(QObject* parent = nullptr);
 
     // The headings of the field columns, which also fix the column count.
@@ -37,9 +43,19 @@ public:
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation,
                         int role = Qt::DisplayRole) const override;
+    void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
 
-    // The text of one cell, row and column counted from 0 over the fields.
+    // Sorts the rows by a field column (the path by text in the platform's collation, a size as a
+    // number) or by kEntryNumberColumn. Ties keep the entry order; descending is the exact reverse
+    // of ascending.
+    void sort_by(int column, Qt::SortOrder order);
+
+    // The text of one cell, row and column counted from 0 over the fields, as the grid shows it.
     QString cell(qsizetype row, int column) const;
+    // The field itself, as the entry holds it.
+    QString field(qsizetype row, int column) const;
+    // The entry number (from 1) of the row shown at this place.
+    qsizetype entry_number(qsizetype row) const;
 
 private:
     struct Row {
@@ -48,8 +64,14 @@ private:
         qint32 second_separator = -1;
     };
 
+    const Row* row_at(qsizetype row) const;
+    QStringView field_view(const Row& r, int column) const;
+    void sort_ascending(int column);
+
     QStringList headings_;
     std::vector<Row> rows_;
+    // The entry index shown at each place; empty while the rows are in table order.
+    std::vector<qint32> order_;
     bool filling_ = false;
 };
 

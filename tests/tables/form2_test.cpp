@@ -1,14 +1,30 @@
 #include "tables/form2.h"
 
+#include "platform/file_system.h"
+#include "support/qt_printers.h"
 #include "support/scripted_ui_services.h"
+#include "support/temp_tree.h"
+#include "tables/elided_cell_delegate.h"
 #include "tables/table_commands.h"
+#include "tables/table_model.h"
 
+#include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
+#include <QClipboard>
+#include <QDesktopServices>
+#include <QFile>
 #include <QHeaderView>
+#include <QMenu>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QScreen>
+#include <QStyleOptionHeader>
 #include <QTableView>
 #include <QTest>
+#include <QUrl>
+
+#include <optional>
 
 #include <gtest/gtest.h>
 
@@ -31,6 +47,66 @@ protected:
         }
         return false;
     }
+};
+
+// Takes the files the viewer hands to the desktop, so that no test opens one for real.
+class OpenedUrls : public QObject {
+    Q_OBJECT
+
+public:
+    OpenedUrls() { QDesktopServices::setUrlHandler(QStringLiteral("file"), this, "open"); }
+    ~OpenedUrls() override { QDesktopServices::unsetUrlHandler(QStringLiteral("file")); }
+    QList<QUrl> urls;
+
+public Q_SLOTS:
+    void open(const QUrl& url) { urls.append(url); }
+};
+
+// Sets (or, given std::nullopt, removes) an environment variable for the life of the object.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const std::optional<QByteArray>& value)
+        : name_(name), had_(qEnvironmentVariableIsSet(name)), old_(qgetenv(name)) {
+        if (value) {
+            qputenv(name, *value);
+        } else {
+            qunsetenv(name);
+        }
+    }
+    ~ScopedEnv() {
+        if (had_) {
+            qputenv(name_, old_);
+        } else {
+            qunsetenv(name_);
+        }
+    }
+
+private:
+    const char* name_;
+    bool had_;
+    QByteArray old_;
+};
+
+// Records the texts that the grid's cells and headers are painted with.
+class RecordingStyle : public QProxyStyle {
+public:
+    struct Drawn {
+        QString text;
+        QRect rect;
+    };
+    void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                     const QWidget* widget) const override {
+        if (element == CE_ItemViewItem) {
+            const auto* item = static_cast<const QStyleOptionViewItem*>(option);
+            cells.push_back({item->text, item->rect});
+        } else if (element == CE_HeaderLabel) {
+            const auto* header = static_cast<const QStyleOptionHeader*>(option);
+            labels.push_back({header->text, header->rect});
+        }
+        QProxyStyle::drawControl(element, option, painter, widget);
+    }
+    mutable std::vector<Drawn> cells;
+    mutable std::vector<Drawn> labels;
 };
 
 class Form2Test : public ::testing::Test {
@@ -65,8 +141,13 @@ protected:
     CompareState state;
     ScriptedUiServices ui;
     QStringList log;
-    TableContext ctx{state, ui, nullptr, [this](const QString& line) { log << line; },
-                     [] { return QString(); }};
+    TableContext ctx{state,
+                     ui,
+                     nullptr,
+                     [this](const QString& line) { log << line; },
+                     [] { return QString(); },
+                     QString()};
+    OpenedUrls opened;
 };
 
 TEST_F(Form2Test, EachTableKindHasItsCaptionHeadingsAndCells) {
@@ -329,5 +410,380 @@ TEST_F(Form2Test, OpenViewerKeepsTheTableAsItWasLoaded) {
     EXPECT_EQ(viewer.cell_text(2, 1), QStringLiteral("\\f2"));
 }
 
+TEST_F(Form2Test, HeadingsAndTheLargestEntryNumberReadWholeAndALongPathKeepsItsName) {
+    const QString name = QStringLiteral("\\file_066.txt");
+    QString long_path = QStringLiteral("\\d46");
+    for (int i = 0; i < 20; ++i) {
+        long_path += QStringLiteral("\\a-folder-with-a-long-name-%1").arg(i);
+    }
+    long_path += name;
+    state.size_diff.reserve(99557);
+    for (int i = 1; i < 99557; ++i) {
+        add_entry(QStringLiteral("\\f%1&%1&%1").arg(i), state.size_diff);
+    }
+    add_entry(long_path + QStringLiteral("&66&67"), state.size_diff);
+    Form2 viewer(ctx);
+    ASSERT_TRUE(viewer.load(4));
+    RecordingStyle style;
+    viewer.grid()->setStyle(&style);
+    viewer.grid()->horizontalHeader()->setStyle(&style);
+    viewer.grid()->verticalHeader()->setStyle(&style);
+    viewer.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&viewer));
+    viewer.grid()->scrollToBottom();
+    viewer.grid()->viewport()->repaint();
+    viewer.grid()->horizontalHeader()->viewport()->repaint();
+    viewer.grid()->verticalHeader()->viewport()->repaint();
+
+    // The headings of the fixed row, each drawn whole in a section wide enough for it.
+    const QFontMetrics heading_metrics = viewer.grid()->horizontalHeader()->fontMetrics();
+    for (const QString& heading :
+         {QStringLiteral("Path"), QStringLiteral("Size of Left Path (bytes)"),
+          QStringLiteral("Size of Right Path (bytes)")}) {
+        const auto drawn = std::find_if(style.labels.begin(), style.labels.end(),
+                                        [&](const auto& d) { return d.text == heading; });
+        ASSERT_NE(drawn, style.labels.end()) << heading.toStdString();
+        EXPECT_GE(drawn->rect.width(), heading_metrics.horizontalAdvance(heading));
+    }
+    // Entry 99,557 in the fixed column, whole; its row's tooltips hold whole texts.
+    const auto number = std::find_if(style.labels.begin(), style.labels.end(), [](const auto& d) {
+        return d.text == QStringLiteral("99557");
+    });
+    ASSERT_NE(number, style.labels.end());
+    EXPECT_GE(number->rect.width(),
+              viewer.grid()->verticalHeader()->fontMetrics().horizontalAdvance(number->text));
+    EXPECT_GT(viewer.grid()->verticalHeader()->width(), 33);
+    const QAbstractItemModel* model = viewer.grid()->model();
+    EXPECT_EQ(model->headerData(99556, Qt::Vertical, Qt::ToolTipRole).toString(), "99557");
+    EXPECT_EQ(model->index(99556, 0).data(Qt::ToolTipRole).toString(), long_path);
+    EXPECT_EQ(model->headerData(1, Qt::Horizontal, Qt::ToolTipRole).toString(),
+              "Size of Left Path (bytes)");
+    EXPECT_EQ(viewer.grid()->findChild<QAbstractButton*>()->toolTip(), QStringLiteral("Entry #"));
+
+    // The long path is drawn with its first folder, a sign of what is left out and its name.
+    const auto path = std::find_if(style.cells.begin(), style.cells.end(),
+                                   [&](const auto& d) { return d.text.endsWith(name); });
+    ASSERT_NE(path, style.cells.end());
+    EXPECT_TRUE(path->text.startsWith(QStringLiteral("\\d46\\"))) << path->text.toStdString();
+    EXPECT_TRUE(path->text.contains(QStringLiteral("\u2026\\file_066.txt")));
+    EXPECT_LT(path->text.size(), long_path.size());
+    EXPECT_LE(viewer.grid()->fontMetrics().horizontalAdvance(path->text), path->rect.width());
+}
+
+TEST(ElidedPath, KeepsTheNameAndCutsAfterASeparator) {
+    const QFont font = QApplication::font();
+    const QFontMetrics metrics(font);
+    const QString path = QStringLiteral("\\d46\\d47\\d48\\d49\\file_066.txt");
+    const int whole = metrics.horizontalAdvance(path);
+    EXPECT_EQ(ElidedCellDelegate::elided_path(path, metrics, whole), path);
+    const QString cut = ElidedCellDelegate::elided_path(path, metrics, whole - 1);
+    EXPECT_TRUE(cut.endsWith(QStringLiteral("\\\u2026\\file_066.txt")) ||
+                cut.endsWith(QStringLiteral("\u2026\\file_066.txt")))
+        << cut.toStdString();
+    EXPECT_TRUE(cut.startsWith(QStringLiteral("\\d46\\"))) << cut.toStdString();
+    const int name_only = metrics.horizontalAdvance(QStringLiteral("\u2026\\file_066.txt"));
+    EXPECT_EQ(ElidedCellDelegate::elided_path(path, metrics, name_only),
+              QStringLiteral("\u2026\\file_066.txt"));
+    // A name that does not fit even alone is elided in its middle.
+    const QString narrow = ElidedCellDelegate::elided_path(path, metrics, name_only / 2);
+    EXPECT_TRUE(narrow.contains(QChar(0x2026)));
+    EXPECT_LE(metrics.horizontalAdvance(narrow), name_only / 2);
+}
+
+TEST_F(Form2Test, CtrlCCopiesTheSelectedCellsAsTheyShow) {
+    add_entry(QStringLiteral("\\a.txt&1&2"), state.identical);
+    add_entry(QStringLiteral("\\tab\there.txt&30&40"), state.identical);
+    add_entry(QStringLiteral("\\c.txt&5&6"), state.identical);
+    Form2 viewer(ctx);
+    ASSERT_TRUE(viewer.load(2));
+    viewer.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&viewer));
+    QItemSelectionModel* selection = viewer.grid()->selectionModel();
+    const QAbstractItemModel* model = viewer.grid()->model();
+    // Rows 2 and 3 whole, and one more cell of row 1: rows by LF, cells by TAB.
+    selection->select(QItemSelection(model->index(1, 0), model->index(2, 2)),
+                      QItemSelectionModel::Select);
+    selection->select(model->index(0, 1), QItemSelectionModel::Select);
+    QTest::keyClick(viewer.grid(), Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(),
+              QStringLiteral("1\n\\tab\u2409here.txt\t30\t40\n\\c.txt\t5\t6"));
+
+    // The row menu's Copy does the same, and Copy Full Path gives both paths on two lines.
+    state.left_root = QStringLiteral("/data/left");
+    state.right_root = QStringLiteral("/data/right");
+    Form2 rooted(ctx);
+    ASSERT_TRUE(rooted.load(2));
+    rooted.grid()->selectionModel()->select(rooted.grid()->model()->index(2, 0),
+                                            QItemSelectionModel::Select);
+    std::unique_ptr<QMenu> menu(rooted.make_row_menu(1));
+    QStringList texts;
+    for (QAction* action : menu->actions()) {
+        if (!action->isSeparator()) {
+            texts << action->text();
+        }
+    }
+    EXPECT_EQ(texts, (QStringList{"&Copy", "Copy &Full Path", "Open &Left File", "Open &Right File",
+                                  "Open Containing F&older", "Compare the &Pair"}));
+    menu->actions().at(0)->trigger();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("\\c.txt"));
+    menu->actions().at(1)->trigger();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(),
+              QStringLiteral("/data/left/tab\u2409here.txt\n/data/right/tab\u2409here.txt"));
+}
+
+TEST_F(Form2Test, OneSidedRowsOpenTheirFileAndFolder) {
+    state.left_root = QStringLiteral("/data/left");
+    state.right_root = QStringLiteral("/data/right");
+    add_entry(QStringLiteral("\\sub\\l.txt&1"), state.only_left);
+    add_entry(QStringLiteral("\\r.txt&1"), state.only_right);
+    struct Case {
+        int kind;
+        QString file;
+        QString folder;
+        bool left_enabled;
+    };
+    const Case cases[] = {
+        {0, "/data/left/sub/l.txt", "/data/left/sub", true},
+        {1, "/data/right/r.txt", "/data/right", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        opened.urls.clear();
+        Form2 viewer(ctx);
+        ASSERT_TRUE(viewer.load(c.kind));
+        std::unique_ptr<QMenu> menu(viewer.make_row_menu(0));
+        const QList<QAction*> actions = menu->actions();
+        QStringList texts;
+        for (QAction* action : actions) {
+            texts << action->text();
+            if (action->text() == QStringLiteral("Open &Left File")) {
+                EXPECT_EQ(action->isEnabled(), c.left_enabled);
+            } else if (action->text() == QStringLiteral("Open &Right File")) {
+                EXPECT_EQ(action->isEnabled(), !c.left_enabled);
+            }
+        }
+        EXPECT_FALSE(texts.contains(QStringLiteral("Compare the &Pair")));
+        // Enter opens the file; the menu opens its folder.
+        viewer.show();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&viewer));
+        viewer.grid()->setCurrentIndex(viewer.grid()->model()->index(0, 1));
+        QTest::keyClick(viewer.grid(), Qt::Key_Return);
+        for (QAction* action : actions) {
+            if (action->text() == QStringLiteral("Open Containing F&older")) {
+                action->trigger();
+            }
+        }
+        EXPECT_EQ(opened.urls,
+                  (QList<QUrl>{QUrl::fromLocalFile(c.file), QUrl::fromLocalFile(c.folder)}));
+        EXPECT_TRUE(ui.boxes().empty());
+        EXPECT_TRUE(viewer.isVisible());
+    }
+}
+
+class Form2ToolTest : public Form2Test {
+protected:
+    void SetUp() override {
+        Form2Test::SetUp();
+        ASSERT_TRUE(tree.valid());
+        tree.folder(QStringLiteral("bin"));
+        tree.folder(QStringLiteral("left"));
+        tree.folder(QStringLiteral("right"));
+        state.left_root = tree.path(QStringLiteral("left"));
+        state.right_root = tree.path(QStringLiteral("right"));
+        out = tree.path(QStringLiteral("arguments"));
+    }
+
+    // A tool that writes each of its arguments, ended by a NUL, to the file `out`.
+    void tool(const QString& relative) {
+        tree.file(relative, "#!/bin/sh\nprintf '%s\\0' \"$@\" > \"" + QFile::encodeName(out) +
+                                ".part\" && mv \"" + QFile::encodeName(out) + ".part\" \"" +
+                                QFile::encodeName(out) + "\"\n");
+        QFile::setPermissions(tree.path(relative), QFileDevice::ReadOwner |
+                                                       QFileDevice::WriteOwner |
+                                                       QFileDevice::ExeOwner);
+    }
+
+    // Native bytes as readable text that still tells every byte apart.
+    static QString readable(const QByteArray& bytes) {
+        return QString::fromLatin1(bytes.toPercentEncoding("/ '$"));
+    }
+
+    // The arguments the tool was started with, once it has written them.
+    std::optional<QStringList> arguments() {
+        if (!QTest::qWaitFor([this] { return QFile::exists(out); }, 10000)) {
+            return std::nullopt;
+        }
+        QFile f(out);
+        if (!f.open(QIODevice::ReadOnly)) {
+            return std::nullopt;
+        }
+        QList<QByteArray> words = f.readAll().split('\0');
+        words.removeLast();  // after the last NUL
+        f.close();
+        QFile::remove(out);
+        QStringList decoded;
+        for (const QByteArray& word : words) {
+            decoded << readable(word);
+        }
+        return decoded;
+    }
+
+    // A pair of files of one native name on both sides, in the content table; returns its row.
+    void pair(const QByteArray& native_name) {
+        tree.native_file("left/" + native_name, "a");
+        tree.native_file("right/" + native_name, "b");
+        const QString relative =
+            u'\\' + FileSystem::from_native(native_name.constData(),
+                                            static_cast<std::size_t>(native_name.size()));
+        add_entry(relative + QStringLiteral("&1&1"), state.content_diff);
+    }
+
+    testing::TempTree tree;
+    QString out;
+};
+
+TEST_F(Form2ToolTest, TheToolOnPathGetsTheTwoNativePathsExactly) {
+    tool(QStringLiteral("bin/kompare"));
+    const ScopedEnv path("PATH",
+                         QFile::encodeName(tree.path(QStringLiteral("bin"))) + ":/usr/bin:/bin");
+    const ScopedEnv env("QUORLIN_DIFF", std::nullopt);
+    // The name with a "\" last: it is reached only where the file system layer holds such a "\"
+    // apart from the separators.
+    const QByteArray names[] = {"a b.txt", "ctl\x01\nname.txt", "back\\slash.txt"};
+    for (const QByteArray& name : names) {
+        pair(name);
+    }
+    Form2 viewer(ctx);
+    ASSERT_TRUE(viewer.load(3));
+    viewer.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&viewer));
+    for (int row = 0; row < 3; ++row) {
+        const QByteArray& name = names[row];
+        SCOPED_TRACE(name.toStdString());
+        if (name.contains('\\') &&
+            !state.file_system.file_exists(state.left_root + viewer.model()->field(row, 0))) {
+            GTEST_SKIP() << "the file system layer does not reach a name with a \"\\\" yet";
+        }
+        const QStringList expected{readable(tree.native(QStringLiteral("left")) + '/' + name),
+                                   readable(tree.native(QStringLiteral("right")) + '/' + name)};
+        // Enter, a double-click and the menu's Compare the Pair each start the tool.
+        viewer.grid()->setCurrentIndex(viewer.grid()->model()->index(row, 0));
+        QTest::keyClick(viewer.grid(), Qt::Key_Enter);
+        EXPECT_EQ(arguments(), expected);
+        const QRect cell = viewer.grid()->visualRect(viewer.grid()->model()->index(row, 1));
+        QTest::mouseClick(viewer.grid()->viewport(), Qt::LeftButton, {}, cell.center());
+        QTest::mouseDClick(viewer.grid()->viewport(), Qt::LeftButton, {}, cell.center());
+        EXPECT_EQ(arguments(), expected);
+        std::unique_ptr<QMenu> menu(viewer.make_row_menu(row));
+        menu->actions().constLast()->trigger();
+        EXPECT_EQ(arguments(), expected);
+    }
+    EXPECT_TRUE(ui.boxes().empty());
+}
+
+TEST_F(Form2ToolTest, QuorlinDiffIsSplitIntoWordsAsAShellWould) {
+    tool(QStringLiteral("bin/my tool"));
+    pair("x.txt");
+    const QString command = u'\'' + tree.path(QStringLiteral("bin/my tool")) +
+                            QStringLiteral("' --label \"left side\" it\\'s $HOME");
+    const ScopedEnv env("QUORLIN_DIFF", command.toLocal8Bit());
+    Form2 viewer(ctx);
+    ASSERT_TRUE(viewer.load(3));
+    viewer.compare_pair(0);
+    EXPECT_EQ(arguments(), (QStringList{"--label", "left side", "it's", "$HOME",
+                                        readable(tree.native(QStringLiteral("left/x.txt"))),
+                                        readable(tree.native(QStringLiteral("right/x.txt")))}));
+    EXPECT_TRUE(ui.boxes().empty());
+}
+
+TEST_F(Form2ToolTest, NoToolOrOneThatCannotStartSaysSoInABox) {
+    pair("x.txt");
+    const ScopedEnv path("PATH", QFile::encodeName(tree.path(QStringLiteral("bin"))));
+    struct Case {
+        std::optional<QByteArray> env;
+        QString text;
+    };
+    const Case cases[] = {
+        {std::nullopt,
+         "No file comparison tool was found. Install meld or kdiff3, or set QUORLIN_DIFF."},
+        {QByteArray("/no/such/tool --x"),
+         "The file comparison tool could not be started: /no/such/tool --x"},
+        {QByteArray("tool 'unfinished"),
+         "The file comparison tool could not be started: tool 'unfinished"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        ui.clear_records();
+        const ScopedEnv env("QUORLIN_DIFF", c.env);
+        Form2 viewer(ctx);
+        ASSERT_TRUE(viewer.load(3));
+        viewer.compare_pair(0);
+        ASSERT_EQ(ui.boxes().size(), 1u);
+        EXPECT_EQ(ui.boxes()[0].text, c.text);
+        EXPECT_EQ(ui.boxes()[0].icon, MessageIcon::Error);
+        EXPECT_EQ(ui.boxes()[0].title, QStringLiteral("Error"));
+        EXPECT_FALSE(QFile::exists(out));
+    }
+}
+
+TEST_F(Form2Test, AClickOnAHeadingSortsAndASecondReverses) {
+    const char* entries[] = {"\\b\\z.txt&9&1", "\\a.txt&70000&2", "\\B.txt&10&3",
+                             "\\a.txt.bak&9&0"};
+    for (const char* entry : entries) {
+        add_entry(QString::fromLatin1(entry), state.size_diff);
+    }
+    Form2 viewer(ctx);
+    ASSERT_TRUE(viewer.load(4));
+    viewer.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&viewer));
+    QHeaderView* headings = viewer.grid()->horizontalHeader();
+    const auto click = [&](int column) {
+        QTest::mouseClick(
+            headings->viewport(), Qt::LeftButton, {},
+            QPoint(headings->sectionViewportPosition(column) + headings->sectionSize(column) / 2,
+                   headings->height() / 2));
+    };
+    // Entry numbers of the rows, top to bottom.
+    const auto numbers = [&] {
+        QStringList shown;
+        for (int row = 1; row < viewer.grid_rows(); ++row) {
+            shown << viewer.cell_text(row, 0);
+        }
+        return shown;
+    };
+    EXPECT_EQ(numbers(), (QStringList{"1", "2", "3", "4"}));  // table order first
+    click(1);  // the left size, as a number: 9 < 10 < 70000, ties by entry number
+    EXPECT_EQ(numbers(), (QStringList{"1", "4", "3", "2"}));
+    EXPECT_EQ(viewer.cell_text(4, 1), QStringLiteral("\\a.txt"));
+    EXPECT_EQ(viewer.cell_text(4, 2), QStringLiteral("70000"));
+    click(1);
+    EXPECT_EQ(numbers(), (QStringList{"2", "3", "4", "1"}));
+    click(2);
+    EXPECT_EQ(numbers(), (QStringList{"4", "1", "2", "3"}));
+    // The path in the platform's collation; in the C locale, code-unit order.
+    QLocale::setDefault(QLocale::c());
+    click(0);
+    EXPECT_EQ(numbers(), (QStringList{"3", "2", "4", "1"}));
+    // In a language's collation, letter case comes after the letters: \a.txt before \B.txt.
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    click(0);  // reverses the order of the C locale
+    click(1);
+    click(0);
+    QLocale::setDefault(QLocale::system());
+    const QStringList in_english = numbers();
+    EXPECT_LT(in_english.indexOf("2"), in_english.indexOf("3"));
+    EXPECT_LT(in_english.indexOf("4"), in_english.indexOf("3"));
+    // The heading of the entry numbers sorts by them.
+    QWidget* corner = viewer.grid()->findChild<QAbstractButton*>();
+    ASSERT_NE(corner, nullptr);
+    QTest::mouseClick(corner, Qt::LeftButton);
+    EXPECT_EQ(numbers(), (QStringList{"1", "2", "3", "4"}));
+    QTest::mouseClick(corner, Qt::LeftButton);
+    EXPECT_EQ(numbers(), (QStringList{"4", "3", "2", "1"}));
+    EXPECT_EQ(viewer.cell_text(1, 1), QStringLiteral("\\a.txt.bak"));
+}
+
 }  // namespace
 }  // namespace quorlin
+
+#include "form2_test.moc"

@@ -141,7 +141,7 @@ protected:
     CompareState state;
     ScriptedUiServices ui;
     QString log = QStringLiteral("Starting collecting files...\r\nDone.\r\n");
-    TableContext ctx{state, ui, nullptr, nullptr, [this] { return log; }};
+    TableContext ctx{state, ui, nullptr, nullptr, [this] { return log; }, QString()};
 };
 
 TEST_F(LogExport, WithoutTablesWritesTheDateAndTheLogAndConfirms) {

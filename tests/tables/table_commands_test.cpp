@@ -56,8 +56,12 @@ protected:
     CompareState state;
     ScriptedUiServices ui;
     FakeRunView view;
-    TableContext ctx{state, ui, nullptr, [this](const QString& line) { view.update_log(line); },
-                     [this] { return view.log_text(); }};
+    TableContext ctx{state,
+                     ui,
+                     nullptr,
+                     [this](const QString& line) { view.update_log(line); },
+                     [this] { return view.log_text(); },
+                     QString()};
 };
 
 TEST_F(TableCommands, ShowDuringARunShowsTheEntriesSoFarAndHoldsTheRun) {

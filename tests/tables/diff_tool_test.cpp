@@ -1,0 +1,111 @@
+#include "tables/diff_tool.h"
+
+#include "support/qt_printers.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSettings>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace quorlin {
+namespace {
+
+// Sets (or, given std::nullopt, removes) an environment variable for the life of the object.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const std::optional<QByteArray>& value)
+        : name_(name), had_(qEnvironmentVariableIsSet(name)), old_(qgetenv(name)) {
+        if (value) {
+            qputenv(name, *value);
+        } else {
+            qunsetenv(name);
+        }
+    }
+    ~ScopedEnv() {
+        if (had_) {
+            qputenv(name_, old_);
+        } else {
+            qunsetenv(name_);
+        }
+    }
+
+private:
+    const char* name_;
+    bool had_;
+    QByteArray old_;
+};
+
+class DiffToolTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        QDir(dir.path()).mkdir(QStringLiteral("bin"));
+        bin = dir.filePath(QStringLiteral("bin"));
+        settings_file = dir.filePath(QStringLiteral("quorlin.ini"));
+    }
+
+    void program(const QString& name) {
+        QFile f(bin + u'/' + name);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("#!/bin/sh\nexit 0\n");
+        f.close();
+        f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    }
+
+    void store(const QString& command) {
+        QSettings settings(settings_file, QSettings::IniFormat);
+        settings.setValue(QStringLiteral("tools/diff"), command);
+    }
+
+    QTemporaryDir dir;
+    QString bin;
+    QString settings_file;
+};
+
+TEST_F(DiffToolTest, TheEnvironmentComesFirstThenTheSettingsThenThePath) {
+    program(QStringLiteral("kompare"));
+    program(QStringLiteral("kdiff3"));
+    const ScopedEnv path("PATH", bin.toLocal8Bit());
+    {
+        const ScopedEnv env("QUORLIN_DIFF", QByteArray("'my diff' --two \"a b\""));
+        store(QStringLiteral("stored -x"));
+        const std::optional<DiffTool> tool = find_diff_tool(settings_file);
+        ASSERT_TRUE(tool);
+        EXPECT_EQ(tool->command, QStringLiteral("'my diff' --two \"a b\""));
+        EXPECT_EQ(tool->words, (QStringList{"my diff", "--two", "a b"}));
+    }
+    {
+        const ScopedEnv env("QUORLIN_DIFF", QByteArray("  "));  // blank counts as none
+        const std::optional<DiffTool> tool = find_diff_tool(settings_file);
+        ASSERT_TRUE(tool);
+        EXPECT_EQ(tool->words, (QStringList{"stored", "-x"}));
+    }
+    const ScopedEnv env("QUORLIN_DIFF", std::nullopt);
+    store(QStringLiteral("tool a,b"));  // a bare comma is still one command
+    EXPECT_EQ(find_diff_tool(settings_file)->words, (QStringList{"tool", "a,b"}));
+    store(QString());
+    // The first of meld, kdiff3, kompare and diffuse that PATH holds.
+    const std::optional<DiffTool> found = find_diff_tool(settings_file);
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->words, QStringList{bin + QStringLiteral("/kdiff3")});
+    EXPECT_EQ(find_diff_tool(QString())->words, QStringList{bin + QStringLiteral("/kdiff3")});
+}
+
+TEST_F(DiffToolTest, NoToolAnywhereIsNone) {
+    const ScopedEnv path("PATH", bin.toLocal8Bit());
+    const ScopedEnv env("QUORLIN_DIFF", std::nullopt);
+    EXPECT_FALSE(find_diff_tool(settings_file).has_value());
+    EXPECT_FALSE(find_diff_tool(QString()).has_value());
+}
+
+TEST_F(DiffToolTest, ACommandThatCannotBeSplitOrRunDoesNotStart) {
+    const DiffTool unfinished{QStringLiteral("tool 'open"), {}};
+    EXPECT_FALSE(start_diff_tool(unfinished, QStringLiteral("/a"), QStringLiteral("/b")));
+    const DiffTool missing{QStringLiteral("/no/such/tool"), {QStringLiteral("/no/such/tool")}};
+    EXPECT_FALSE(start_diff_tool(missing, QStringLiteral("/a"), QStringLiteral("/b")));
+}
+
+}  // namespace
+}  // namespace quorlin
