@@ -7,37 +7,35 @@
 // keeps every line the run logs, with the batches the run hands to the box: the lines logged
 // between two pumps of the event loop. Then it appends those lines, batch by batch, into a fresh
 // LogView through the run log, and into a QPlainTextEdit as an output pane does (undo off, no
-// wrapping, one insertion at the end per batch); after each batch both put the caret at the end
-// and handle their events (layout, scroll bars, paint), as a run's pump lets them. It prints:
+// wrapping, one insertion at the end per batch); after each batch both put the caret at the end.
+// Both are then painted after every batch, as a run's pump paints the box (each lays out and
+// draws the dozen new lines in view); the appending alone, painted once at the end, is timed too.
+// It prints:
 //
 //   wall_s       the log box's time for all batches
-//   peer_s       QPlainTextEdit's time for the same batches
+//   peer_s       QPlainTextEdit's time for the same
+//   appended_s, peer_appended_s: the same, painted only at the end
 //   lines, batches, box_lines, peer_lines: what was appended, and the lines each widget holds
 //   offset_us    the mean time of what a screen reader asks at a caret move on the full log (the
 //                caret's offset and the text around it)
 //   peak_mib     the peak resident memory of the process
 
 #include "bench_metrics.h"
-#include "engine/compare_state.h"
+#include "bench_window.h"
 #include "engine/comparison_run.h"
-#include "engine/run_view.h"
-#include "main_window/form1.h"
 #include "main_window/log_view.h"
 #include "main_window/run_log.h"
-#include "platform/qt_ui_services.h"
-#include "recent/recent_folders.h"
 
 #include <QAccessible>
 #include <QApplication>
-#include <QCheckBox>
-#include <QComboBox>
+#include <QImage>
+#include <QPainter>
 #include <QPlainTextEdit>
-#include <QPushButton>
-#include <QTemporaryDir>
+#include <QSet>
 #include <QTextCursor>
-#include <QTimer>
 #include <QWidget>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -45,43 +43,18 @@
 namespace quorlin::bench {
 namespace {
 
-// The real UI services, with the report box answered as soon as it is open.
-class BenchUi : public QtUiServices {
-public:
-    MessageResult message_box(const QString& text, MessageButtons buttons, MessageIcon icon,
-                              const QString& title) override {
-        QTimer::singleShot(0, [] {
-            if (QWidget* box = QApplication::activeModalWidget()) {
-                box->close();
-            }
-        });
-        return QtUiServices::message_box(text, buttons, icon, title);
-    }
-};
-
 // The main window as the run sees it, with every logged line kept.
-class RecordingView : public RunView {
+class RecordingView : public ForwardingView {
 public:
-    RecordingView(RunView& window, std::vector<QString>& lines) : window_(window), lines_(lines) {}
+    RecordingView(RunView& window, std::vector<QString>& lines)
+        : ForwardingView(window), lines_(lines) {}
 
-    QString left_folder_text() const override { return window_.left_folder_text(); }
-    QString right_folder_text() const override { return window_.right_folder_text(); }
-    bool ignore_content() const override { return window_.ignore_content(); }
-    void enter_running_state() override { window_.enter_running_state(); }
-    void leave_running_state() override { window_.leave_running_state(); }
-    void set_progress_maximum(double maximum) override { window_.set_progress_maximum(maximum); }
-    void set_progress_value(double value) override { window_.set_progress_value(value); }
-    void set_status(const QString& text) override { window_.set_status(text); }
-    void set_pause_caption(const QString& caption) override { window_.set_pause_caption(caption); }
     void update_log(const QString& line) override {
         lines_.push_back(line);
-        window_.update_log(line);
+        ForwardingView::update_log(line);
     }
-    void reload_recent_lists() override { window_.reload_recent_lists(); }
-    bool closing() const override { return window_.closing(); }
 
 private:
-    RunView& window_;
     std::vector<QString>& lines_;
 };
 
@@ -92,24 +65,12 @@ struct Recording {
 };
 
 bool record_run(const char* left, const char* right, Recording& out) {
-    QTemporaryDir settings_dir;
-    RecentFolders recent(settings_dir.filePath(QStringLiteral("quorlin.ini")));
-    CompareState state;
-    BenchUi ui;
-    Form1 window(state, ui, recent);
-    ui.set_parent_window(&window);
-    window.show();
-    QApplication::processEvents();
-    auto* left_box = window.findChild<QComboBox*>(QStringLiteral("tbp1"));
-    auto* right_box = window.findChild<QComboBox*>(QStringLiteral("tbp2"));
-    auto* ignore_box = window.findChild<QCheckBox*>(QStringLiteral("cxi"));
-    auto* start = window.findChild<QPushButton*>(QStringLiteral("cbst"));
-    if (left_box == nullptr || right_box == nullptr || ignore_box == nullptr || start == nullptr) {
+    BenchWindow bench;
+    Form1& window = bench.window;
+    AnsweringUi& ui = bench.ui;
+    if (!set_up_run(window, left, right, false)) {
         return false;
     }
-    left_box->setEditText(QString::fromLocal8Bit(left));
-    right_box->setEditText(QString::fromLocal8Bit(right));
-    ignore_box->setChecked(false);
     window.set_run_command([&out](RunContext& ctx) {
         RecordingView view(ctx.view, out.lines);
         RunContext run{ctx.state, view, ctx.ui, ctx.recent, ctx.block_size};
@@ -122,18 +83,40 @@ bool record_run(const char* left, const char* right, Recording& out) {
             out.batch_ends.push_back(out.lines.size());
         }
     });
-    start->click();
+    start_run(window);
     if (out.batch_ends.empty() || out.batch_ends.back() != out.lines.size()) {
         out.batch_ends.push_back(out.lines.size());
     }
     return !out.lines.empty();
 }
 
+// Draws every character the lines hold once, so that neither widget pays for loading fonts and
+// glyphs that the other then finds ready.
+void warm_glyphs(const Recording& rec, const QFont& font) {
+    QSet<char32_t> seen;
+    QString all;
+    for (const QString& line : rec.lines) {
+        for (const char32_t c : QStringView(line).toUcs4()) {
+            if (!seen.contains(c)) {
+                seen.insert(c);
+                all += QString::fromUcs4(&c, 1);
+            }
+        }
+    }
+    QImage image(1000, 100, QImage::Format_ARGB32_Premultiplied);
+    QPainter painter(&image);
+    painter.setFont(font);
+    painter.drawText(QRect(0, 0, 1000, 100), Qt::TextWordWrap, all);
+}
+
 // The log box's size in the main window at its first showing.
 constexpr int kWidth = 505;
 constexpr int kHeight = 153;
 
-double append_into_log_view(const Recording& rec, LogView& box) {
+// Whether each batch is also painted, as a run's pump paints it, or only the final state.
+enum class Paint { EveryBatch, AtTheEnd };
+
+double append_into_log_view(const Recording& rec, LogView& box, Paint paint) {
     auto* log = new RunLog(&box);  // owned by the box
     Stopwatch clock;
     std::size_t next = 0;
@@ -142,12 +125,15 @@ double append_into_log_view(const Recording& rec, LogView& box) {
             log->update_log(rec.lines[next]);
         }
         log->flush();
-        QCoreApplication::processEvents();
+        if (paint == Paint::EveryBatch) {
+            QCoreApplication::processEvents();
+        }
     }
+    QCoreApplication::processEvents();
     return clock.seconds();
 }
 
-double append_into_plain_text_edit(const Recording& rec, QPlainTextEdit& edit) {
+double append_into_plain_text_edit(const Recording& rec, QPlainTextEdit& edit, Paint paint) {
     Stopwatch clock;
     std::size_t next = 0;
     QString chunk;
@@ -165,8 +151,11 @@ double append_into_plain_text_edit(const Recording& rec, QPlainTextEdit& edit) {
         cursor.movePosition(QTextCursor::End);
         cursor.insertText(chunk);
         edit.moveCursor(QTextCursor::End);
-        QCoreApplication::processEvents();
+        if (paint == Paint::EveryBatch) {
+            QCoreApplication::processEvents();
+        }
     }
+    QCoreApplication::processEvents();
     return clock.seconds();
 }
 
@@ -209,28 +198,56 @@ int main(int argc, char** argv) {
         return 2;
     }
 
-    LogView box;
-    box.resize(kWidth, kHeight);
-    box.show();
-    QApplication::processEvents();
-    const double box_s = append_into_log_view(rec, box);
+    warm_glyphs(rec, QApplication::font());
 
-    QPlainTextEdit edit;
-    edit.setUndoRedoEnabled(false);
-    edit.setLineWrapMode(QPlainTextEdit::NoWrap);
-    edit.resize(kWidth, kHeight);
-    edit.show();
-    QApplication::processEvents();
-    const double edit_s = append_into_plain_text_edit(rec, edit);
+    // Each widget is filled afresh three times: once painted only at the end, and twice painted
+    // after every batch, the two widgets taking turns; the second turn counts, so that neither
+    // finds glyphs ready that the other drew.
+    struct Filled {
+        double seconds = 0;
+        qsizetype lines = 0;
+        double offset_us = 0;
+    };
+    const auto fill_box = [&rec](Paint paint) {
+        LogView box;
+        box.resize(kWidth, kHeight);
+        box.show();
+        QApplication::processEvents();
+        Filled out;
+        out.seconds = append_into_log_view(rec, box, paint);
+        out.lines = box.line_count();
+        out.offset_us = offset_micros(box);
+        return out;
+    };
+    const auto fill_edit = [&rec](Paint paint) {
+        QPlainTextEdit edit;
+        edit.setUndoRedoEnabled(false);
+        edit.setLineWrapMode(QPlainTextEdit::NoWrap);
+        edit.resize(kWidth, kHeight);
+        edit.show();
+        QApplication::processEvents();
+        Filled out;
+        out.seconds = append_into_plain_text_edit(rec, edit, paint);
+        out.lines = edit.document()->blockCount();
+        return out;
+    };
+    const Filled box_appended = fill_box(Paint::AtTheEnd);
+    const Filled edit_appended = fill_edit(Paint::AtTheEnd);
+    fill_box(Paint::EveryBatch);
+    fill_edit(Paint::EveryBatch);
+    const Filled box = fill_box(Paint::EveryBatch);
+    const Filled edit = fill_edit(Paint::EveryBatch);
 
     print_metrics({
-        {"wall_s", format_seconds(box_s)},
-        {"peer_s", format_seconds(edit_s)},
+        {"wall_s", format_seconds(box.seconds)},
+        {"peer_s", format_seconds(edit.seconds)},
+        {"appended_s", format_seconds(box_appended.seconds)},
+        {"peer_appended_s", format_seconds(edit_appended.seconds)},
         {"lines", std::to_string(rec.lines.size())},
         {"batches", std::to_string(rec.batch_ends.size())},
-        {"box_lines", std::to_string(box.line_count())},
-        {"peer_lines", std::to_string(edit.document()->blockCount())},
-        {"offset_us", std::to_string(offset_micros(box))},
+        {"box_lines", std::to_string(std::min(box.lines, box_appended.lines))},
+        {"peer_lines", std::to_string(std::min(edit.lines, edit_appended.lines))},
+        {"offset_us", std::to_string(box.offset_us)},
         {"peak_mib", format_mib(peak_mib())},
     });
     return 0;

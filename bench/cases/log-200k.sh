@@ -2,8 +2,9 @@
 # log-200k: the log box is our own because it takes a run's lines for a fraction of what
 # QPlainTextEdit (undo off, appends batched) takes for the same lines.
 # The lines of a content run over the 200,000 pair, in the run's own batches, appended into the
-# log box and into QPlainTextEdit in the same process; the log must also answer a screen reader's
-# questions at a caret move on the full log within 50 microseconds.
+# log box and into QPlainTextEdit in the same process, each painted after every batch as a run's
+# pump paints it; the log must also answer a screen reader's questions at a caret move on the full
+# log within 50 microseconds.
 
 case_peer_name="plaintextedit"
 case_limit=0.3

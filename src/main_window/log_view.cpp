@@ -228,8 +228,7 @@ void LogView::append(QStringView text) {
         }
     });
     offsets_.set_length(line_count() - 1, lines_.back().size());
-    lines_changed_ = true;
-    viewport()->update();
+    note_appended();
     announce_insert(at, text);
 }
 
@@ -240,8 +239,7 @@ void LogView::append_line(const QString& line) {
         offsets_.set_length(line_count() - 1, line.size());
         lines_.emplace_back();
         offsets_.push_back(0);
-        lines_changed_ = true;
-        viewport()->update();
+        note_appended();
         if (accessibility_active()) {
             announce_insert(at, QString(line + u'\n'));
         }
@@ -249,6 +247,15 @@ void LogView::append_line(const QString& line) {
     }
     // One piece, so that assistive technology hears of one insertion.
     append(QString(line + QStringLiteral("\r\n")));
+}
+
+void LogView::note_appended() {
+    // One repaint for all the lines appended before it: asking again for each line costs more
+    // than storing the line.
+    if (!lines_changed_) {
+        lines_changed_ = true;
+        viewport()->update();
+    }
 }
 
 void LogView::clear() {

@@ -138,6 +138,8 @@ private:
     // The breaks of the lines from `from` on move by `by` lines, as lines are added or removed.
     void shift_breaks(qsizetype from, qsizetype by);
     void note_break(qsizetype line, QStringView line_break);
+    // Marks the lines changed and asks for a repaint, once until the next sync.
+    void note_appended();
     // Tells assistive technology of text that went in or came out at an offset.
     void announce_insert(qsizetype offset, QStringView text) const;
     void announce_remove(qsizetype offset, const QString& text) const;

@@ -21,6 +21,12 @@ namespace {
 
 using Position = LogView::Position;
 
+// A key pressed, with its modifiers.
+struct Key {
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers = Qt::NoModifier;
+};
+
 class LogViewTest : public ::testing::Test {
 protected:
     LogViewTest() {
@@ -39,6 +45,12 @@ protected:
             4 + static_cast<int>(line - box_.verticalScrollBar()->value()) * metrics.lineSpacing() +
             metrics.lineSpacing() / 2;
         return {x, y};
+    }
+
+    void press(const std::vector<Key>& keys) {
+        for (const Key& key : keys) {
+            QTest::keyClick(&box_, key.key, key.modifiers);
+        }
     }
 
     // What the box tells an input method.
@@ -62,10 +74,6 @@ protected:
 };
 
 TEST_F(LogViewTest, EditingKeys) {
-    struct Key {
-        Qt::Key key;
-        Qt::KeyboardModifiers modifiers = Qt::NoModifier;
-    };
     struct Case {
         const char* what;
         QString start;   // the text, LF between lines
@@ -163,9 +171,7 @@ TEST_F(LogViewTest, EditingKeys) {
         box_.clear();
         box_.insert(c.start);
         box_.set_caret(c.caret);
-        for (const Key& key : c.keys) {
-            QTest::keyClick(&box_, key.key, key.modifiers);
-        }
+        press(c.keys);
         QTest::keyClicks(&box_, c.typed);
         EXPECT_EQ(box_.toPlainText(), c.expected);
         EXPECT_EQ(box_.caret().line, c.after.line);
@@ -175,10 +181,6 @@ TEST_F(LogViewTest, EditingKeys) {
 }
 
 TEST_F(LogViewTest, KeysMoveOverCharactersAsTheUserSeesThem) {
-    struct Key {
-        Qt::Key key;
-        Qt::KeyboardModifiers modifiers = Qt::NoModifier;
-    };
     struct Case {
         const char* what;
         QString start;
@@ -238,9 +240,7 @@ TEST_F(LogViewTest, KeysMoveOverCharactersAsTheUserSeesThem) {
         box_.clear();
         box_.insert(c.start);
         box_.set_caret(Position{0, c.caret});
-        for (const Key& key : c.keys) {
-            QTest::keyClick(&box_, key.key, key.modifiers);
-        }
+        press(c.keys);
         EXPECT_EQ(box_.toPlainText(), c.expected);
         EXPECT_EQ(box_.caret(), (Position{0, c.after}));
     }
