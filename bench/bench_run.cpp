@@ -14,18 +14,10 @@
 //   boxes        how many message boxes the run showed (1: the report)
 
 #include "bench_metrics.h"
-#include "engine/compare_state.h"
+#include "bench_window.h"
 #include "engine/comparison_run.h"
-#include "engine/run_view.h"
-#include "main_window/form1.h"
-#include "platform/qt_ui_services.h"
-#include "recent/recent_folders.h"
 
 #include <QApplication>
-#include <QCheckBox>
-#include <QComboBox>
-#include <QPushButton>
-#include <QTemporaryDir>
 #include <QTimer>
 #include <QWidget>
 
@@ -37,55 +29,18 @@
 namespace quorlin::bench {
 namespace {
 
-// The real UI services, with the report box answered as soon as it is open, and the moment it
-// opened kept.
-class BenchUi : public QtUiServices {
+// The main window as the run sees it, with the moment the main loop began noted: the run sets the
+// progress maximum right before its first pass.
+class WatchedView : public ForwardingView {
 public:
-    MessageResult message_box(const QString& text, MessageButtons buttons, MessageIcon icon,
-                              const QString& title) override {
-        ++boxes;
-        if (box_seconds < 0) {
-            box_seconds = clock.seconds();
-        }
-        QTimer::singleShot(0, [] {
-            if (QWidget* box = QApplication::activeModalWidget()) {
-                box->close();
-            }
-        });
-        return QtUiServices::message_box(text, buttons, icon, title);
-    }
-
-    Stopwatch clock;
-    double box_seconds = -1;
-    int boxes = 0;
-};
-
-// The main window as the run sees it, passed through unchanged, with the moment the main loop
-// began noted: the run sets the progress maximum right before its first pass.
-class WatchedView : public RunView {
-public:
-    explicit WatchedView(RunView& window) : window_(window) {}
+    using ForwardingView::ForwardingView;
 
     bool main_loop_began = false;
 
-    QString left_folder_text() const override { return window_.left_folder_text(); }
-    QString right_folder_text() const override { return window_.right_folder_text(); }
-    bool ignore_content() const override { return window_.ignore_content(); }
-    void enter_running_state() override { window_.enter_running_state(); }
-    void leave_running_state() override { window_.leave_running_state(); }
     void set_progress_maximum(double maximum) override {
-        window_.set_progress_maximum(maximum);
+        ForwardingView::set_progress_maximum(maximum);
         main_loop_began = true;
     }
-    void set_progress_value(double value) override { window_.set_progress_value(value); }
-    void set_status(const QString& text) override { window_.set_status(text); }
-    void set_pause_caption(const QString& caption) override { window_.set_pause_caption(caption); }
-    void update_log(const QString& line) override { window_.update_log(line); }
-    void reload_recent_lists() override { window_.reload_recent_lists(); }
-    bool closing() const override { return window_.closing(); }
-
-private:
-    RunView& window_;
 };
 
 int usage() {
@@ -116,26 +71,15 @@ int main(int argc, char** argv) {
     }
 
     QApplication app(argc, argv);
-    QTemporaryDir settings_dir;
-    RecentFolders recent(settings_dir.filePath(QStringLiteral("quorlin.ini")));
-    CompareState state;
-    BenchUi ui;
-    Form1 window(state, ui, recent);
-    ui.set_parent_window(&window);
-    window.show();
-    QApplication::processEvents();
+    BenchWindow bench;
+    Form1& window = bench.window;
+    AnsweringUi& ui = bench.ui;
+    const CompareState& state = bench.state;
 
-    auto* left_box = window.findChild<QComboBox*>(QStringLiteral("tbp1"));
-    auto* right_box = window.findChild<QComboBox*>(QStringLiteral("tbp2"));
-    auto* ignore_box = window.findChild<QCheckBox*>(QStringLiteral("cxi"));
-    auto* start = window.findChild<QPushButton*>(QStringLiteral("cbst"));
-    if (left_box == nullptr || right_box == nullptr || ignore_box == nullptr || start == nullptr) {
+    if (!set_up_run(window, folders[0], folders[1], ignore_content)) {
         std::fprintf(stderr, "quorlin_bench_run: the main window lacks its controls\n");
         return 2;
     }
-    left_box->setEditText(QString::fromLocal8Bit(folders[0]));
-    right_box->setEditText(QString::fromLocal8Bit(folders[1]));
-    ignore_box->setChecked(ignore_content);
 
     // Start runs the real comparison run, with the window watched for the start of the main loop.
     WatchedView* watched = nullptr;
@@ -170,7 +114,7 @@ int main(int argc, char** argv) {
     tick.start();
 
     ui.clock.restart();
-    start->click();  // returns when the run has ended
+    start_run(window);  // returns when the run has ended
     const double total = ui.clock.seconds();
     tick.stop();
     // The last stretch of the main loop ends when the report box opens.

@@ -6,6 +6,7 @@
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QFocusEvent>
+#include <QInputMethod>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMenu>
@@ -13,6 +14,8 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QStyleHints>
+#include <QTextBoundaryFinder>
+#include <QTextCharFormat>
 #include <QTextLayout>
 #include <QTimerEvent>
 
@@ -27,7 +30,7 @@ namespace {
 constexpr int kMargin = 4;
 
 bool is_break(QChar c) {
-    return c == u'\n' || c == u'\r' || c == QChar::LineSeparator || c == QChar::ParagraphSeparator;
+    return c == u'\n' || c == u'\r';
 }
 
 // The length of the line break at text[i], or 0 when there is none.
@@ -38,8 +41,54 @@ qsizetype break_length(QStringView text, qsizetype i) {
     return text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n' ? 2 : 1;
 }
 
-bool is_word_char(QChar c) {
-    return c.isLetterOrNumber() || c == u'_' || c.isMark();
+// Calls on_line(piece, line_break) for each piece of text between line breaks, with the break
+// that follows it; the last piece has an empty break.
+template <typename F>
+void split_lines(QStringView text, F&& on_line) {
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const qsizetype length = break_length(text, i);
+        if (length == 0) {
+            continue;
+        }
+        on_line(text.mid(start, i - start), text.mid(i, length));
+        i += length - 1;
+        start = i + 1;
+    }
+    on_line(text.mid(start), QStringView());
+}
+
+// The text as assistive technology counts it: one LF for every line break.
+QString with_lf_breaks(QStringView text) {
+    QString out;
+    out.reserve(text.size());
+    split_lines(text, [&out](QStringView piece, QStringView line_break) {
+        out += piece;
+        if (!line_break.isEmpty()) {
+            out += u'\n';
+        }
+    });
+    return out;
+}
+
+// The line as it is laid out and drawn: U+2028 and U+2029 would end the laid-out line, so each
+// shows as a mark of its own, one character for one, so that columns stay as they are.
+QString shown_line(const QString& line) {
+    const auto separator = [](QChar c) {
+        return c == QChar::LineSeparator || c == QChar::ParagraphSeparator;
+    };
+    if (std::none_of(line.begin(), line.end(), separator)) {
+        return line;
+    }
+    QString shown = line;
+    for (QChar& c : shown) {
+        if (c == QChar::LineSeparator) {
+            c = QChar(0x2424);  // SYMBOL FOR NEWLINE
+        } else if (c == QChar::ParagraphSeparator) {
+            c = QChar(0x00B6);  // PILCROW SIGN
+        }
+    }
+    return shown;
 }
 
 // The keys that move the caret, each with the key that extends the selection the same way.
@@ -115,9 +164,12 @@ public:
         box()->set_caret(box()->position_of(position));
     }
     QString text(int start, int end) const override {
-        return box()->toPlainText().mid(start, end - start);
+        if (end <= start) {
+            return {};
+        }
+        return box()->text_between(box()->position_of(start), box()->position_of(end));
     }
-    int characterCount() const override { return static_cast<int>(box()->offset_of(box()->end())); }
+    int characterCount() const override { return static_cast<int>(box()->character_count()); }
     QRect characterRect(int offset) const override {
         const QRect local = box()->character_rect(box()->position_of(offset));
         return QRect(box()->mapToGlobal(local.topLeft()), local.size());
@@ -151,6 +203,7 @@ LogView::LogView(QWidget* parent) : QAbstractScrollArea(parent) {
         return true;
     }();
     (void)factory_installed;
+    offsets_.push_back(0);
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_InputMethodEnabled);
     viewport()->setCursor(Qt::IBeamCursor);
@@ -163,36 +216,55 @@ LogView::LogView(QWidget* parent) : QAbstractScrollArea(parent) {
 LogView::~LogView() = default;
 
 void LogView::append(QStringView text) {
-    qsizetype start = 0;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const qsizetype length = break_length(text, i);
-        if (length == 0) {
-            continue;
+    const qsizetype at = character_count();
+    split_lines(text, [this](QStringView piece, QStringView line_break) {
+        lines_.back().append(piece);
+        if (!line_break.isEmpty()) {
+            const qsizetype last = line_count() - 1;
+            note_break(last, line_break);
+            offsets_.set_length(last, lines_.back().size());
+            lines_.emplace_back();
+            offsets_.push_back(0);
         }
-        lines_.back().append(text.mid(start, i - start));
-        lines_.emplace_back();
-        i += length - 1;
-        start = i + 1;
-    }
-    lines_.back().append(text.mid(start));
-    lines_changed_ = true;
-    viewport()->update();
+    });
+    offsets_.set_length(line_count() - 1, lines_.back().size());
+    note_appended();
+    announce_insert(at, text);
 }
 
 void LogView::append_line(const QString& line) {
     if (lines_.back().isEmpty() && std::none_of(line.begin(), line.end(), is_break)) {
+        const qsizetype at = character_count();
         lines_.back() = line;
+        offsets_.set_length(line_count() - 1, line.size());
         lines_.emplace_back();
-        lines_changed_ = true;
-        viewport()->update();
+        offsets_.push_back(0);
+        note_appended();
+        if (accessibility_active()) {
+            announce_insert(at, QString(line + u'\n'));
+        }
         return;
     }
-    append(line);
-    append(u"\n");
+    // One piece, so that assistive technology hears of one insertion.
+    append(QString(line + QStringLiteral("\r\n")));
+}
+
+void LogView::note_appended() {
+    // One repaint for all the lines appended before it: asking again for each line costs more
+    // than storing the line.
+    if (!lines_changed_) {
+        lines_changed_ = true;
+        viewport()->update();
+    }
 }
 
 void LogView::clear() {
+    if (accessibility_active() && character_count() > 0) {
+        announce_remove(0, toPlainText());
+    }
     lines_.assign(1, QString());
+    offsets_.reset(1, [](qsizetype) { return qsizetype{0}; });
+    lone_breaks_.clear();
     caret_ = anchor_ = Position{};
     preferred_x_ = -1;
     widest_ = 0;
@@ -200,6 +272,82 @@ void LogView::clear() {
     sync();
     horizontalScrollBar()->setValue(0);
     viewport()->update();
+}
+
+QStringView LogView::break_after(qsizetype index) const {
+    const auto found = std::lower_bound(lone_breaks_.begin(), lone_breaks_.end(), index,
+                                        [](const std::pair<qsizetype, QChar>& entry,
+                                           qsizetype line) { return entry.first < line; });
+    if (found != lone_breaks_.end() && found->first == index) {
+        return found->second == u'\r' ? QStringView(u"\r") : QStringView(u"\n");
+    }
+    return u"\r\n";
+}
+
+void LogView::note_break(qsizetype index, QStringView line_break) {
+    if (line_break.size() != 1) {
+        return;
+    }
+    const auto at = std::lower_bound(lone_breaks_.begin(), lone_breaks_.end(), index,
+                                     [](const std::pair<qsizetype, QChar>& entry, qsizetype line) {
+                                         return entry.first < line;
+                                     });
+    lone_breaks_.insert(at, {index, line_break[0]});
+}
+
+void LogView::shift_breaks(qsizetype from, qsizetype by) {
+    for (auto& entry : lone_breaks_) {
+        if (entry.first >= from) {
+            entry.first += by;
+        }
+    }
+}
+
+bool LogView::accessibility_active() const {
+    return QAccessible::isActive();
+}
+
+void LogView::announce(QAccessibleEvent* event) const {
+    QAccessible::updateAccessibility(event);
+}
+
+void LogView::announce_insert(qsizetype offset, QStringView text) const {
+    if (accessibility_active() && !text.isEmpty()) {
+        QAccessibleTextInsertEvent inserted(const_cast<LogView*>(this), static_cast<int>(offset),
+                                            with_lf_breaks(text));
+        announce(&inserted);
+    }
+}
+
+void LogView::announce_remove(qsizetype offset, const QString& text) const {
+    if (accessibility_active() && !text.isEmpty()) {
+        QAccessibleTextRemoveEvent removed(const_cast<LogView*>(this), static_cast<int>(offset),
+                                           text);
+        announce(&removed);
+    }
+}
+
+QString LogView::text() const {
+    qsizetype size = 0;
+    for (const QString& line : lines_) {
+        size += line.size() + 2;
+    }
+    QString text;
+    text.reserve(size);
+    auto lone = lone_breaks_.begin();
+    for (std::size_t i = 0; i < lines_.size(); ++i) {
+        text += lines_[i];
+        if (i + 1 == lines_.size()) {
+            break;
+        }
+        if (lone != lone_breaks_.end() && lone->first == static_cast<qsizetype>(i)) {
+            text += lone->second;
+            ++lone;
+        } else {
+            text += u"\r\n";
+        }
+    }
+    return text;
 }
 
 QString LogView::text(QStringView line_end) const {
@@ -219,8 +367,13 @@ QString LogView::text(QStringView line_end) const {
 }
 
 QString LogView::selected_text() const {
-    const Position from = std::min(anchor_, caret_);
-    const Position to = std::max(anchor_, caret_);
+    return text_between(std::min(anchor_, caret_), std::max(anchor_, caret_));
+}
+
+QString LogView::text_between(Position from, Position to) const {
+    if (to <= from) {
+        return {};
+    }
     if (from.line == to.line) {
         return line(from.line).mid(from.column, to.column - from.column);
     }
@@ -235,31 +388,29 @@ QString LogView::selected_text() const {
 }
 
 qsizetype LogView::offset_of(Position position) const {
-    qsizetype offset = 0;
-    for (qsizetype i = 0; i < position.line && i < line_count(); ++i) {
-        offset += line(i).size() + 1;
-    }
-    return offset + position.column;
+    const qsizetype index = std::clamp<qsizetype>(position.line, 0, line_count() - 1);
+    return offsets_.start_of(index) + position.column;
 }
 
 LogView::Position LogView::position_of(qsizetype offset) const {
     offset = std::max<qsizetype>(offset, 0);
-    for (qsizetype i = 0; i < line_count(); ++i) {
-        if (offset <= line(i).size()) {
-            return Position{i, offset};
-        }
-        offset -= line(i).size() + 1;
+    if (offset >= character_count()) {
+        return end();
     }
-    return end();
+    const qsizetype index = offsets_.line_at(offset);
+    return Position{index, std::min(offset - offsets_.start_of(index), line(index).size())};
 }
 
 QRect LogView::character_rect(Position position) const {
     const int x = kMargin + x_of(position) - horizontalScrollBar()->value();
     const int y =
         kMargin + static_cast<int>(position.line - verticalScrollBar()->value()) * line_height();
-    const Position next{position.line, std::min(position.column + 1, line(position.line).size())};
-    const int width = std::max(1, x_of(next) - x_of(position));
-    return QRect(viewport()->mapTo(this, QPoint(x, y)), QSize(width, line_height()));
+    const Position next = next_char(position);
+    const int width = next.line == position.line ? std::abs(x_of(next) - x_of(position)) : 0;
+    // In a right-to-left run the character lies left of its caret position.
+    const int left = next.line == position.line ? std::min(x, x + x_of(next) - x_of(position)) : x;
+    return QRect(viewport()->mapTo(this, QPoint(left, y)),
+                 QSize(std::max(1, width), line_height()));
 }
 
 LogView::Position LogView::position_at(const QPoint& point) const {
@@ -282,56 +433,89 @@ void LogView::set_caret(Position position, bool extend) {
     if (!extend) {
         anchor_ = position;
     }
-    if (QAccessible::isActive()) {
+    if (accessibility_active()) {
         QAccessibleTextCursorEvent moved(this, static_cast<int>(offset_of(caret_)));
-        QAccessible::updateAccessibility(&moved);
+        announce(&moved);
     }
     sync();
     ensure_caret_visible();
     restart_blink();
     viewport()->update();
+    // The input method places its candidate window by the caret.
+    updateMicroFocus(Qt::ImQueryInput);
 }
 
 void LogView::insert(QStringView text) {
     remove_selection();
-    QString& current = lines_[static_cast<std::size_t>(caret_.line)];
+    const qsizetype at = offset_of(caret_);
+    const qsizetype first = caret_.line;
+    const bool at_last_line = first == line_count() - 1;
+    QString& current = lines_[static_cast<std::size_t>(first)];
     const QString tail = current.mid(caret_.column);
     current.truncate(caret_.column);
     std::vector<QString> added;
-    qsizetype start = 0;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const qsizetype length = break_length(text, i);
-        if (length == 0) {
-            continue;
+    std::vector<QStringView> breaks;
+    split_lines(text, [&](QStringView piece, QStringView line_break) {
+        added.push_back(piece.toString());
+        if (!line_break.isEmpty()) {
+            breaks.push_back(line_break);
         }
-        added.push_back(text.mid(start, i - start).toString());
-        i += length - 1;
-        start = i + 1;
-    }
-    added.push_back(text.mid(start).toString());
+    });
     current += added.front();
-    Position after{caret_.line, current.size()};
-    if (added.size() > 1) {
-        const auto at = lines_.begin() + caret_.line + 1;
-        lines_.insert(at, std::make_move_iterator(added.begin() + 1),
+    const auto more = static_cast<qsizetype>(added.size()) - 1;
+    Position after{first, current.size()};
+    if (more > 0) {
+        const auto place = lines_.begin() + first + 1;
+        lines_.insert(place, std::make_move_iterator(added.begin() + 1),
                       std::make_move_iterator(added.end()));
-        after =
-            Position{caret_.line + static_cast<qsizetype>(added.size()) - 1, added.back().size()};
+        after = Position{first + more, lines_[static_cast<std::size_t>(first + more)].size()};
+        // The break that ended the caret's line now ends the last line put in.
+        shift_breaks(first, more);
+        for (qsizetype k = 0; k < more; ++k) {
+            note_break(first + k, breaks[static_cast<std::size_t>(k)]);
+        }
     }
     lines_[static_cast<std::size_t>(after.line)] += tail;
+    if (more == 0) {
+        offsets_.set_length(first, line(first).size());
+    } else if (at_last_line) {
+        offsets_.set_length(first, line(first).size());
+        for (qsizetype k = 1; k <= more; ++k) {
+            offsets_.push_back(line(first + k).size());
+        }
+    } else {
+        offsets_.reset(line_count(), [this](qsizetype i) { return line(i).size(); });
+    }
     lines_changed_ = true;
     preferred_x_ = -1;
+    announce_insert(at, text);
     set_caret(after);
 }
 
 void LogView::remove_range(Position from, Position to) {
+    if (accessibility_active()) {
+        announce_remove(offset_of(from), text_between(from, to));
+    }
     if (from.line == to.line) {
         lines_[static_cast<std::size_t>(from.line)].remove(from.column, to.column - from.column);
+        offsets_.set_length(from.line, line(from.line).size());
     } else {
+        const bool to_last_line = to.line == line_count() - 1;
         QString& first = lines_[static_cast<std::size_t>(from.line)];
         first.truncate(from.column);
         first += QStringView(line(to.line)).mid(to.column);
         lines_.erase(lines_.begin() + from.line + 1, lines_.begin() + to.line + 1);
+        // The breaks of the joined lines go; the break of the last one ends the first.
+        std::erase_if(lone_breaks_, [&](const std::pair<qsizetype, QChar>& entry) {
+            return entry.first >= from.line && entry.first < to.line;
+        });
+        shift_breaks(to.line, from.line - to.line);
+        if (to_last_line) {
+            offsets_.truncate(line_count());
+            offsets_.set_length(from.line, line(from.line).size());
+        } else {
+            offsets_.reset(line_count(), [this](qsizetype i) { return line(i).size(); });
+        }
     }
     lines_changed_ = true;
     preferred_x_ = -1;
@@ -352,54 +536,37 @@ void LogView::remove_selection_or(Position from, Position to) {
     }
 }
 
+// Characters and words are Qt's: a character is a grapheme cluster (a letter with its combining
+// marks, a flag of two regional indicators), a word ends where Qt's own text boxes end it.
 LogView::Position LogView::next_char(Position at) const {
-    const QString& text = line(at.line);
-    if (at.column >= text.size()) {
+    if (at.column >= line(at.line).size()) {
         return at.line + 1 < line_count() ? Position{at.line + 1, 0} : at;
     }
-    const bool pair = text[at.column].isHighSurrogate() && at.column + 1 < text.size() &&
-                      text[at.column + 1].isLowSurrogate();
-    return Position{at.line, at.column + (pair ? 2 : 1)};
+    return Position{at.line, layout_of(at.line).nextCursorPosition(static_cast<int>(at.column))};
 }
 
 LogView::Position LogView::previous_char(Position at) const {
     if (at.column == 0) {
         return at.line > 0 ? Position{at.line - 1, line(at.line - 1).size()} : at;
     }
-    const QString& text = line(at.line);
-    const bool pair = at.column >= 2 && text[at.column - 1].isLowSurrogate() &&
-                      text[at.column - 2].isHighSurrogate();
-    return Position{at.line, at.column - (pair ? 2 : 1)};
+    return Position{at.line,
+                    layout_of(at.line).previousCursorPosition(static_cast<int>(at.column))};
 }
 
 LogView::Position LogView::next_word(Position at) const {
-    const QString& text = line(at.line);
-    if (at.column >= text.size()) {
+    if (at.column >= line(at.line).size()) {
         return next_char(at);
     }
-    qsizetype i = at.column;
-    while (i < text.size() && is_word_char(text[i])) {
-        ++i;
-    }
-    while (i < text.size() && !is_word_char(text[i])) {
-        ++i;
-    }
-    return Position{at.line, i};
+    return Position{at.line, layout_of(at.line).nextCursorPosition(static_cast<int>(at.column),
+                                                                   QTextLayout::SkipWords)};
 }
 
 LogView::Position LogView::previous_word(Position at) const {
     if (at.column == 0) {
         return previous_char(at);
     }
-    const QString& text = line(at.line);
-    qsizetype i = at.column;
-    while (i > 0 && !is_word_char(text[i - 1])) {
-        --i;
-    }
-    while (i > 0 && is_word_char(text[i - 1])) {
-        --i;
-    }
-    return Position{at.line, i};
+    return Position{at.line, layout_of(at.line).previousCursorPosition(static_cast<int>(at.column),
+                                                                       QTextLayout::SkipWords)};
 }
 
 int LogView::line_height() const {
@@ -414,13 +581,13 @@ int LogView::visible_lines() const {
 constexpr qreal kNoWrapWidth = 1e6;
 
 // Lays the line out in one unwrapped line: positions and widths then follow the script, the
-// direction and the shaping of the text exactly as it is drawn.
+// direction and the shaping of the text exactly as it is drawn. A line takes its direction from
+// its first strong character, as a plain text box does; LogView puts a right-to-left line against
+// the right edge itself, so the layout always starts at x 0.
 void lay_out(QTextLayout& layout) {
     QTextOption option;
     option.setWrapMode(QTextOption::NoWrap);
-    // Every line starts at the left, as the lines of a log do, also one that holds right-to-left
-    // names; those are still ordered right to left within the line.
-    option.setTextDirection(Qt::LeftToRight);
+    option.setTextDirection(layout.text().isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight);
     option.setAlignment(Qt::AlignLeft | Qt::AlignAbsolute);
     layout.setTextOption(option);
     layout.setCacheEnabled(true);
@@ -434,18 +601,43 @@ void lay_out(QTextLayout& layout) {
 
 const QTextLayout& LogView::layout_of(qsizetype index) const {
     const QString& text = line(index);
-    if (!layout_ || layout_line_ != index || layout_->text() != text || layout_->font() != font()) {
-        layout_ = std::make_unique<QTextLayout>(text, font(), viewport());
+    if (!layout_ || layout_line_ != index || layout_text_ != text || layout_->font() != font()) {
+        layout_text_ = text;
+        layout_ = std::make_unique<QTextLayout>(shown_line(text), font(), viewport());
         lay_out(*layout_);
         layout_line_ = index;
     }
     return *layout_;
 }
 
+bool LogView::is_right_to_left(qsizetype index) const {
+    return layout_of(index).textOption().textDirection() == Qt::RightToLeft;
+}
+
+int LogView::indent_of(const QTextLayout& layout) const {
+    if (layout.textOption().textDirection() != Qt::RightToLeft || layout.lineCount() == 0) {
+        return 0;
+    }
+    const int room = viewport()->width() - 2 * kMargin;
+    return std::max(0, room - qCeil(layout.lineAt(0).naturalTextWidth()));
+}
+
+void LogView::lay_out_with_preedit(QTextLayout& layout) const {
+    layout.setPreeditArea(static_cast<int>(caret_.column), preedit_);
+    QList<QTextLayout::FormatRange> formats;
+    for (QTextLayout::FormatRange range : preedit_formats_) {
+        range.start += static_cast<int>(caret_.column);
+        formats.append(range);
+    }
+    layout.setFormats(formats);
+    lay_out(layout);
+}
+
 int LogView::x_of(Position at) const {
     const QTextLayout& layout = layout_of(at.line);
-    return layout.lineCount() > 0 ? qRound(layout.lineAt(0).cursorToX(static_cast<int>(at.column)))
-                                  : 0;
+    return layout.lineCount() > 0
+               ? indent_of(layout) + qRound(layout.lineAt(0).cursorToX(static_cast<int>(at.column)))
+               : 0;
 }
 
 LogView::Position LogView::hit(const QPoint& point) const {
@@ -457,7 +649,7 @@ LogView::Position LogView::hit(const QPoint& point) const {
 
 qsizetype LogView::column_at(qsizetype index, int x) const {
     const QTextLayout& layout = layout_of(index);
-    return layout.lineCount() > 0 ? layout.lineAt(0).xToCursor(x) : 0;
+    return layout.lineCount() > 0 ? layout.lineAt(0).xToCursor(x - indent_of(layout)) : 0;
 }
 
 void LogView::sync() {
@@ -543,68 +735,21 @@ bool LogView::is_typed_text(const QKeyEvent* event) const {
 }
 
 bool LogView::handle_key(QKeyEvent* event) {
+    return handle_move_key(event) || handle_edit_key(event);
+}
+
+bool LogView::handle_move_key(QKeyEvent* event) {
     for (const Move& move : kMoves) {
         const bool extend = event->matches(move.select);
         if (!extend && !event->matches(move.move)) {
             continue;
         }
-        Position to = caret_;
         const int x = preferred_x_ >= 0 ? preferred_x_ : x_of(caret_);
-        bool vertical = false;
-        switch (move.move) {
-            case QKeySequence::MoveToNextChar:
-                to = next_char(caret_);
-                break;
-            case QKeySequence::MoveToPreviousChar:
-                to = previous_char(caret_);
-                break;
-            case QKeySequence::MoveToNextWord:
-                to = next_word(caret_);
-                break;
-            case QKeySequence::MoveToPreviousWord:
-                to = previous_word(caret_);
-                break;
-            case QKeySequence::MoveToNextLine:
-            case QKeySequence::MoveToPreviousLine:
-            case QKeySequence::MoveToNextPage:
-            case QKeySequence::MoveToPreviousPage: {
-                const bool page = move.move == QKeySequence::MoveToNextPage ||
-                                  move.move == QKeySequence::MoveToPreviousPage;
-                const bool down = move.move == QKeySequence::MoveToNextLine ||
-                                  move.move == QKeySequence::MoveToNextPage;
-                const qsizetype step = page ? visible_lines() : 1;
-                const qsizetype target =
-                    std::clamp<qsizetype>(caret_.line + (down ? step : -step), 0, line_count() - 1);
-                if (target == caret_.line) {
-                    to = down ? Position{target, line(target).size()} : Position{target, 0};
-                } else {
-                    // The column nearest the kept x on the target line.
-                    to = Position{target, column_at(target, x)};
-                    if (page) {
-                        QScrollBar* bar = verticalScrollBar();
-                        bar->setValue(bar->value() + static_cast<int>(down ? step : -step));
-                    }
-                }
-                vertical = true;
-                break;
-            }
-            case QKeySequence::MoveToStartOfLine:
-            case QKeySequence::MoveToStartOfBlock:
-                to.column = 0;
-                break;
-            case QKeySequence::MoveToEndOfLine:
-            case QKeySequence::MoveToEndOfBlock:
-                to.column = line(caret_.line).size();
-                break;
-            case QKeySequence::MoveToStartOfDocument:
-                to = Position{};
-                break;
-            case QKeySequence::MoveToEndOfDocument:
-                to = end();
-                break;
-            default:
-                break;
-        }
+        const Position to = moved(move.move, x);
+        const bool vertical = move.move == QKeySequence::MoveToNextLine ||
+                              move.move == QKeySequence::MoveToPreviousLine ||
+                              move.move == QKeySequence::MoveToNextPage ||
+                              move.move == QKeySequence::MoveToPreviousPage;
         set_caret(to, extend);
         preferred_x_ = vertical ? x : -1;
         if (extend) {
@@ -612,7 +757,58 @@ bool LogView::handle_key(QKeyEvent* event) {
         }
         return true;
     }
+    return false;
+}
 
+LogView::Position LogView::moved(QKeySequence::StandardKey move, int x) {
+    // The arrow keys go the way they point: in a right-to-left line, Right goes back.
+    const bool backwards = is_right_to_left(caret_.line);
+    switch (move) {
+        case QKeySequence::MoveToNextChar:
+            return backwards ? previous_char(caret_) : next_char(caret_);
+        case QKeySequence::MoveToPreviousChar:
+            return backwards ? next_char(caret_) : previous_char(caret_);
+        case QKeySequence::MoveToNextWord:
+            return backwards ? previous_word(caret_) : next_word(caret_);
+        case QKeySequence::MoveToPreviousWord:
+            return backwards ? next_word(caret_) : previous_word(caret_);
+        case QKeySequence::MoveToNextLine:
+        case QKeySequence::MoveToPreviousLine:
+        case QKeySequence::MoveToNextPage:
+        case QKeySequence::MoveToPreviousPage: {
+            const bool page =
+                move == QKeySequence::MoveToNextPage || move == QKeySequence::MoveToPreviousPage;
+            const bool down =
+                move == QKeySequence::MoveToNextLine || move == QKeySequence::MoveToNextPage;
+            const qsizetype step = page ? visible_lines() : 1;
+            const qsizetype target =
+                std::clamp<qsizetype>(caret_.line + (down ? step : -step), 0, line_count() - 1);
+            if (target == caret_.line) {
+                return down ? Position{target, line(target).size()} : Position{target, 0};
+            }
+            if (page) {
+                QScrollBar* bar = verticalScrollBar();
+                bar->setValue(bar->value() + static_cast<int>(down ? step : -step));
+            }
+            // The column nearest the kept x on the target line.
+            return Position{target, column_at(target, x)};
+        }
+        case QKeySequence::MoveToStartOfLine:
+        case QKeySequence::MoveToStartOfBlock:
+            return Position{caret_.line, 0};
+        case QKeySequence::MoveToEndOfLine:
+        case QKeySequence::MoveToEndOfBlock:
+            return Position{caret_.line, line(caret_.line).size()};
+        case QKeySequence::MoveToStartOfDocument:
+            return Position{};
+        case QKeySequence::MoveToEndOfDocument:
+            return end();
+        default:
+            return caret_;
+    }
+}
+
+bool LogView::handle_edit_key(QKeyEvent* event) {
     if (event->matches(QKeySequence::Copy)) {
         copy();
     } else if (event->matches(QKeySequence::Cut)) {
@@ -636,7 +832,8 @@ bool LogView::handle_key(QKeyEvent* event) {
                ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
                 (event->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier)) ==
                     Qt::NoModifier)) {
-        insert(u"\n");
+        // Enter types the line end the log writes everywhere.
+        insert(u"\r\n");
     } else if (is_typed_text(event)) {
         insert(event->text());
     } else {
@@ -687,10 +884,16 @@ void LogView::paintEvent(QPaintEvent*) {
     painter.setPen(colors.color(QPalette::Text));
     int widest = widest_;
     for (qsizetype i = first; i <= last; ++i) {
-        QTextLayout layout(line(i), font(), viewport());
-        lay_out(layout);
-        const QPointF at(left, kMargin + static_cast<qreal>(i - first) * height);
+        QTextLayout layout(shown_line(line(i)), font(), viewport());
+        const bool composing = i == caret_.line && !preedit_.isEmpty();
+        if (composing) {
+            lay_out_with_preedit(layout);
+        } else {
+            lay_out(layout);
+        }
         const int width = layout.lineCount() > 0 ? qCeil(layout.lineAt(0).naturalTextWidth()) : 0;
+        const int indent = indent_of(layout);
+        const QPointF at(left + indent, kMargin + static_cast<qreal>(i - first) * height);
         widest = std::max(widest, width);
         QList<QTextLayout::FormatRange> selected;
         if (has_selection() && i >= from.line && i <= to.line) {
@@ -703,13 +906,17 @@ void LogView::paintEvent(QPaintEvent*) {
             selected.append(range);
             if (i < to.line) {
                 // A selected line break shows as a space's width past the end of the line.
-                painter.fillRect(QRectF(at.x() + width, at.y(), space, height),
-                                 colors.color(QPalette::Highlight));
+                const bool backwards = layout.textOption().textDirection() == Qt::RightToLeft;
+                painter.fillRect(
+                    QRectF(backwards ? at.x() - space : at.x() + width, at.y(), space, height),
+                    colors.color(QPalette::Highlight));
             }
         }
         layout.draw(&painter, at, selected);
-        if (i == caret_.line && hasFocus() && caret_shown_) {
-            layout.drawCursor(&painter, at, static_cast<int>(caret_.column), 1);
+        if (i == caret_.line && hasFocus() && caret_shown_ &&
+            (!composing || preedit_cursor_shown_)) {
+            const int column = static_cast<int>(caret_.column) + (composing ? preedit_cursor_ : 0);
+            layout.drawCursor(&painter, at, column, 1);
         }
     }
     if (widest > widest_) {
@@ -738,6 +945,10 @@ void LogView::mousePressEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton) {
         QAbstractScrollArea::mousePressEvent(event);
         return;
+    }
+    if (!preedit_.isEmpty()) {
+        // A click ends the composition where it is, as the input method commits it.
+        QGuiApplication::inputMethod()->commit();
     }
     preferred_x_ = -1;
     if (since_double_click_.isValid() &&
@@ -775,13 +986,20 @@ void LogView::mouseDoubleClickEvent(QMouseEvent* event) {
     }
     const Position at = hit(event->position().toPoint());
     const QString& text = line(at.line);
+    // The word around the click, as Unicode's word boundaries find it; past the end of the line,
+    // the word before.
     qsizetype start = at.column;
     qsizetype stop = at.column;
-    while (start > 0 && is_word_char(text[start - 1])) {
-        --start;
-    }
-    while (stop < text.size() && is_word_char(text[stop])) {
-        ++stop;
+    if (!text.isEmpty()) {
+        const qsizetype inside = std::min(at.column, text.size() - 1);
+        QTextBoundaryFinder finder(QTextBoundaryFinder::Word, text);
+        finder.setPosition(inside + 1);
+        start = finder.toPreviousBoundary();
+        finder.setPosition(inside);
+        stop = finder.toNextBoundary();
+        if (start < 0 || stop < 0) {
+            start = stop = at.column;
+        }
     }
     anchor_ = Position{at.line, start};
     set_caret(Position{at.line, stop}, true);
@@ -835,28 +1053,105 @@ void LogView::timerEvent(QTimerEvent* event) {
 }
 
 void LogView::inputMethodEvent(QInputMethodEvent* event) {
-    if (!event->commitString().isEmpty()) {
-        insert(event->commitString());
+    const QString& commit = event->commitString();
+    if (!commit.isEmpty() || event->replacementLength() > 0) {
+        // The commit replaces the stretch the input method names, counted from the caret within
+        // its line (an input method that reads the surrounding text corrects what was typed).
+        const QString& text = line(caret_.line);
+        const qsizetype start =
+            std::clamp<qsizetype>(caret_.column + event->replacementStart(), 0, text.size());
+        const qsizetype stop =
+            std::clamp<qsizetype>(start + event->replacementLength(), start, text.size());
+        if (!has_selection() || stop > start) {
+            set_selection(Position{caret_.line, start}, Position{caret_.line, stop});
+        }
+        insert(commit);
     }
+    const bool composing = !event->preeditString().isEmpty();
+    if (composing && has_selection()) {
+        remove_selection();
+    }
+    preedit_ = event->preeditString();
+    preedit_cursor_ = static_cast<int>(preedit_.size());
+    preedit_cursor_shown_ = true;
+    preedit_formats_.clear();
+    bool formatted = false;
+    for (const QInputMethodEvent::Attribute& attribute : event->attributes()) {
+        if (attribute.type == QInputMethodEvent::Cursor) {
+            preedit_cursor_ = std::clamp(attribute.start, 0, static_cast<int>(preedit_.size()));
+            preedit_cursor_shown_ = attribute.length != 0;
+        } else if (attribute.type == QInputMethodEvent::TextFormat) {
+            const QTextCharFormat format =
+                qvariant_cast<QTextFormat>(attribute.value).toCharFormat();
+            if (format.isValid()) {
+                preedit_formats_.append({attribute.start, attribute.length, format});
+                formatted = true;
+            }
+        }
+    }
+    if (composing && !formatted) {
+        // Without a format of the input method's own the composition is underlined.
+        QTextCharFormat underlined;
+        underlined.setFontUnderline(true);
+        preedit_formats_.append({0, static_cast<int>(preedit_.size()), underlined});
+    }
+    ensure_caret_visible();
+    restart_blink();
+    viewport()->update();
+    updateMicroFocus(Qt::ImQueryInput);
     event->accept();
 }
 
+QRect LogView::caret_rect() const {
+    int x = x_of(caret_);
+    if (!preedit_.isEmpty()) {
+        QTextLayout layout(shown_line(line(caret_.line)), font(), viewport());
+        lay_out_with_preedit(layout);
+        if (layout.lineCount() > 0) {
+            x = indent_of(layout) + qRound(layout.lineAt(0).cursorToX(
+                                        static_cast<int>(caret_.column) + preedit_cursor_));
+        }
+    }
+    const int y =
+        kMargin + static_cast<int>(caret_.line - verticalScrollBar()->value()) * line_height();
+    const QPoint at(kMargin + x - horizontalScrollBar()->value(), y);
+    return QRect(viewport()->mapTo(this, at), QSize(1, line_height()));
+}
+
 QVariant LogView::inputMethodQuery(Qt::InputMethodQuery query) const {
+    // Positions within the caret's line, which is the surrounding text.
+    const QString& text = line(caret_.line);
     switch (query) {
         case Qt::ImEnabled:
             return true;
-        case Qt::ImCursorRectangle: {
-            const QRect box = character_rect(caret_);
-            return QRect(box.topLeft(), QSize(1, box.height()));
-        }
+        case Qt::ImReadOnly:
+            return false;
+        case Qt::ImHints:
+            return static_cast<int>(Qt::ImhMultiLine);
+        case Qt::ImEnterKeyType:
+            return static_cast<int>(Qt::EnterKeyReturn);
+        case Qt::ImCursorRectangle:
+            return caret_rect();
+        case Qt::ImAnchorRectangle:
+            return anchor_.line == caret_.line
+                       ? QRect(character_rect(anchor_).topLeft(), QSize(1, line_height()))
+                       : caret_rect();
+        case Qt::ImInputItemClipRectangle:
+            return viewport()->geometry();
         case Qt::ImFont:
             return font();
         case Qt::ImCursorPosition:
             return static_cast<int>(caret_.column);
         case Qt::ImAnchorPosition:
             return static_cast<int>(anchor_.line == caret_.line ? anchor_.column : caret_.column);
+        case Qt::ImAbsolutePosition:
+            return static_cast<qlonglong>(offset_of(caret_));
         case Qt::ImSurroundingText:
-            return line(caret_.line);
+            return text;
+        case Qt::ImTextBeforeCursor:
+            return text.left(caret_.column);
+        case Qt::ImTextAfterCursor:
+            return text.mid(caret_.column);
         case Qt::ImCurrentSelection:
             return selected_text();
         default:
@@ -866,6 +1161,7 @@ QVariant LogView::inputMethodQuery(Qt::InputMethodQuery query) const {
 
 void LogView::scrollContentsBy(int, int) {
     viewport()->update();
+    updateMicroFocus(Qt::ImCursorRectangle);
 }
 
 void LogView::changeEvent(QEvent* event) {

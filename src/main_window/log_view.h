@@ -1,15 +1,18 @@
 #pragma once
 
 #include <QAbstractScrollArea>
+#include <QAccessibleEvent>
 #include <QBasicTimer>
 #include <QElapsedTimer>
 #include <QString>
 #include <QStringView>
+#include <QTextLayout>
+
+#include "main_window/line_offsets.h"
 
 #include <memory>
+#include <utility>
 #include <vector>
-
-class QTextLayout;
 
 namespace quorlin {
 
@@ -20,8 +23,14 @@ namespace quorlin {
 //
 // It edits as a plain text box does: a caret, typing, Enter, Backspace and Delete, selection with
 // the mouse and with Shift and the movement keys, the clipboard (also from a context menu), both
-// scroll bars and the wheel. Tab moves the focus on; there is no undo. Every line break that comes
-// in (CR LF, CR, LF, U+2028, U+2029) ends a line.
+// scroll bars and the wheel. Tab moves the focus on; there is no undo. The caret moves over
+// characters as the user sees them (a letter with its combining marks is one step) and over words
+// as Qt finds them; a right-to-left line is aligned to the right; an input method's composition is
+// drawn at the caret; assistive technology reads offsets in O(log n) and hears of appended text.
+//
+// Every line break that comes in (CR LF, a lone CR, a lone LF) ends a line and is kept as it came,
+// so text() gives back what went in; U+2028 and U+2029 are characters like any other, shown as a
+// visible mark so that they cannot pass for a line end.
 class LogView : public QAbstractScrollArea {
     Q_OBJECT
 public:
@@ -45,6 +54,9 @@ public:
     // Empties the box.
     void clear();
 
+    // The whole text as it was handed in and typed: every line break as it came (Enter types
+    // CR LF).
+    QString text() const;
     // The whole text, each line break written as line_end.
     QString text(QStringView line_end) const;
     // The whole text with LF line breaks, as a plain text box gives it.
@@ -56,6 +68,8 @@ public:
     Position anchor() const { return anchor_; }
     bool has_selection() const { return anchor_ != caret_; }
     QString selected_text() const;
+    // The text from one position to a later one, LF between lines.
+    QString text_between(Position from, Position to) const;
     // Moves the caret (and the anchor, unless extending the selection) and scrolls it into sight.
     void set_caret(Position position, bool extend = false);
     // The end of the text.
@@ -66,9 +80,11 @@ public:
     // Puts the scroll bars in line with the text appended since the last sync.
     void sync();
 
-    // Character offsets into toPlainText(), for assistive technology, and back.
+    // Character offsets into toPlainText(), for assistive technology, and back: O(log n).
     qsizetype offset_of(Position position) const;
     Position position_of(qsizetype offset) const;
+    // The length of toPlainText(), without building it.
+    qsizetype character_count() const { return offsets_.start_of(offsets_.count()) - 1; }
     // The box of the character at position, and the position at a point, in the box's own
     // coordinates.
     QRect character_rect(Position position) const;
@@ -99,20 +115,41 @@ protected:
     void scrollContentsBy(int dx, int dy) override;
     void changeEvent(QEvent* event) override;
 
+    // Where the box's accessibility events go: to assistive technology, while it is on. The one
+    // way for a test to hear them where the platform has no accessibility bridge.
+    virtual bool accessibility_active() const;
+    virtual void announce(QAccessibleEvent* event) const;
+
 private:
     // Editing keys this box takes itself; false for the keys left to shortcuts and focus moves.
     bool handle_key(QKeyEvent* event);
+    bool handle_move_key(QKeyEvent* event);
+    bool handle_edit_key(QKeyEvent* event);
+    // Where a movement key takes the caret; x is the x that moves up and down keep.
+    Position moved(QKeySequence::StandardKey move, int x);
     bool is_typed_text(const QKeyEvent* event) const;
     void remove_selection();
     void remove_range(Position from, Position to);
     // Removes the selection, or else the text from one position to the other.
     void remove_selection_or(Position from, Position to);
 
+    // The line break after the line: CR LF, or the lone CR or LF that came in.
+    QStringView break_after(qsizetype line) const;
+    // The breaks of the lines from `from` on move by `by` lines, as lines are added or removed.
+    void shift_breaks(qsizetype from, qsizetype by);
+    void note_break(qsizetype line, QStringView line_break);
+    // Marks the lines changed and asks for a repaint, once until the next sync.
+    void note_appended();
+    // Tells assistive technology of text that went in or came out at an offset.
+    void announce_insert(qsizetype offset, QStringView text) const;
+    void announce_remove(qsizetype offset, const QString& text) const;
+
     Position next_char(Position at) const;
     Position previous_char(Position at) const;
     Position next_word(Position at) const;
     Position previous_word(Position at) const;
 
+    QRect caret_rect() const;  // the caret, past the composition, in the box's coordinates
     int line_height() const;
     int visible_lines() const;                // whole lines in sight
     int x_of(Position at) const;              // in text coordinates, before horizontal scrolling
@@ -120,12 +157,26 @@ private:
     qsizetype column_at(qsizetype line, int x) const;  // the column nearest x on the line
     // The line laid out, kept for the line last asked about.
     const QTextLayout& layout_of(qsizetype line) const;
+    bool is_right_to_left(qsizetype line) const;
+    // How far right the laid-out line starts: a right-to-left line ends at the right edge.
+    int indent_of(const QTextLayout& layout) const;
+    // The caret line laid out with the composition in it.
+    void lay_out_with_preedit(QTextLayout& layout) const;
     void ensure_caret_visible();
     void restart_blink();
     // Makes the selection the text a middle click pastes, where the platform has one.
     void offer_selection() const;
 
     std::vector<QString> lines_{QString()};  // never empty: an empty box has one empty line
+    LineOffsets offsets_;                    // where each line starts, for offsets
+    // The lines whose break is a lone CR or LF, in line order, with that character; every other
+    // line but the last ends in CR LF.
+    std::vector<std::pair<qsizetype, QChar>> lone_breaks_;
+    // The input method's composition, drawn at the caret until it is committed.
+    QString preedit_;
+    int preedit_cursor_ = 0;
+    bool preedit_cursor_shown_ = true;
+    QList<QTextLayout::FormatRange> preedit_formats_;
     Position caret_;
     Position anchor_;
     int preferred_x_ = -1;        // the x that moves up and down keep, -1 when unset
@@ -136,6 +187,7 @@ private:
     QBasicTimer blink_;
     mutable std::unique_ptr<QTextLayout> layout_;
     mutable qsizetype layout_line_ = -1;
+    mutable QString layout_text_;       // the line as it was when laid out
     QElapsedTimer since_double_click_;  // a click soon after a double-click selects the line
 };
 

@@ -31,7 +31,7 @@ void RunLog::clear() {
 
 QString RunLog::text() {
     flush();
-    return box_->text(u"\r\n");
+    return box_->text();
 }
 
 void RunLog::flush() {

@@ -17,8 +17,8 @@ class LogView;
 // the event loop (the window hooks flush() to the pump), before any input reaches the box, before
 // every read of the text, and when control returns to the event loop.
 //
-// The box stores lines; at this boundary a line end is CR LF, the line end the system writes
-// everywhere.
+// The box stores lines and keeps each line end as it came: the CR LF the system writes everywhere,
+// and a lone CR or LF as the user typed or pasted it.
 class RunLog : public QObject {
     Q_OBJECT
 public:
@@ -30,7 +30,7 @@ public:
     void update_log(const QString& line);
     // Clear Log: the log becomes "".
     void clear();
-    // The whole log, every line end as CR LF.
+    // The whole log, every line end as it came.
     QString text();
 
     // Puts the caret at the end after the lines appended since the last look.

@@ -9,6 +9,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFile>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -524,6 +525,20 @@ TEST_F(Form1RunView, LogLinesReachTheBoxAtEveryPumpAndStopAfterTheWindowIsGone) 
     form_.reset();
     ui_.pump();  // the window's hook is gone with it
     SUCCEED();
+}
+
+TEST_F(Form1RunView, TheExportKeepsTheLineEndsTheLogHolds) {
+    // What the user pasted keeps its lone LF and CR; U+2028 in a line handed over stays a
+    // character of that line.
+    find<LogView>("tbl")->insert(QStringLiteral("pasted\nline\rend "));
+    form().update_log(QStringLiteral("a\u2028b"));
+    const QString target = dir_.filePath(QStringLiteral("log.txt"));
+    ui_.answer_dialogs({target});
+    find<QAction>("mwithout")->trigger();
+    QFile file(target);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(file.readAll()),
+              QStringLiteral("12/22/26\r\npasted\nline\rend a\u2028b\r\n"));
 }
 
 // The name of the control that owns a focus widget (a combo box's line edit belongs to its box).

@@ -4,6 +4,8 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QImage>
+#include <QInputMethod>
+#include <QInputMethodEvent>
 #include <QScrollBar>
 #include <QShortcut>
 #include <QStyleHints>
@@ -18,6 +20,12 @@ namespace quorlin {
 namespace {
 
 using Position = LogView::Position;
+
+// A key pressed, with its modifiers.
+struct Key {
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers = Qt::NoModifier;
+};
 
 class LogViewTest : public ::testing::Test {
 protected:
@@ -39,6 +47,17 @@ protected:
         return {x, y};
     }
 
+    void press(const std::vector<Key>& keys) {
+        for (const Key& key : keys) {
+            QTest::keyClick(&box_, key.key, key.modifiers);
+        }
+    }
+
+    // What the box tells an input method.
+    QVariant query(Qt::InputMethodQuery what) const {
+        return static_cast<const QWidget&>(box_).inputMethodQuery(what);
+    }
+
     // How many pixels of the shown box have the given color.
     int pixels_of(const QColor& color) {
         const QImage image = box_.viewport()->grab().toImage();
@@ -55,10 +74,6 @@ protected:
 };
 
 TEST_F(LogViewTest, EditingKeys) {
-    struct Key {
-        Qt::Key key;
-        Qt::KeyboardModifiers modifiers = Qt::NoModifier;
-    };
     struct Case {
         const char* what;
         QString start;   // the text, LF between lines
@@ -156,14 +171,101 @@ TEST_F(LogViewTest, EditingKeys) {
         box_.clear();
         box_.insert(c.start);
         box_.set_caret(c.caret);
-        for (const Key& key : c.keys) {
-            QTest::keyClick(&box_, key.key, key.modifiers);
-        }
+        press(c.keys);
         QTest::keyClicks(&box_, c.typed);
         EXPECT_EQ(box_.toPlainText(), c.expected);
         EXPECT_EQ(box_.caret().line, c.after.line);
         EXPECT_EQ(box_.caret().column, c.after.column);
         EXPECT_FALSE(box_.has_selection());
+    }
+}
+
+TEST_F(LogViewTest, KeysMoveOverCharactersAsTheUserSeesThem) {
+    struct Case {
+        const char* what;
+        QString start;
+        qsizetype caret;
+        std::vector<Key> keys;
+        QString expected;
+        qsizetype after;
+    };
+    const QString accented = QStringLiteral("e\u0301");           // e and a combining acute accent
+    const QString flag = QStringLiteral("\U0001F1EB\U0001F1F7");  // two regional indicators
+    const std::vector<Case> cases = {
+        {"Right steps over a letter with its mark",
+         accented + QStringLiteral("x"),
+         0,
+         {{Qt::Key_Right}},
+         accented + QStringLiteral("x"),
+         2},
+        {"Left steps back over it",
+         QStringLiteral("x") + accented,
+         3,
+         {{Qt::Key_Left}},
+         QStringLiteral("x") + accented,
+         1},
+        {"Delete removes the letter with its mark",
+         accented + QStringLiteral("x"),
+         0,
+         {{Qt::Key_Delete}},
+         QStringLiteral("x"),
+         0},
+        {"Backspace removes the letter with its mark",
+         QStringLiteral("x") + accented,
+         3,
+         {{Qt::Key_Backspace}},
+         QStringLiteral("x"),
+         1},
+        {"a flag is one character",
+         QStringLiteral("a") + flag + QStringLiteral("b"),
+         5,
+         {{Qt::Key_Left}, {Qt::Key_Right}, {Qt::Key_Backspace}},
+         QStringLiteral("ab"),
+         1},
+        {"Ctrl+Right stops where Qt ends a word",
+         QStringLiteral("a.b c"),
+         0,
+         {{Qt::Key_Right, Qt::ControlModifier}},
+         QStringLiteral("a.b c"),
+         1},
+        {"Ctrl+Left likewise",
+         QStringLiteral("one.two"),
+         7,
+         {{Qt::Key_Left, Qt::ControlModifier}},
+         QStringLiteral("one.two"),
+         4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        box_.clear();
+        box_.insert(c.start);
+        box_.set_caret(Position{0, c.caret});
+        press(c.keys);
+        EXPECT_EQ(box_.toPlainText(), c.expected);
+        EXPECT_EQ(box_.caret(), (Position{0, c.after}));
+    }
+}
+
+TEST_F(LogViewTest, ADoubleClickSelectsTheWordAroundIt) {
+    struct Case {
+        QString text;
+        qsizetype column;  // where the click lands
+        QString selected;
+    };
+    const std::vector<Case> cases = {
+        {QStringLiteral("don't stop"), 1, QStringLiteral("don't")},
+        {QStringLiteral("don't stop"), 4, QStringLiteral("don't")},
+        {QStringLiteral("size 3.14 kB"), 6, QStringLiteral("3.14")},
+        {QStringLiteral("caf\u00e9 ole"), 2, QStringLiteral("caf\u00e9")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        box_.clear();
+        box_.insert(c.text);
+        QTest::mouseDClick(box_.viewport(), Qt::LeftButton, Qt::NoModifier,
+                           point_of(0, c.column) + QPoint(1, 0));
+        EXPECT_EQ(box_.selected_text(), c.selected);
+        QTest::qWait(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 20);
     }
 }
 
@@ -190,9 +292,34 @@ TEST_F(LogViewTest, AppendedTextGoesAtTheEndWhereverTheCaretIs) {
     box_.set_caret(Position{0, 1});
     box_.append(u"+more\r\nnext\rthird\nfourth\u2028fifth\u2029");
     box_.append_line(QStringLiteral("sixth"));
-    EXPECT_EQ(box_.text(u"|"), QStringLiteral("typed+more|next|third|fourth|fifth|sixth|"));
+    EXPECT_EQ(box_.text(u"|"),
+              QStringLiteral("typed+more|next|third|fourth\u2028fifth\u2029sixth|"));
+    EXPECT_EQ(box_.text(),
+              QStringLiteral("typed+more\r\nnext\rthird\nfourth\u2028fifth\u2029sixth\r\n"));
     EXPECT_EQ(box_.caret(), (Position{0, 1}));
-    EXPECT_EQ(box_.line_count(), 7);
+    EXPECT_EQ(box_.line_count(), 5);
+}
+
+TEST_F(LogViewTest, EditsKeepEachLineEndWithItsLine) {
+    // The break that ended a line moves with the text after the edit.
+    box_.insert(QStringLiteral("a\rb\nc"));
+    box_.set_caret(Position{0, 1});
+    box_.insert(QStringLiteral("X\r\nY"));
+    EXPECT_EQ(box_.text(), QStringLiteral("aX\r\nY\rb\nc"));
+    box_.set_caret(Position{0, 2});
+    QTest::keyClick(&box_, Qt::Key_Return);
+    EXPECT_EQ(box_.text(), QStringLiteral("aX\r\n\r\nY\rb\nc"));
+    // Removing across lines keeps the break of the last line removed from.
+    box_.set_selection(Position{0, 1}, Position{3, 1});
+    QTest::keyClick(&box_, Qt::Key_Backspace);
+    EXPECT_EQ(box_.text(), QStringLiteral("a\nc"));
+    box_.set_caret(Position{0, 1});
+    QTest::keyClick(&box_, Qt::Key_Delete);
+    EXPECT_EQ(box_.text(), QStringLiteral("ac"));
+    box_.append(u"\r");
+    box_.clear();
+    box_.append(u"x\ny");
+    EXPECT_EQ(box_.text(), QStringLiteral("x\ny"));
 }
 
 TEST_F(LogViewTest, ClipboardAndContextCommands) {
@@ -284,25 +411,40 @@ TEST_F(LogViewTest, TheSelectionIsPaintedInTheHighlightColor) {
     EXPECT_GT(pixels_of(highlight), 100);
 }
 
-TEST_F(LogViewTest, RightToLeftNamesAreDrawnFromTheLeftAndTheCaretFollowsThem) {
-    // "\\shalom.txt is identical." with the name in Hebrew letters.
-    box_.insert(QStringLiteral("\\\u05e9\u05dc\u05d5\u05dd.txt is identical."));
+TEST_F(LogViewTest, ARightToLeftLineIsAlignedRightAndItsArrowsGoTheWayTheyPoint) {
+    // "\\shalom.txt is identical." with the name in Hebrew letters takes its direction from the
+    // first letter; the line after it is left to right.
+    const QString hebrew = QStringLiteral("\\\u05e9\u05dc\u05d5\u05dd.txt is identical.");
+    box_.insert(hebrew + QStringLiteral("\nabc"));
     const QColor base = box_.palette().color(QPalette::Base);
     const QImage image = box_.viewport()->grab().toImage();
-    int inked = 0;
-    for (int y = 0; y < box_.fontMetrics().lineSpacing() + 4; ++y) {
-        for (int x = 0; x < 60; ++x) {
-            inked += image.pixelColor(x, y) != base ? 1 : 0;
+    const int row = box_.fontMetrics().lineSpacing();
+    const auto inked = [&](int line, int from_x, int to_x) {
+        int count = 0;
+        for (int y = 4 + line * row; y < 4 + (line + 1) * row; ++y) {
+            for (int x = from_x; x < to_x; ++x) {
+                count += image.pixelColor(x, y) != base ? 1 : 0;
+            }
         }
-    }
-    EXPECT_GT(inked, 10);
-    // Clicked at the far left the caret goes before the backslash, and past the far right after
-    // the full stop.
-    QTest::mouseClick(box_.viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(4, 8));
+        return count;
+    };
+    const int width = image.width();
+    EXPECT_EQ(inked(0, 0, 40), 0);
+    EXPECT_GT(inked(0, width - 40, width), 10);
+    EXPECT_GT(inked(1, 0, 40), 10);
+    EXPECT_EQ(inked(1, width - 40, width), 0);
+
+    // The start of the line is at its right end, its end at the left.
+    EXPECT_GT(box_.character_rect(Position{0, 0}).x(), width / 2);
+    QTest::mouseClick(box_.viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(width - 2, 8));
     EXPECT_EQ(box_.caret(), (Position{0, 0}));
-    const int right = 4 + box_.fontMetrics().horizontalAdvance(box_.line(0)) + 3;
-    QTest::mouseClick(box_.viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(right, 8));
-    EXPECT_EQ(box_.caret(), (Position{0, box_.line(0).size()}));
+    QTest::mouseClick(box_.viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(2, 8));
+    EXPECT_EQ(box_.caret(), (Position{0, hebrew.size()}));
+    // Right goes towards the start of the line, Left towards its end.
+    QTest::keyClick(&box_, Qt::Key_Right);
+    EXPECT_EQ(box_.caret(), (Position{0, hebrew.size() - 1}));
+    QTest::keyClick(&box_, Qt::Key_Left);
+    EXPECT_EQ(box_.caret(), (Position{0, hebrew.size()}));
 }
 
 TEST_F(LogViewTest, EditingKeysWinOverShortcutsButOthersDoNot) {
@@ -352,6 +494,167 @@ TEST_F(LogViewTest, AssistiveTechnologyReadsTheTextCaretAndSelection) {
     EXPECT_EQ(text->offsetAtPoint(box_.viewport()->mapToGlobal(point_of(1, 2))), 8);
     EXPECT_TRUE(text->characterRect(6).contains(box_.viewport()->mapToGlobal(point_of(1, 0)) +
                                                 QPoint(1, 0)));
+}
+
+// What an input method sends while the user composes, and when the composition is committed.
+void compose(QWidget* box, const QString& preedit, int cursor) {
+    QInputMethodEvent event(preedit,
+                            {QInputMethodEvent::Attribute(QInputMethodEvent::Cursor, cursor, 1)});
+    QApplication::sendEvent(box, &event);
+}
+
+void commit(QWidget* box, const QString& text, int replace_from = 0, int replace_length = 0) {
+    QInputMethodEvent event;
+    event.setCommitString(text, replace_from, replace_length);
+    QApplication::sendEvent(box, &event);
+}
+
+TEST_F(LogViewTest, TheCompositionIsDrawnAtTheCaretUntilItIsCommitted) {
+    box_.insert(QStringLiteral("ab"));
+    const QColor base = box_.palette().color(QPalette::Base);
+    const int past_text = 4 + box_.fontMetrics().horizontalAdvance(QStringLiteral("ab")) + 3;
+    const auto inked_past_text = [&] {
+        const QImage image = box_.viewport()->grab().toImage();
+        int count = 0;
+        for (int y = 0; y < 4 + box_.fontMetrics().lineSpacing(); ++y) {
+            for (int x = past_text; x < image.width(); ++x) {
+                count += image.pixelColor(x, y) != base ? 1 : 0;
+            }
+        }
+        return count;
+    };
+    ASSERT_EQ(inked_past_text(), 0);
+    const int caret_x = query(Qt::ImCursorRectangle).toRect().x();
+
+    compose(&box_, QStringLiteral("\u306b\u307b\u3093"), 3);
+    EXPECT_GT(inked_past_text(), 20);
+    EXPECT_EQ(box_.toPlainText(), QStringLiteral("ab"));  // not yet part of the text
+    // The input method's window goes by the caret, past the composition.
+    EXPECT_GT(query(Qt::ImCursorRectangle).toRect().x(), caret_x + 10);
+
+    commit(&box_, QStringLiteral("\u65e5\u672c"));
+    EXPECT_EQ(box_.toPlainText(), QStringLiteral("ab\u65e5\u672c"));
+    EXPECT_EQ(box_.caret(), (Position{0, 4}));
+
+    // A commit may replace text before the caret, as an input method that corrects does.
+    commit(&box_, QStringLiteral("X"), -3, 2);
+    EXPECT_EQ(box_.toPlainText(), QStringLiteral("aX\u672c"));
+    EXPECT_EQ(box_.caret(), (Position{0, 2}));
+}
+
+TEST_F(LogViewTest, TheInputMethodIsToldWhereTheCaretIs) {
+    box_.insert(QStringLiteral("first\nsecond line"));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&box_));
+    ASSERT_EQ(QGuiApplication::focusObject(), &box_);
+    int moves = 0;
+    QObject::connect(QGuiApplication::inputMethod(), &QInputMethod::cursorRectangleChanged, &box_,
+                     [&moves] { ++moves; });
+    box_.set_caret(Position{0, 2});
+    const int before = moves;
+    box_.set_caret(Position{1, 3});
+    EXPECT_GT(moves, before);
+    EXPECT_EQ(QGuiApplication::inputMethod()->cursorRectangle().toRect(),
+              query(Qt::ImCursorRectangle).toRect());
+
+    EXPECT_EQ(query(Qt::ImSurroundingText).toString(), QStringLiteral("second line"));
+    EXPECT_EQ(query(Qt::ImCursorPosition).toInt(), 3);
+    EXPECT_EQ(query(Qt::ImAbsolutePosition).toInt(), 9);
+    EXPECT_EQ(query(Qt::ImTextBeforeCursor).toString(), QStringLiteral("sec"));
+    EXPECT_EQ(query(Qt::ImTextAfterCursor).toString(), QStringLiteral("ond line"));
+    EXPECT_TRUE(query(Qt::ImHints).toInt() & Qt::ImhMultiLine);
+}
+
+// A box whose assistive technology is on, keeping every text event the box sends it.
+class ListenedLogView : public LogView {
+public:
+    struct Text {
+        QAccessible::Event type;
+        int position;
+        QString text;
+        friend bool operator==(const Text&, const Text&) = default;
+    };
+    mutable std::vector<Text> texts;
+    mutable std::vector<int> cursor_moves;
+
+protected:
+    bool accessibility_active() const override { return true; }
+    void announce(QAccessibleEvent* event) const override {
+        if (event->type() == QAccessible::TextInserted) {
+            auto* inserted = static_cast<QAccessibleTextInsertEvent*>(event);
+            texts.push_back({event->type(), inserted->changePosition(), inserted->textInserted()});
+        } else if (event->type() == QAccessible::TextRemoved) {
+            auto* removed = static_cast<QAccessibleTextRemoveEvent*>(event);
+            texts.push_back({event->type(), removed->changePosition(), removed->textRemoved()});
+        } else if (event->type() == QAccessible::TextCaretMoved) {
+            cursor_moves.push_back(
+                static_cast<QAccessibleTextCursorEvent*>(event)->cursorPosition());
+        }
+    }
+};
+
+TEST(LogViewAccessibility, AppendedTextIsAnnouncedAsInserted) {
+    ListenedLogView box;
+    box.insert(QStringLiteral("typed"));
+    box.texts.clear();
+    box.append_line(QStringLiteral(" one"));
+    box.append_line(QStringLiteral("two"));
+    box.append(u"three\r\nfour");
+    box.set_selection(Position{0, 0}, Position{0, 2});
+    box.cursor_moves.clear();
+    box.cut();
+    using E = QAccessible::Event;
+    const std::vector<ListenedLogView::Text> expected = {
+        {E::TextInserted, 5, QStringLiteral(" one\n")},
+        {E::TextInserted, 10, QStringLiteral("two\n")},
+        {E::TextInserted, 14, QStringLiteral("three\nfour")},
+        {E::TextRemoved, 0, QStringLiteral("ty")},
+    };
+    EXPECT_EQ(box.texts, expected);
+    EXPECT_EQ(box.cursor_moves, std::vector<int>{0});
+}
+
+TEST_F(LogViewTest, OffsetsStayRightThroughAppendsAndEditsOfALongLog) {
+    // Offsets are kept, not counted: check them against the text itself after each kind of
+    // change, at both ends and in the middle.
+    for (int i = 0; i < 3000; ++i) {
+        box_.append_line(QStringLiteral("line %1").arg(i));
+    }
+    const auto check = [this](const char* what) {
+        SCOPED_TRACE(what);
+        const QString plain = box_.toPlainText();
+        ASSERT_EQ(box_.character_count(), plain.size());
+        QAccessibleTextInterface* text =
+            QAccessible::queryAccessibleInterface(&box_)->textInterface();
+        for (const qsizetype line : {qsizetype{0}, qsizetype{1}, box_.line_count() / 2,
+                                     box_.line_count() - 2, box_.line_count() - 1}) {
+            const qsizetype start =
+                plain.split(u'\n').mid(0, line).join(u'\n').size() + (line > 0 ? 1 : 0);
+            EXPECT_EQ(box_.offset_of(Position{line, 0}), start) << line;
+            EXPECT_EQ(box_.position_of(start), (Position{line, 0})) << line;
+            EXPECT_EQ(box_.position_of(start + box_.line(line).size()),
+                      (Position{line, box_.line(line).size()}))
+                << line;
+            EXPECT_EQ(text->text(static_cast<int>(start), static_cast<int>(start) + 12),
+                      plain.mid(start, 12))
+                << line;
+        }
+        EXPECT_EQ(box_.position_of(plain.size() + 5), box_.end());
+    };
+    check("appended");
+    box_.set_caret(Position{1500, 2});
+    box_.insert(QStringLiteral("typed"));
+    check("typed in the middle");
+    box_.insert(QStringLiteral("two\nnew lines\n"));
+    check("lines put in the middle");
+    box_.set_selection(Position{10, 1}, Position{20, 3});
+    QTest::keyClick(&box_, Qt::Key_Delete);
+    check("lines removed in the middle");
+    box_.set_selection(Position{box_.line_count() - 3, 1}, box_.end());
+    QTest::keyClick(&box_, Qt::Key_Delete);
+    check("lines removed at the end");
+    box_.set_caret(box_.end());
+    box_.insert(QStringLiteral("a\nb\nc"));
+    check("lines put at the end");
 }
 
 }  // namespace

@@ -82,6 +82,18 @@ TEST_F(RunLogTest, LineBreaksTheUserTypesReadAsCrLf) {
     EXPECT_EQ(log_->text(), QStringLiteral("a\r\nb\r\ncnext\r\n"));
 }
 
+TEST_F(RunLogTest, TheLogKeepsTheLineEndsItIsHanded) {
+    // A lone CR or LF (typed, pasted or in a line handed over) stays as it is, and U+2028 and
+    // U+2029 are characters of their line.
+    box_.insert(QStringLiteral("pasted\nlines\rhere "));
+    log_->update_log(QStringLiteral("one\ntwo\rthree"));
+    log_->update_log(QStringLiteral("a\u2028b\u2029c"));
+    EXPECT_EQ(log_->text(),
+              QStringLiteral("pasted\nlines\rhere one\ntwo\rthree\r\na\u2028b\u2029c\r\n"));
+    EXPECT_EQ(box_.line_count(), 7);
+    EXPECT_EQ(box_.line(5), QStringLiteral("a\u2028b\u2029c"));
+}
+
 TEST_F(RunLogTest, CaretEndsAtTheEndWithNothingSelected) {
     log_->update_log(QStringLiteral("first"));
     log_->update_log(QStringLiteral("second"));
@@ -118,7 +130,7 @@ TEST_F(RunLogTest, ClearLogEmptiesTheLogAndNothingElse) {
 TEST_F(RunLogTest, CaretIsAtTheEndWheneverAnyoneCanLook) {
     testing::ScriptedUiServices ui;
     ui.set_before_pump([this] { log_->flush(); });
-    box_.insert(QStringLiteral("typed\n"));
+    box_.insert(QStringLiteral("typed\r\n"));
     box_.set_caret(LogView::Position{0, 2});
 
     // At a pump.
