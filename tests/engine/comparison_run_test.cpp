@@ -234,38 +234,31 @@ TEST_F(ComparisonRun, LeftTreeWithNoFiles) {
     EXPECT_EQ(view.log, QStringList({kStart, kScanned}) + report(0, 0, 0, 0, 2, true));
 }
 
-TEST_F(ComparisonRun, LeftFileThatCannotBeReachedByItsName) {
-    // A native name that holds "\" cannot be reached through the program's paths.
-    left(QStringLiteral("one"), "1");
-    left(QStringLiteral("back\\slash"), "22");
-    left(QStringLiteral("two"), "333");
-    right(QStringLiteral("one"), "1");
-    right(QStringLiteral("two"), "333");
+// A native name that holds "\" is its own file: it is never read as two levels, and a folder
+// named so is descended.
+TEST_F(ComparisonRun, NamesWithABackslashAreReachedAsThemselves) {
+    left(QStringLiteral("dir\\f"), "AAAA");
+    right(QStringLiteral("dir\\f"), "BBBBBB");
+    left(QStringLiteral("dir/f"), "same");
+    right(QStringLiteral("dir/f"), "same");
+    left(QStringLiteral("x\\y/in"), "12");
+    right(QStringLiteral("x\\y/in"), "13");
+    view.ignore = false;
     run_comparison(ctx);
-    const QString odd = QStringLiteral("\\back\\slash");
+    const QString odd = QStringLiteral("\\dir\uf05cf");
+    const QString real = QStringLiteral("\\dir\\f");
+    const QString inner = QStringLiteral("\\x\uf05cy\\in");
     QMap<QString, QString> line_of;
-    line_of[QStringLiteral("\\one")] = QStringLiteral("\\one has the same size.");
-    line_of[QStringLiteral("\\two")] = QStringLiteral("\\two has the same size.");
-    line_of[odd] = left_root() + odd +
-                   QStringLiteral(" doesn't exist; its name could contain illegal characters.");
+    line_of[odd] = odd + QStringLiteral(" is different in size and content.");
+    line_of[real] = real + QStringLiteral(" is identical.");
+    line_of[inner] = inner + QStringLiteral(" is different in content only.");
     EXPECT_EQ(view.log, QStringList({kStart, kScanned}) + in_left_order(line_of) +
-                            report(3, 2, 0, 0, 0, true));
-    // Pairs, only-left and different pairs add up to one less than the paths examined.
-    EXPECT_EQ(state.n_same + state.n_different + state.n_only_left, state.examined - 1);
-    qsizetype odd_slot = 0;
-    for (qsizetype i = 1; i <= state.left_files.last(); ++i) {
-        odd_slot = state.left_files.at(i) == odd ? i : odd_slot;
-    }
-    ASSERT_NE(odd_slot, 0);
-    // The path after the one skipped follows without a gate.
-    EXPECT_EQ(pumps(PumpMode::Poll), odd_slot < 3 ? 2 : 3);
-    std::vector<double> values;
-    for (qsizetype i = 1; i <= 3; ++i) {
-        if (i != odd_slot) {
-            values.push_back(static_cast<double>(i));
-        }
-    }
-    EXPECT_EQ(view.progress_values, values);
+                            report(3, 1, 2, 0, 0, false));
+    EXPECT_EQ(entries(state.identical), QStringList({real + QStringLiteral("&4&4")}));
+    EXPECT_EQ(entries(state.size_diff), QStringList({odd + QStringLiteral("&4&6")}));
+    EXPECT_EQ(entries(state.content_diff), QStringList({inner + QStringLiteral("&2&2")}));
+    EXPECT_TRUE(state.only_left.empty());
+    EXPECT_TRUE(state.only_right.empty());
 }
 
 TEST_F(ComparisonRun, LeftFileMissingWhenItsTurnComes) {
