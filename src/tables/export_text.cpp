@@ -1,5 +1,7 @@
 #include "tables/export_text.h"
 
+#include "platform/shown_text.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -40,8 +42,16 @@ void ExportText::append_entry_line(QStringView entry) {
     const char16_t* const units = entry.utf16();
     const qsizetype n = entry.size();
     char16_t seen = 0;
+    bool control = false;
     for (qsizetype i = 0; i < n; ++i) {
         seen |= units[i];
+        control |= units[i] < 0x20 || units[i] == 0x7f;
+    }
+    if (control) {
+        // A name's CR, LF or TAB would end the line or add a column: it is shown as its picture,
+        // which holds no control character.
+        append_entry_line(shown_text(entry.toString()));
+        return;
     }
     if (seen < 0x80) {
         // Every 8-bit encoding the system may have keeps ASCII as it is, so an ASCII entry (by

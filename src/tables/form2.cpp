@@ -1,5 +1,6 @@
 #include "tables/form2.h"
 
+#include "platform/shown_text.h"
 #include "platform/twips.h"
 #include "tables/table_model.h"
 #include "tables/table_names.h"
@@ -126,7 +127,7 @@ void Form2::fill_grid(const ResultTable& table, const std::int16_t& kind) {
         if ((one_sided && m != 1) || (pair && m != 2)) {
             model_->end_fill();
             if (ctx_.update_log) {
-                ctx_.update_log(entry +
+                ctx_.update_log(shown_text(entry) +
                                 QStringLiteral(" doens't contain all required entries, closing "
                                                "table: ") +
                                 QString::number(m) + QStringLiteral(" id: ") +

@@ -1,5 +1,6 @@
 #include "tables/log_export.h"
 
+#include "platform/shown_text.h"
 #include "tables/table_text.h"
 
 #include <QFile>
@@ -117,9 +118,9 @@ void export_log(TableContext& ctx, std::int16_t mask) {
         if (!ctx.state.file_system.file_exists(name)) {
             break;
         }
-        const MessageResult answer = ui.message_box(name + QStringLiteral(" exists. Overwrite?"),
-                                                    MessageButtons::YesNoCancel, MessageIcon::None,
-                                                    QStringLiteral("File Exists"));
+        const MessageResult answer = ui.message_box(
+            shown_text(name) + QStringLiteral(" exists. Overwrite?"), MessageButtons::YesNoCancel,
+            MessageIcon::None, QStringLiteral("File Exists"));
         if (answer == MessageResult::No) {
             continue;
         }
@@ -138,8 +139,9 @@ void export_log(TableContext& ctx, std::int16_t mask) {
         report_canceled(ui);
         return;
     }
-    ui.message_box(QStringLiteral("Log export to ") + name + QStringLiteral(" succeeded."),
-                   MessageButtons::Ok, MessageIcon::Information, QStringLiteral("Success"));
+    ui.message_box(
+        QStringLiteral("Log export to ") + shown_text(name) + QStringLiteral(" succeeded."),
+        MessageButtons::Ok, MessageIcon::Information, QStringLiteral("Success"));
 }
 
 void export_with_options(TableContext& ctx, const std::function<void()>& show_options) {

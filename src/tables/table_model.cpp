@@ -1,5 +1,7 @@
 #include "tables/table_model.h"
 
+#include "platform/shown_text.h"
+
 namespace quorlin {
 
 TableModel::TableModel(QObject* parent) : QAbstractTableModel(parent) {}
@@ -45,6 +47,12 @@ int TableModel::columnCount(const QModelIndex& parent) const {
 }
 
 QString TableModel::cell(qsizetype row, int column) const {
+    // The entry keeps the real name; only what the grid shows has its control characters as
+    // pictures, so no name can break a cell.
+    return shown_text(field(row, column));
+}
+
+QString TableModel::field(qsizetype row, int column) const {
     if (row < 0 || row >= static_cast<qsizetype>(rows_.size())) {
         return {};
     }

@@ -38,10 +38,13 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation,
                         int role = Qt::DisplayRole) const override;
 
-    // The text of one cell, row and column counted from 0 over the fields.
+    // The text of one cell, row and column counted from 0 over the fields, as the grid shows it.
     QString cell(qsizetype row, int column) const;
 
 private:
+    // The field itself, as the entry holds it.
+    QString field(qsizetype row, int column) const;
+
     struct Row {
         QString entry;
         qint32 first_separator = -1;
