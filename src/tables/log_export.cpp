@@ -45,6 +45,13 @@ bool may_replace(const FileSystem& file_system, const QString& path) {
     return attributes && (*attributes & FileSystem::kReadOnly) == 0;
 }
 
+// Anything there that is neither a regular file nor a link to one (a pipe, a device, a folder):
+// the new file would take its place. Only asked, never opened: opening a pipe waits for a reader.
+bool names_special_file(const QString& path) {
+    const std::optional<FileSystem::Status> status = FileSystem().status(path);
+    return status && !status->is_file;
+}
+
 }  // namespace
 
 void compose_export(ExportText& out, const QString& date, const QString& log,
@@ -64,7 +71,7 @@ void compose_export(ExportText& out, const QString& date, const QString& log,
 }
 
 bool write_export(const QString& path, const std::function<void(ExportText&)>& compose) {
-    if (path.isEmpty()) {
+    if (path.isEmpty() || names_special_file(path)) {
         return false;
     }
     QSaveFile file(QFile::decodeName(FileSystem::to_native(path)));
@@ -88,7 +95,8 @@ bool write_export(const QString& path, const std::function<void(ExportText&)>& c
         return true;
     });
     compose(text);
-    if (!text.finish()) {
+    // Asked again at the end: a node made there while the text was written is not replaced.
+    if (!text.finish() || names_special_file(path)) {
         file.cancelWriting();
         return false;
     }
