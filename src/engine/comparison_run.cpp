@@ -41,9 +41,10 @@ bool folders_pass_checks(RunContext& ctx) {
     return true;
 }
 
-// A typed root less one trailing separator; "/" counts as one as well as "\".
+// A typed root less one trailing separator; "/" counts as one as well as "\". A root that is only
+// a separator names the top of the file system and stays as typed.
 QString root_of(const QString& text) {
-    if (text.endsWith(u'\\') || text.endsWith(u'/')) {
+    if (text.size() > 1 && (text.endsWith(u'\\') || text.endsWith(u'/'))) {
         return text.chopped(1);
     }
     return text;

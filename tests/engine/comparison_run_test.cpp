@@ -8,8 +8,13 @@
 #include <QMap>
 #include <QThread>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <functional>
 #include <iterator>
+#include <optional>
 
 #include <gtest/gtest.h>
 
@@ -211,6 +216,76 @@ TEST_F(ComparisonRun, RootsLoseOneTrailingSeparator) {
         EXPECT_EQ(entries(state.left_files), QStringList({QStringLiteral("\\x.txt")}));
         EXPECT_EQ(entries(state.identical), QStringList({QStringLiteral("\\x.txt&1&1")}));
         EXPECT_TRUE(recent.load_recent(QStringLiteral("left")).contains(row.root));
+    }
+}
+
+// Runs body in a forked child whose file system root is the tree, and returns what it returned
+// (std::nullopt when the child could not be made or did not finish). Needs root, as the suite
+// runs in CI.
+std::optional<QByteArray> run_in_root_of(const testing::TempTree& tree,
+                                         const std::function<QByteArray()>& body) {
+    int fds[2];
+    if (::pipe(fds) != 0) {
+        return std::nullopt;
+    }
+    const pid_t child = ::fork();
+    if (child < 0) {
+        return std::nullopt;
+    }
+    if (child == 0) {
+        ::close(fds[0]);
+        bool ok = ::chroot(tree.native(QString()).constData()) == 0 && ::chdir("/") == 0;
+        if (ok) {
+            const QByteArray out = body();
+            ok = ::write(fds[1], out.constData(), static_cast<size_t>(out.size())) == out.size();
+        }
+        ::_exit(ok ? 0 : 1);  // the test's destructors belong to the parent
+    }
+    ::close(fds[1]);
+    QByteArray out;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;) {
+        out.append(buffer, n);
+    }
+    ::close(fds[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        return std::nullopt;
+    }
+    return out;
+}
+
+// A root that is only a separator is the top of the file system: it keeps its separator in the
+// state, the recent store and the log.
+TEST(ComparisonRunAtTheTop, RootThatIsOnlyASeparatorStaysAsTyped) {
+    testing::TempTree tree;
+    tree.file(QStringLiteral("l/x"), "1");
+    tree.file(QStringLiteral("l/only"), "22");
+    tree.file(QStringLiteral("x"), "1");
+    tree.folder(QStringLiteral("settings"));
+    for (const QString& typed : {QStringLiteral("/"), QStringLiteral("\\")}) {
+        SCOPED_TRACE(typed.toStdString());
+        QFile::remove(tree.path(QStringLiteral("settings/quorlin.ini")));
+        const std::optional<QByteArray> out = run_in_root_of(tree, [&typed] {
+            CompareState state;
+            testing::FakeRunView view;
+            testing::ScriptedUiServices ui;
+            RecentFolders recent(QStringLiteral("/settings/quorlin.ini"));
+            RunContext ctx{state, view, ui, recent};
+            view.left_text = QStringLiteral("/l");
+            view.right_text = typed;
+            run_comparison(ctx);
+            QStringList lines = view.log;
+            lines << state.right_root << recent.load_recent(QStringLiteral("right"));
+            return lines.join(u'\n').toUtf8();
+        });
+        ASSERT_TRUE(out.has_value()) << "the run at the top of the tree did not finish";
+        const QStringList lines = QString::fromUtf8(*out).split(u'\n');
+        EXPECT_TRUE(lines.contains(QStringLiteral("\\x has the same size."))) << out->data();
+        EXPECT_TRUE(lines.contains(QStringLiteral("\\only doesn't exist under ") + typed + u'.'))
+            << out->data();
+        EXPECT_EQ(lines.mid(lines.size() - 2), QStringList({typed, typed})) << out->data();
     }
 }
 
