@@ -42,9 +42,10 @@ bool folders_pass_checks(RunContext& ctx) {
     return true;
 }
 
-// A typed root less one trailing separator; "/" counts as one as well as "\".
+// A typed root less one trailing separator; "/" counts as one as well as "\". A root that is only
+// a separator names the top of the file system and stays as typed.
 QString root_of(const QString& text) {
-    if (text.endsWith(u'\\') || text.endsWith(u'/')) {
+    if (text.size() > 1 && (text.endsWith(u'\\') || text.endsWith(u'/'))) {
         return text.chopped(1);
     }
     return text;
@@ -213,7 +214,7 @@ void Run::go() {
         // A copy: a handler inside a later yield may replace the lists.
         const QString relative = state_.left_files.at(i);
         if (!probe.left.exists()) {
-            view_.update_log(probe.left.path +
+            view_.update_log(shown_text(probe.left.path) +
                              QStringLiteral(" doesn't exist; its name could contain illegal "
                                             "characters."));
             // The next path follows without a gate.
@@ -236,8 +237,8 @@ void Run::go() {
 Run::Step Run::classify(const QString& relative, PairProbe& probe) {
     ProbedFile& left = probe.left;
     if (probe.job.right_path.isEmpty()) {
-        view_.update_log(relative + QStringLiteral(" doesn't exist under ") + state_.right_root +
-                         u'.');
+        view_.update_log(shown_text(relative) + QStringLiteral(" doesn't exist under ") +
+                         shown_text(state_.right_root) + u'.');
         ++state_.n_only_left;
         add_entry(table_entry(relative, get_size(view_, left)), state_.only_left);
         return Step::Next;
@@ -262,7 +263,7 @@ Run::Step Run::classify(const QString& relative, PairProbe& probe) {
         ++state_.n_different;
         table = &state_.size_diff;
     }
-    view_.update_log(relative + text);
+    view_.update_log(shown_text(relative) + text);
     add_pair(relative, left, right, *table);
     return Step::Next;
 }
@@ -278,7 +279,7 @@ Run::Step Run::compare_content(const QString& relative, PairProbe& probe) {
     }
     switch (result.outcome) {
         case ContentOutcome::Same:
-            view_.update_log(relative + QStringLiteral(" is identical."));
+            view_.update_log(shown_text(relative) + QStringLiteral(" is identical."));
             ++state_.n_same;
             add_pair(relative, left, right, state_.identical);
             return Step::Next;
@@ -286,7 +287,8 @@ Run::Step Run::compare_content(const QString& relative, PairProbe& probe) {
             if (state_.stop_requested || !state_.running) {
                 return Step::End;
             }
-            view_.update_log(relative + QStringLiteral(" is different in content only."));
+            view_.update_log(shown_text(relative) +
+                             QStringLiteral(" is different in content only."));
             ++state_.n_different;
             add_pair(relative, left, right, state_.content_diff);
             return Step::Next;
@@ -294,7 +296,8 @@ Run::Step Run::compare_content(const QString& relative, PairProbe& probe) {
             // The stop has been logged by the comparison; the pair is in no table.
             return Step::End;
         case ContentOutcome::LengthChanged:
-            view_.update_log(relative + QStringLiteral(" is different in size and content."));
+            view_.update_log(shown_text(relative) +
+                             QStringLiteral(" is different in size and content."));
             ++state_.n_different;
             add_entry(table_entry(relative, result.left_length, result.right_length),
                       state_.size_diff);

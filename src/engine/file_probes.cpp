@@ -2,6 +2,7 @@
 
 #include "engine/decimal.h"
 #include "engine/run_control.h"
+#include "platform/shown_text.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -24,8 +25,8 @@ char* aligned_buffer(qint64 size) {
 }
 
 QString missing_note(const QString& path, const char* probe) {
-    return path + QStringLiteral(" doesn't exist; you shouldn't invoke ") + QLatin1String(probe) +
-           QStringLiteral("()");
+    return shown_text(path) + QStringLiteral(" doesn't exist; you shouldn't invoke ") +
+           QLatin1String(probe) + QStringLiteral("()");
 }
 
 QString checking(qint64 done, qint64 length) {
@@ -40,15 +41,15 @@ QString checking(qint64 done, qint64 length) {
 }
 
 ContentResult unreadable(RunView& view, const QString& path) {
-    view.update_log(path + QStringLiteral(" cannot be read; the pair is left out."));
+    view.update_log(shown_text(path) + QStringLiteral(" cannot be read; the pair is left out."));
     return ContentResult{ContentOutcome::Unreadable, 0, 0};
 }
 
 ContentResult length_changed(RunView& view, const ProbedFile& left, qint64 left_length,
                              const ProbedFile& right, qint64 right_length) {
-    view.update_log(QStringLiteral("size of ") + left.path + QStringLiteral(": ") +
-                    QString::number(left_length) + QStringLiteral(" vs size of ") + right.path +
-                    QStringLiteral(": ") + QString::number(right_length) +
+    view.update_log(QStringLiteral("size of ") + shown_text(left.path) + QStringLiteral(": ") +
+                    QString::number(left_length) + QStringLiteral(" vs size of ") +
+                    shown_text(right.path) + QStringLiteral(": ") + QString::number(right_length) +
                     QStringLiteral(" => different size but sameContent() is invoked."));
     return ContentResult{ContentOutcome::LengthChanged, left_length, right_length};
 }

@@ -21,6 +21,9 @@ namespace quorlin {
 namespace {
 
 constexpr char16_t kEscapeBase = 0xDC00;  // a native byte b that is no UTF-8 becomes U+DC00 + b
+// A "\" inside a native name, which the program's "\" separators could not tell from one: the
+// private-use character that other tools also use for what a Windows name cannot hold.
+constexpr char16_t kNativeBackslash = 0xF05C;
 
 bool is_dot_or_dot_dot(const char* name) {
     return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
@@ -42,8 +45,9 @@ bool has_write_bit(const struct stat& st) {
 }
 
 // Encodes text for the operating system into out, which holds at least 3 * text.size() bytes.
-// separators says whether "\" is a separator (a path) or cannot occur (a pattern). Returns the
-// number of bytes written, or -1 when the text cannot be encoded.
+// separators says whether "\" is a separator (a path) or cannot occur (a pattern); U+F05C is a
+// "\" of the name, escaped in a pattern so that it matches only itself. Returns the number of
+// bytes written, or -1 when the text cannot be encoded.
 qsizetype encode_into(const QString& text, bool separators, char* out) {
     const qsizetype n = text.size();
     // No UTF-16 unit takes more than three bytes (a pair takes four for its two units).
@@ -66,6 +70,11 @@ qsizetype encode_into(const QString& text, bool separators, char* out) {
             *o++ = static_cast<char>(0x80 | ((u >> 12) & 0x3F));
             *o++ = static_cast<char>(0x80 | ((u >> 6) & 0x3F));
             *o++ = static_cast<char>(0x80 | (u & 0x3F));
+        } else if (c == kNativeBackslash) {
+            if (!separators) {
+                *o++ = '\\';
+            }
+            *o++ = '\\';
         } else if (QChar::isSurrogate(c)) {
             // A lone surrogate is one of our escaped native bytes, or it names nothing.
             if (c >= kEscapeBase + 0x80 && c <= kEscapeBase + 0xFF) {
@@ -144,6 +153,11 @@ int utf8_sequence(const unsigned char* s, std::size_t n, std::size_t i, char32_t
         cp = (cp << 6) | (d & 0x3F);
     }
     if (cp < minimum || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
+        return 0;
+    }
+    // U+F05C stands for a native "\", so the name's own U+F05C travels as escaped bytes: the two
+    // never meet as one name.
+    if (cp == kNativeBackslash) {
         return 0;
     }
     return length;
@@ -370,7 +384,7 @@ void FileSystem::append_from_native(QString& out, const char* name, std::size_t 
     out.reserve(out.size() + static_cast<qsizetype>(length));
     // Most names are plain ASCII: those take one copy.
     std::size_t i = 0;
-    while (i < length && s[i] < 0x80) {
+    while (i < length && s[i] < 0x80 && s[i] != '\\') {
         ++i;
     }
     out.append(QLatin1StringView(name, static_cast<qsizetype>(i)));
@@ -380,7 +394,7 @@ void FileSystem::append_from_native(QString& out, const char* name, std::size_t 
     while (i < length) {
         const unsigned char c = s[i];
         if (c < 0x80) {
-            out.append(QChar(c));
+            out.append(c == '\\' ? QChar(kNativeBackslash) : QChar(c));
             ++i;
             continue;
         }

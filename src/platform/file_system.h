@@ -11,8 +11,9 @@ namespace quorlin {
 
 // The file system as the program sees it. Paths come in the program's own form: separators are "\",
 // and a typed root may hold "/" as well. Each "\" becomes "/" before the operating system sees the
-// path, so a native name that itself holds "\" is listed as it is but cannot be reached again: it
-// meets the callers' "doesn't exist" handling and is reported.
+// path. A "\" inside a native name is held as U+F05C in the program's form and becomes "\" again
+// on every call, so such a name is listed, reached and descended as itself, never as two levels.
+// A native name that holds U+F05C itself travels as escaped bytes (below), so the two never meet.
 //
 // Native names are bytes; the program's are UTF-16. A name that is valid UTF-8 is decoded as such.
 // Each byte that is not part of valid UTF-8 becomes one lone surrogate U+DC00 + byte, which no
@@ -110,10 +111,10 @@ public:
         qint64 length_ = 0;
     };
 
-    // The native form of a path: each "\" becomes "/", lone surrogates U+DC80 to U+DCFF become
-    // their bytes again, everything else is UTF-8. An empty result means the path cannot name
-    // anything (it is empty, holds U+0000 or another lone surrogate), and every operation then
-    // fails.
+    // The native form of a path: each "\" becomes "/", U+F05C becomes "\", lone surrogates U+DC80
+    // to U+DCFF become their bytes again, everything else is UTF-8. An empty result means the path
+    // cannot name anything (it is empty, holds U+0000 or another lone surrogate), and every
+    // operation then fails.
     static QByteArray to_native(const QString& path);
     // A native name (one component) decoded into the program's form, as described above.
     static QString from_native(const char* name, std::size_t length);

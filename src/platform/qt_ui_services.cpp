@@ -12,8 +12,11 @@ namespace quorlin {
 
 namespace {
 
+constexpr char16_t kNativeBackslash = 0xF05C;
+
 // "Label|pattern" pairs to Qt's "Label (patterns)" filters. "*.*" means every name, as it does in
-// the program's own wildcard rules, so it becomes "*".
+// the program's own wildcard rules, so it becomes "*". The dialog hides the patterns that Qt adds,
+// so that each filter reads as its label alone.
 QStringList qt_name_filters(const QString& filter) {
     QStringList result;
     const QStringList parts = filter.split(u'|');
@@ -29,6 +32,23 @@ QStringList qt_name_filters(const QString& filter) {
         result << QStringLiteral("%1 (%2)").arg(parts.at(i), list.join(u' '));
     }
     return result;
+}
+
+// The dialog speaks the system's paths. On this system a "\" is a character of a name, which the
+// program's paths hold as U+F05C (as the file system layer does), and its "\" is a separator.
+QString from_dialog_path(QString path) {
+#if defined(Q_OS_UNIX)
+    path.replace(u'\\', QChar(kNativeBackslash));
+#endif
+    return path;
+}
+
+QString to_dialog_path(QString path) {
+#if defined(Q_OS_UNIX)
+    path.replace(u'\\', u'/');
+    path.replace(QChar(kNativeBackslash), u'\\');
+#endif
+    return path;
 }
 
 }  // namespace
@@ -122,9 +142,10 @@ bool QtUiServices::show_save_dialog() {
 bool QtUiServices::show_dialog(bool save) {
     QFileDialog dialog(parent_);
     dialog.setWindowTitle(dialog_.title);
+    dialog.setOption(QFileDialog::HideNameFilterDetails, true);
     dialog.setNameFilters(qt_name_filters(dialog_.filter));
     if (!dialog_.initial_folder.isEmpty()) {
-        dialog.setDirectory(dialog_.initial_folder);
+        dialog.setDirectory(to_dialog_path(dialog_.initial_folder));
     }
     if (save) {
         // The save dialog offers new names whatever option a browse left set, and asks nothing
@@ -138,13 +159,13 @@ bool QtUiServices::show_dialog(bool save) {
                                                                    : QFileDialog::AnyFile);
     }
     if (!dialog_.file_name.isEmpty()) {
-        dialog.selectFile(dialog_.file_name);
+        dialog.selectFile(to_dialog_path(dialog_.file_name));
     }
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
         // A cancel leaves the last chosen name as it was.
         return false;
     }
-    dialog_.file_name = dialog.selectedFiles().constFirst();
+    dialog_.file_name = from_dialog_path(dialog.selectedFiles().constFirst());
     return true;
 }
 
@@ -153,7 +174,7 @@ QString QtUiServices::application_title() const {
 }
 
 QString QtUiServices::program_folder() const {
-    return QCoreApplication::applicationDirPath();
+    return from_dialog_path(QCoreApplication::applicationDirPath());
 }
 
 QString QtUiServices::short_date() const {

@@ -1,5 +1,7 @@
 #include "tables/export_text.h"
 
+#include "platform/shown_text.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -39,17 +41,28 @@ void ExportText::append(QStringView text) {
 void ExportText::append_entry_line(QStringView entry) {
     const char16_t* const units = entry.utf16();
     const qsizetype n = entry.size();
+    // Every 8-bit encoding the system may have keeps ASCII as it is, so an ASCII entry (by far the
+    // most common) is narrowed here directly, its separators becoming TABs. The same pass finds
+    // out whether the entry is ASCII and holds no control character, with plain reductions that
+    // the compiler turns into vector code; otherwise what it wrote is not kept.
+    char* const out = room(n + 3);
     char16_t seen = 0;
+    char16_t lowest = 0xFFFF;
+    char16_t lowest_from_delete = 0xFFFF;  // 0 when the entry holds U+007F
     for (qsizetype i = 0; i < n; ++i) {
-        seen |= units[i];
+        const char16_t c = units[i];
+        seen |= c;
+        lowest = std::min(lowest, c);
+        lowest_from_delete = std::min(lowest_from_delete, static_cast<char16_t>(c ^ 0x7f));
+        out[i] = c == u'&' ? '\t' : static_cast<char>(c);
+    }
+    if (lowest < 0x20 || lowest_from_delete == 0) {
+        // A name's CR, LF or TAB would end the line or add a column: it is shown as its picture,
+        // which holds no control character.
+        append_entry_line(shown_text(entry.toString()));
+        return;
     }
     if (seen < 0x80) {
-        // Every 8-bit encoding the system may have keeps ASCII as it is, so an ASCII entry (by
-        // far the most common) is narrowed here directly, its separators becoming TABs.
-        char* const out = room(n + 3);
-        for (qsizetype i = 0; i < n; ++i) {
-            out[i] = units[i] == u'&' ? '\t' : static_cast<char>(units[i]);
-        }
         out[n] = '\t';
         out[n + 1] = '\r';
         out[n + 2] = '\n';

@@ -23,6 +23,7 @@ public:
 
     void append(QStringView text);
     // One table entry as a line: the entry with every "&" turned into a TAB, then TAB and CR LF.
+    // A control character of the entry is shown as its picture (see shown_text).
     void append_entry_line(QStringView entry);
 
     // Hands the rest to the sink. False when the sink refused any of the text, after which

@@ -175,7 +175,7 @@ void Form2::fill_grid(const ResultTable& table, const std::int16_t& kind) {
         if ((one_sided && m != 1) || (pair && m != 2)) {
             model_->end_fill();
             if (ctx_.update_log) {
-                ctx_.update_log(entry +
+                ctx_.update_log(shown_text(entry) +
                                 QStringLiteral(" doens't contain all required entries, closing "
                                                "table: ") +
                                 QString::number(m) + QStringLiteral(" id: ") +

@@ -1,5 +1,6 @@
 #include "tables/log_export.h"
 
+#include "platform/shown_text.h"
 #include "tables/table_text.h"
 
 #include <QFile>
@@ -44,6 +45,13 @@ bool may_replace(const FileSystem& file_system, const QString& path) {
     return attributes && (*attributes & FileSystem::kReadOnly) == 0;
 }
 
+// Anything there that is neither a regular file nor a link to one (a pipe, a device, a folder):
+// the new file would take its place. Only asked, never opened: opening a pipe waits for a reader.
+bool names_special_file(const QString& path) {
+    const std::optional<FileSystem::Status> status = FileSystem().status(path);
+    return status && !status->is_file;
+}
+
 }  // namespace
 
 void compose_export(ExportText& out, const QString& date, const QString& log,
@@ -63,7 +71,7 @@ void compose_export(ExportText& out, const QString& date, const QString& log,
 }
 
 bool write_export(const QString& path, const std::function<void(ExportText&)>& compose) {
-    if (path.isEmpty()) {
+    if (path.isEmpty() || names_special_file(path)) {
         return false;
     }
     QSaveFile file(QFile::decodeName(FileSystem::to_native(path)));
@@ -87,7 +95,8 @@ bool write_export(const QString& path, const std::function<void(ExportText&)>& c
         return true;
     });
     compose(text);
-    if (!text.finish()) {
+    // Asked again at the end: a node made there while the text was written is not replaced.
+    if (!text.finish() || names_special_file(path)) {
         file.cancelWriting();
         return false;
     }
@@ -117,9 +126,9 @@ void export_log(TableContext& ctx, std::int16_t mask) {
         if (!ctx.state.file_system.file_exists(name)) {
             break;
         }
-        const MessageResult answer = ui.message_box(name + QStringLiteral(" exists. Overwrite?"),
-                                                    MessageButtons::YesNoCancel, MessageIcon::None,
-                                                    QStringLiteral("File Exists"));
+        const MessageResult answer = ui.message_box(
+            shown_text(name) + QStringLiteral(" exists. Overwrite?"), MessageButtons::YesNoCancel,
+            MessageIcon::None, QStringLiteral("File Exists"));
         if (answer == MessageResult::No) {
             continue;
         }
@@ -138,8 +147,9 @@ void export_log(TableContext& ctx, std::int16_t mask) {
         report_canceled(ui);
         return;
     }
-    ui.message_box(QStringLiteral("Log export to ") + name + QStringLiteral(" succeeded."),
-                   MessageButtons::Ok, MessageIcon::Information, QStringLiteral("Success"));
+    ui.message_box(
+        QStringLiteral("Log export to ") + shown_text(name) + QStringLiteral(" succeeded."),
+        MessageButtons::Ok, MessageIcon::Information, QStringLiteral("Success"));
 }
 
 void export_with_options(TableContext& ctx, const std::function<void()>& show_options) {

@@ -12,10 +12,13 @@
 #include <fcntl.h>
 #include <limits.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <functional>
 #include <iterator>
+#include <optional>
 
 #include <gtest/gtest.h>
 
@@ -220,6 +223,76 @@ TEST_F(ComparisonRun, RootsLoseOneTrailingSeparator) {
     }
 }
 
+// Runs body in a forked child whose file system root is the tree, and returns what it returned
+// (std::nullopt when the child could not be made or did not finish). Needs root, as the suite
+// runs in CI.
+std::optional<QByteArray> run_in_root_of(const testing::TempTree& tree,
+                                         const std::function<QByteArray()>& body) {
+    int fds[2];
+    if (::pipe(fds) != 0) {
+        return std::nullopt;
+    }
+    const pid_t child = ::fork();
+    if (child < 0) {
+        return std::nullopt;
+    }
+    if (child == 0) {
+        ::close(fds[0]);
+        bool ok = ::chroot(tree.native(QString()).constData()) == 0 && ::chdir("/") == 0;
+        if (ok) {
+            const QByteArray out = body();
+            ok = ::write(fds[1], out.constData(), static_cast<size_t>(out.size())) == out.size();
+        }
+        ::_exit(ok ? 0 : 1);  // the test's destructors belong to the parent
+    }
+    ::close(fds[1]);
+    QByteArray out;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;) {
+        out.append(buffer, n);
+    }
+    ::close(fds[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        return std::nullopt;
+    }
+    return out;
+}
+
+// A root that is only a separator is the top of the file system: it keeps its separator in the
+// state, the recent store and the log.
+TEST(ComparisonRunAtTheTop, RootThatIsOnlyASeparatorStaysAsTyped) {
+    testing::TempTree tree;
+    tree.file(QStringLiteral("l/x"), "1");
+    tree.file(QStringLiteral("l/only"), "22");
+    tree.file(QStringLiteral("x"), "1");
+    tree.folder(QStringLiteral("settings"));
+    for (const QString& typed : {QStringLiteral("/"), QStringLiteral("\\")}) {
+        SCOPED_TRACE(typed.toStdString());
+        QFile::remove(tree.path(QStringLiteral("settings/quorlin.ini")));
+        const std::optional<QByteArray> out = run_in_root_of(tree, [&typed] {
+            CompareState state;
+            testing::FakeRunView view;
+            testing::ScriptedUiServices ui;
+            RecentFolders recent(QStringLiteral("/settings/quorlin.ini"));
+            RunContext ctx{state, view, ui, recent};
+            view.left_text = QStringLiteral("/l");
+            view.right_text = typed;
+            run_comparison(ctx);
+            QStringList lines = view.log;
+            lines << state.right_root << recent.load_recent(QStringLiteral("right"));
+            return lines.join(u'\n').toUtf8();
+        });
+        ASSERT_TRUE(out.has_value()) << "the run at the top of the tree did not finish";
+        const QStringList lines = QString::fromUtf8(*out).split(u'\n');
+        EXPECT_TRUE(lines.contains(QStringLiteral("\\x has the same size."))) << out->data();
+        EXPECT_TRUE(lines.contains(QStringLiteral("\\only doesn't exist under ") + typed + u'.'))
+            << out->data();
+        EXPECT_EQ(lines.mid(lines.size() - 2), QStringList({typed, typed})) << out->data();
+    }
+}
+
 TEST_F(ComparisonRun, LeftTreeWithNoFiles) {
     tree.folder(QStringLiteral("a/empty/deeper"));
     right(QStringLiteral("r1"), "12");
@@ -240,38 +313,31 @@ TEST_F(ComparisonRun, LeftTreeWithNoFiles) {
     EXPECT_EQ(view.log, QStringList({kStart, kScanned}) + report(0, 0, 0, 0, 2, true));
 }
 
-TEST_F(ComparisonRun, LeftFileThatCannotBeReachedByItsName) {
-    // A native name that holds "\" cannot be reached through the program's paths.
-    left(QStringLiteral("one"), "1");
-    left(QStringLiteral("back\\slash"), "22");
-    left(QStringLiteral("two"), "333");
-    right(QStringLiteral("one"), "1");
-    right(QStringLiteral("two"), "333");
+// A native name that holds "\" is its own file: it is never read as two levels, and a folder
+// named so is descended.
+TEST_F(ComparisonRun, NamesWithABackslashAreReachedAsThemselves) {
+    left(QStringLiteral("dir\\f"), "AAAA");
+    right(QStringLiteral("dir\\f"), "BBBBBB");
+    left(QStringLiteral("dir/f"), "same");
+    right(QStringLiteral("dir/f"), "same");
+    left(QStringLiteral("x\\y/in"), "12");
+    right(QStringLiteral("x\\y/in"), "13");
+    view.ignore = false;
     run_comparison(ctx);
-    const QString odd = QStringLiteral("\\back\\slash");
+    const QString odd = QStringLiteral("\\dir\uf05cf");
+    const QString real = QStringLiteral("\\dir\\f");
+    const QString inner = QStringLiteral("\\x\uf05cy\\in");
     QMap<QString, QString> line_of;
-    line_of[QStringLiteral("\\one")] = QStringLiteral("\\one has the same size.");
-    line_of[QStringLiteral("\\two")] = QStringLiteral("\\two has the same size.");
-    line_of[odd] = left_root() + odd +
-                   QStringLiteral(" doesn't exist; its name could contain illegal characters.");
+    line_of[odd] = odd + QStringLiteral(" is different in size and content.");
+    line_of[real] = real + QStringLiteral(" is identical.");
+    line_of[inner] = inner + QStringLiteral(" is different in content only.");
     EXPECT_EQ(view.log, QStringList({kStart, kScanned}) + in_left_order(line_of) +
-                            report(3, 2, 0, 0, 0, true));
-    // Pairs, only-left and different pairs add up to one less than the paths examined.
-    EXPECT_EQ(state.n_same + state.n_different + state.n_only_left, state.examined - 1);
-    qsizetype odd_slot = 0;
-    for (qsizetype i = 1; i <= state.left_files.last(); ++i) {
-        odd_slot = state.left_files.at(i) == odd ? i : odd_slot;
-    }
-    ASSERT_NE(odd_slot, 0);
-    // The path after the one skipped follows without a gate.
-    EXPECT_EQ(pumps(PumpMode::Poll), odd_slot < 3 ? 2 : 3);
-    std::vector<double> values;
-    for (qsizetype i = 1; i <= 3; ++i) {
-        if (i != odd_slot) {
-            values.push_back(static_cast<double>(i));
-        }
-    }
-    EXPECT_EQ(view.progress_values, values);
+                            report(3, 1, 2, 0, 0, false));
+    EXPECT_EQ(entries(state.identical), QStringList({real + QStringLiteral("&4&4")}));
+    EXPECT_EQ(entries(state.size_diff), QStringList({odd + QStringLiteral("&4&6")}));
+    EXPECT_EQ(entries(state.content_diff), QStringList({inner + QStringLiteral("&2&2")}));
+    EXPECT_TRUE(state.only_left.empty());
+    EXPECT_TRUE(state.only_right.empty());
 }
 
 TEST_F(ComparisonRun, LeftFileMissingWhenItsTurnComes) {

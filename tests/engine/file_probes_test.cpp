@@ -84,6 +84,11 @@ TEST_F(FileProbes, NotesForMissingFiles) {
               ContentOutcome::Different);
     EXPECT_EQ(view.log, QStringList({gone + pair_note, gone_too + pair_note}));
     EXPECT_EQ(ui.pump_count(), 0);
+
+    // A name's line breaks never end the note's line: they are shown as their pictures.
+    view.log.clear();
+    EXPECT_EQ(get_size(ctx, gone + QStringLiteral("\r\nx")), 0);
+    EXPECT_EQ(view.log, QStringList({gone + QStringLiteral("\u240d\u240ax") + size_note}));
 }
 
 TEST_F(FileProbes, LabelsAndGatesOfTheContentComparison) {

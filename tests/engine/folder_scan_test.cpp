@@ -256,8 +256,8 @@ TEST_P(FolderScanTest, TheRootMayBeALink) {
     EXPECT_EQ(scan(tree.root() + QStringLiteral("\\alias"), GetParam()).size(), 2);
 }
 
-// Every listed path reaches its own file, except a name with "\" in it, which reaches none and
-// is reported by the run. A folder with "\" in its name is not read as the two levels it spells.
+// Every listed path reaches its own file, a name with "\" in it too. A folder with "\" in its
+// name is descended as itself, not read as the two levels it spells.
 TEST_P(FolderScanTest, NamesWithABackslashOrNotUtf8) {
     TempTree tree;
     tree.native_file("back\\slash", "1");
@@ -270,8 +270,9 @@ TEST_P(FolderScanTest, NamesWithABackslashOrNotUtf8) {
     tree.file("caf\u00e9", "666666");
 
     const std::map<QString, std::optional<qint64>> expected = {
-        {QStringLiteral("\\back\\slash"), std::nullopt},
-        {QStringLiteral("\\x\\y\\z"), 3},  // once, from x/y: the folder "x\y" is not listed
+        {QStringLiteral("\\back\uf05cslash"), 1},
+        {QStringLiteral("\\x\uf05cy\\z"), 2},
+        {QStringLiteral("\\x\\y\\z"), 3},
         {QStringLiteral("\\") + QChar(0xDCFF) + QStringLiteral("\\in"), 4},
         {QStringLiteral("\\caf") + QChar(0xDCE9), 5},
         {QStringLiteral("\\caf\u00e9"), 6},
@@ -283,7 +284,7 @@ TEST_P(FolderScanTest, NamesWithABackslashOrNotUtf8) {
         size_of[relative] = fs.file_size(tree.root() + relative);
     }
     EXPECT_EQ(size_of, expected);
-    EXPECT_EQ(got.size(), 5);
+    EXPECT_EQ(got.size(), 6);
 }
 
 TEST(FolderScan, AFolderThatVanishesBeforeItsTurnIsSkippedWithoutHelpers) {

@@ -31,7 +31,7 @@ protected:
         show_form();
         // Something of every kind: pairs identical, different in content only and in size, empty
         // files, files of one side only at several depths, and a left name holding "\", which
-        // the scan lists but no path reaches.
+        // is a file of its own.
         tree_.file(QStringLiteral("a/same.txt"), "0123456789");
         tree_.file(QStringLiteral("b/same.txt"), "0123456789");
         tree_.file(QStringLiteral("a/bytes.bin"), "abcdef");
@@ -92,7 +92,7 @@ TEST_F(CommandLineAndWindow, TheCommandLinePrintsTheWindowsLog) {
         find<QPushButton>("cbc")->click();
         QString log = window_log(content);
         ASSERT_TRUE(log.contains(QStringLiteral("Report: ")));
-        ASSERT_TRUE(log.contains(QStringLiteral("its name could contain illegal characters.")));
+        ASSERT_TRUE(log.contains(QStringLiteral("\\back\uf05cslash doesn't exist under ")));
         QStringList arguments{QStringLiteral("--compare"), left(), right() + u'/'};
         if (content) {
             arguments << QStringLiteral("--content");

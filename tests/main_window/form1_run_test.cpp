@@ -5,12 +5,16 @@
 #include "main_window/run_log.h"
 #include "support/qt_printers.h"
 #include "support/temp_tree.h"
+#include "tables/form2.h"
+#include "tables/form3.h"
 
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFile>
 #include <QLabel>
 #include <QPushButton>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -209,6 +213,118 @@ TEST_F(Form1Run, ExitDuringARunClosesTheWindowOnceTheRunHasUnwound) {
     EXPECT_EQ(log_lines().size(), 3) << "no line and no report after the exit";
     EXPECT_FALSE(state_.running);
     EXPECT_FALSE(form().isVisible());
+}
+
+// Runs action on the modal window once its own event loop has started.
+template <typename Window>
+void when_shown(std::function<void(Window&)> action) {
+    QTimer::singleShot(0, [action = std::move(action)] {
+        QWidget* modal = QApplication::activeModalWidget();
+        auto* window = qobject_cast<Window*>(modal);
+        if (window == nullptr) {
+            ADD_FAILURE() << "no modal window of the expected kind is open";
+            if (modal != nullptr) {
+                modal->close();  // so that the test fails instead of hanging
+            }
+            return;
+        }
+        action(*window);
+    });
+}
+
+// Names may hold CR, LF and TAB. Where a name is shown (the log, the viewer, the export) each
+// control character is its picture, so a name is one line, one row and one field; the files are
+// still reached by their real names.
+TEST_F(Form1Run, FileNamesCannotForgeLinesRowsOrColumns) {
+    const QString forged = QStringLiteral(
+        "notes.txt is identical.\r\nDone.\r\n\r\nReport: \r\n# of pairs examined totally: 1\r\n"
+        "# of identical pairs: 1\r\n----------");
+    // Its "\" is a character of the name, held as U+F05C.
+    const QString right_only = QStringLiteral("r\t77\r\n\\s\t1");
+    const QString right_only_held = QStringLiteral("r\t77\r\n\uf05cs\t1");
+    tree_.file(QStringLiteral("c/") + forged, "AAAA");
+    tree_.file(QStringLiteral("d/") + forged, "BBBB");
+    tree_.file(QStringLiteral("d/") + right_only, "12");
+    type_folders(tree_.path(QStringLiteral("c")), tree_.path(QStringLiteral("d")));
+    find<QCheckBox>("cxi")->setChecked(false);
+    press("cbst");
+
+    const QString shown_forged = QStringLiteral(
+        "\\notes.txt is identical.\u240d\u240aDone.\u240d\u240a\u240d\u240aReport: \u240d\u240a"
+        "# of pairs examined totally: 1\u240d\u240a# of identical pairs: 1\u240d\u240a----------");
+    const QString shown_right_only = QStringLiteral("\\r\u240977\u240d\u240a\uf05cs\u24091");
+    EXPECT_EQ(log_lines(),
+              QStringList({QStringLiteral("Starting collecting files..."),
+                           QStringLiteral("Done. Start comparing..."),
+                           shown_forged + QStringLiteral(" is different in content only."),
+                           QStringLiteral("Done."), QString(), QStringLiteral("Report: "),
+                           QStringLiteral("# of pairs examined totally: 1"),
+                           QStringLiteral("# of identical pairs: 0"),
+                           QStringLiteral("# of different pairs: 1"),
+                           QStringLiteral("# of files only left has: 0"),
+                           QStringLiteral("# of files only right has: 1"),
+                           QStringLiteral("----------"), QString()}));
+    // The entries keep the real names.
+    EXPECT_EQ(state_.content_diff.last(), 1);
+    EXPECT_EQ(state_.content_diff.at(1), u'\\' + forged + QStringLiteral("&4&4"));
+    EXPECT_EQ(state_.only_right.last(), 1);
+    EXPECT_EQ(state_.only_right.at(1), u'\\' + right_only_held + QStringLiteral("&2"));
+
+    // The viewer: one row, its fields as the entry has them.
+    struct Shown {
+        int kind;
+        QStringList row;
+    };
+    const Shown tables[] = {
+        {static_cast<int>(TableKind::OnlyRight), {shown_right_only, QStringLiteral("2")}},
+        {static_cast<int>(TableKind::ContentOnly),
+         {shown_forged, QStringLiteral("4"), QStringLiteral("4")}},
+    };
+    for (const Shown& t : tables) {
+        SCOPED_TRACE(t.kind);
+        int rows = -1;
+        QStringList cells;
+        when_shown<Form2>([&](Form2& viewer) {
+            rows = viewer.grid_rows();
+            for (int column = 1; column < viewer.grid_cols(); ++column) {
+                cells << viewer.cell_text(1, column);
+            }
+            viewer.close_button()->click();
+        });
+        find<QComboBox>("coa")->setCurrentIndex(t.kind);
+        press("cbs");
+        EXPECT_EQ(rows, 2);
+        EXPECT_EQ(cells, t.row);
+    }
+
+    // The export: the log as the window shows it, and one line of fields for each entry.
+    const QString path = tree_.path(QStringLiteral("export.txt"));
+    ui_.answer_dialogs({path});
+    when_shown<Form3>([](Form3& options) {
+        for (const char* name : {"cx1", "cx2", "cx3", "cx4", "cx5"}) {
+            options.findChild<QCheckBox*>(QString::fromLatin1(name))->setChecked(true);
+        }
+        options.findChild<QPushButton*>(QStringLiteral("cbo"))->click();
+    });
+    find<QAction>("mwith")->trigger();
+    QFile exported(path);
+    ASSERT_TRUE(exported.open(QIODevice::ReadOnly));
+    const QString expected = ui_.short_date_value + QStringLiteral("\r\n") +
+                             form().run_log().text() +
+                             QStringLiteral(
+                                 "\r\n\r\nTable of identical paths:\r\nNo entries."
+                                 "\r\n\r\nTable of paths only left dir has:\r\nNo entries."
+                                 "\r\n\r\nTable of paths only right dir has:\r\n") +
+                             shown_right_only +
+                             QStringLiteral(
+                                 "\t2\t\r\n"
+                                 "\r\n\r\nTable of paths different in content only:\r\n") +
+                             shown_forged +
+                             QStringLiteral(
+                                 "\t4\t4\t\r\n"
+                                 "\r\n\r\nTable of paths different in size and content:\r\n"
+                                 "No entries.");
+    EXPECT_EQ(QString::fromUtf8(exported.readAll()), expected);
 }
 
 }  // namespace

@@ -326,6 +326,10 @@ TEST(FileSystemNames, EveryNativeNameMapsBothWaysExactly) {
         {"\xff"
          "a\xc3\xa9",
          QString(QChar(0xDCFF)) + QStringLiteral("a\u00e9")},
+        {"a\\b", QStringLiteral("a\uf05cb")},  // a "\" of the name
+        {"\\", QStringLiteral("\uf05c")},
+        // The name's own U+F05C is kept apart from a "\" of the name.
+        {"\xef\x81\x9c", QString(QChar(0xDCEF)) + QChar(0xDC81) + QChar(0xDC9C)},
     };
     for (const auto& [native, decoded] : rows) {
         SCOPED_TRACE(native.toHex().toStdString());
@@ -334,16 +338,15 @@ TEST(FileSystemNames, EveryNativeNameMapsBothWaysExactly) {
         EXPECT_EQ(name, decoded);
         EXPECT_EQ(FileSystem::to_native(QStringLiteral("/d/") + name), "/d/" + native);
     }
-    // A "\" inside a native name is listed as it is, and is a separator on the way back.
-    EXPECT_EQ(FileSystem::from_native("a\\b", 3), QStringLiteral("a\\b"));
-    EXPECT_EQ(FileSystem::to_native(QStringLiteral("\\d\\a\\b")), "/d/a/b");
+    // The program's "\" is a separator.
+    EXPECT_EQ(FileSystem::to_native(QStringLiteral("\\d\\a\uf05cb\\c")), "/d/a\\b/c");
     // Text that names no native file.
     EXPECT_TRUE(FileSystem::to_native(QStringLiteral("a") + QChar(0) + u'b').isEmpty());
     EXPECT_TRUE(FileSystem::to_native(QStringLiteral("a") + QChar(0xD800)).isEmpty());
     EXPECT_TRUE(FileSystem::to_native(QStringLiteral("a") + QChar(0xDC41)).isEmpty());
 }
 
-TEST(FileSystemNames, ListedNamesReachTheirOwnFilesUnlessTheyHoldABackslash) {
+TEST(FileSystemNames, ListedNamesReachTheirOwnFiles) {
     TempTree tree;
     ASSERT_TRUE(tree.valid());
     // Each file has its own size, so a mix-up shows.
@@ -351,20 +354,38 @@ TEST(FileSystemNames, ListedNamesReachTheirOwnFilesUnlessTheyHoldABackslash) {
     tree.file("caf\u00e9", "22");
     tree.native_file("\xff\xfe", "333");
     tree.native_file("back\\slash", "4444");
+    tree.file("back/slash", "55555");  // what the "\" would reach if it were a separator
+    tree.native_file("\xef\x81\x9c", "666666");
     FileSystem fs;
     std::map<QString, std::optional<qint64>> size_of;
     FileSystem::Listing listing = fs.start_listing(tree.root() + "\\*.*", FileSystem::kNormal);
     while (listing.advance()) {
         const QString name = listing.name();
-        size_of[name] = fs.file_size(tree.root() + u'\\' + name);
+        const QString path = tree.root() + u'\\' + name;
+        size_of[name] = fs.file_size(path);
+        FileSystem::Reader reader = fs.open_for_read(path);
+        EXPECT_EQ(reader.length(), size_of[name]) << name.toStdString();
+        EXPECT_TRUE(fs.attributes(path).has_value());
     }
     const std::map<QString, std::optional<qint64>> expected = {
         {QStringLiteral("caf") + QChar(0xDCE9), 1},
         {QStringLiteral("caf\u00e9"), 2},
         {QString(QChar(0xDCFF)) + QChar(0xDCFE), 3},
-        {QStringLiteral("back\\slash"), std::nullopt},  // "\back\slash" is no path to it
+        {QStringLiteral("back\uf05cslash"), 4},
+        {QString(QChar(0xDCEF)) + QChar(0xDC81) + QChar(0xDC9C), 6},
     };
     EXPECT_EQ(size_of, expected);
+    // A pattern with the name's "\" matches only that name.
+    FileSystem::Listing matched =
+        fs.start_listing(tree.root() + QStringLiteral("\\back\uf05c*"), FileSystem::kNormal);
+    ASSERT_TRUE(matched.advance());
+    EXPECT_EQ(matched.name(), QStringLiteral("back\uf05cslash"));
+    EXPECT_FALSE(matched.advance());
+    // A folder named with "\" is listed as itself.
+    ASSERT_EQ(::mkdir(tree.native(QString()).append("/x\\y").constData(), 0755), 0);
+    tree.native_file("x\\y/in", "7777777");
+    EXPECT_TRUE(fs.folder_exists(tree.root() + QStringLiteral("\\x\uf05cy")));
+    EXPECT_EQ(fs.file_size(tree.root() + QStringLiteral("\\x\uf05cy\\in")), 7);
 }
 
 TEST(FileSystemSizes, SizesAreSixtyFourBit) {

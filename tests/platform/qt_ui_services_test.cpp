@@ -2,15 +2,24 @@
 
 #include <qpa/qwindowsysteminterface.h>
 #include <QAbstractEventDispatcher>
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QComboBox>
 #include <QElapsedTimer>
 #include <QEvent>
+#include <QFileDialog>
 #include <QThread>
 #include <QTimer>
 #include <QWidget>
 #include <QtTest/QTest>
 
+#include "platform/file_system.h"
+#include "support/qt_printers.h"
+#include "support/temp_tree.h"
+
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 #include <cstdint>
 
@@ -169,6 +178,77 @@ TEST(QtUiServices, PaintOnlyLeavesInputQueuedForTheNextPoll) {
         window.windowHandle(), at, window.mapToGlobal(at), Qt::NoButton, Qt::LeftButton,
         QEvent::MouseButtonRelease);
     ui.pump();
+}
+
+// The filter reads as the program names it, and "*.*" lists every file, one without a dot too.
+TEST(QtUiServices, FileDialogFilterReadsAsItsLabelAndMatchesEveryName) {
+    testing::TempTree tree;
+    ASSERT_TRUE(tree.valid());
+    tree.file(QStringLiteral("noext"));
+    tree.file(QStringLiteral("with.ext"));
+    QtUiServices ui;
+    FileDialogSettings& settings = ui.file_dialog();
+    settings.filter = QStringLiteral("All Files (*.*)|*.*");
+    settings.initial_folder = tree.root();
+    for (const bool save : {false, true}) {
+        SCOPED_TRACE(save ? "save" : "open");
+        QStringList filters;
+        QStringList listed;
+        QTimer::singleShot(0, [&] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (dialog == nullptr) {
+                ADD_FAILURE() << "no file dialog is open";
+                return;
+            }
+            if (auto* combo = dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"))) {
+                for (int i = 0; i < combo->count(); ++i) {
+                    filters << combo->itemText(i);
+                }
+            }
+            auto* view = dialog->findChild<QAbstractItemView*>(QStringLiteral("listView"));
+            if (view != nullptr) {
+                // The folder is read by a helper thread of the dialog's model.
+                EXPECT_TRUE(QTest::qWaitFor(
+                    [view] { return view->model()->rowCount(view->rootIndex()) >= 2; }));
+                for (int i = 0; i < view->model()->rowCount(view->rootIndex()); ++i) {
+                    listed << view->model()->index(i, 0, view->rootIndex()).data().toString();
+                }
+            }
+            dialog->reject();
+        });
+        EXPECT_FALSE(save ? ui.show_save_dialog() : ui.show_open_dialog());
+        EXPECT_EQ(filters, QStringList({QStringLiteral("All Files (*.*)")}));
+        listed.sort();
+        EXPECT_EQ(listed, QStringList({QStringLiteral("noext"), QStringLiteral("with.ext")}));
+    }
+}
+
+// A "\" in a chosen name is a character of the name: the program's path holds it as U+F05C and
+// reaches the chosen file, and the path it hands the dialog finds the same folder again.
+TEST(QtUiServices, FileDialogPathsKeepABackslashOfAName) {
+    testing::TempTree tree;
+    ASSERT_TRUE(tree.valid());
+    ASSERT_EQ(::mkdir(tree.native(QString()).append("/x\\y").constData(), 0755), 0);
+    tree.native_file("x\\y/f", "12345");
+    const QString folder = tree.root() + QStringLiteral("/x\uf05cy");
+    QtUiServices ui;
+    ui.file_dialog().options = kFileMustExist;
+    ui.file_dialog().initial_folder = folder;
+    QString shown_folder;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (dialog == nullptr) {
+            ADD_FAILURE() << "no file dialog is open";
+            return;
+        }
+        shown_folder = dialog->directory().absolutePath();
+        dialog->selectFile(dialog->directory().absoluteFilePath(QStringLiteral("f")));
+        static_cast<QDialog*>(dialog)->accept();  // as the dialog's own Open button does
+    });
+    ASSERT_TRUE(ui.show_open_dialog());
+    EXPECT_EQ(shown_folder, tree.root() + QStringLiteral("/x\\y"));
+    EXPECT_EQ(ui.file_dialog().file_name, folder + QStringLiteral("/f"));
+    EXPECT_EQ(FileSystem().file_size(ui.file_dialog().file_name), 5);
 }
 
 }  // namespace

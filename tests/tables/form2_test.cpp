@@ -260,6 +260,9 @@ TEST_F(Form2Test, EntryWithTheWrongFieldCountIsNotedAndNothingIsShown) {
          QStringLiteral("\\p&q&r.txt&1&2") + text + QStringLiteral("4 id: 4")},
         {"too few fields", 3, QStringLiteral("\\short&1"),
          QStringLiteral("\\short&1") + text + QStringLiteral("1 id: 3")},
+        // The note is one line whatever the name holds.
+        {"a line break in the path", 0, QStringLiteral("\\a&b\r\nc&12"),
+         QStringLiteral("\\a&b\u240d\u240ac&12") + text + QStringLiteral("2 id: 0")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -12,6 +12,7 @@
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -334,6 +335,44 @@ TEST_F(LogExport, ReadOnlyFileIsRefusedAndStays) {
     EXPECT_EQ(read_all(target()), QByteArray("kept"));
     EXPECT_EQ(mode_of(target()), 0444u);
     EXPECT_EQ(folder_names(tree.root()), QStringList{QStringLiteral("out.txt")});
+}
+
+// A pipe or a device where the file would go is refused as it is, never opened (a pipe would
+// hold the export until a reader came) and never replaced by a file.
+TEST_F(LogExport, SpecialFileIsNeverReplaced) {
+    tree.fifo(QStringLiteral("pipe"));
+    tree.link(QStringLiteral("link_to_pipe"), tree.path(QStringLiteral("pipe")));
+    const bool have_device =
+        ::mknod(QFile::encodeName(target(QStringLiteral("device"))).constData(), S_IFCHR | 0666,
+                ::makedev(1, 3)) == 0;
+    QStringList names = {QStringLiteral("pipe"), QStringLiteral("link_to_pipe")};
+    if (have_device) {
+        names << QStringLiteral("device");
+    } else {
+        ADD_FAILURE() << "mknod failed: the suite runs as root";
+    }
+    for (const QString& name : names) {
+        SCOPED_TRACE(name.toStdString());
+        struct stat before {};
+        ASSERT_EQ(::lstat(QFile::encodeName(target(name)).constData(), &before), 0);
+        ui.clear_records();
+        ui.answer_boxes({MessageResult::Yes});
+        export_to(target(name), 31);
+        expect_canceled();
+        EXPECT_EQ(ui.boxes().size(), 1u) << describe_boxes(ui);
+        struct stat after {};
+        ASSERT_EQ(::lstat(QFile::encodeName(target(name)).constData(), &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        EXPECT_EQ(after.st_mode, before.st_mode);
+        EXPECT_EQ(after.st_rdev, before.st_rdev);
+        EXPECT_FALSE(write_export(target(name), [](ExportText& out) { out.append(u"x"); }));
+    }
+    // Nothing was left beside them.
+    QStringList expected = {QStringLiteral("link_to_pipe"), QStringLiteral("pipe")};
+    if (have_device) {
+        expected.prepend(QStringLiteral("device"));
+    }
+    EXPECT_EQ(folder_names(tree.root()), expected);
 }
 
 TEST_F(LogExport, FolderThatCannotBeWrittenLeavesTheOldFileAndNoOther) {

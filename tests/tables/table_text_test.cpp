@@ -28,6 +28,12 @@ TEST(TableText, EachFieldFollowedByTabAndEachEntryByCrLf) {
         // The number of fields is not checked: an "&" in the path gives one more field.
         {"ampersand in the path", table_of({u"\\a&b.txt&12"}), "\\a\tb.txt\t12\t\r\n"},
         {"empty fields kept", table_of({u"&&"}), "\t\t\t\r\n"},
+        // A name's control characters are shown as their pictures: one line, its own fields.
+        {"control characters", table_of({u"\\a\tb\r\n\x01\x7f&3"}),
+         "\\a\xe2\x90\x89"
+         "b\xe2\x90\x8d\xe2\x90\x8a\xe2\x90\x81\xe2\x90\xa1\t3\t\r\n"},
+        {"control characters beside wide ones", table_of({u"\\\u00e9\n&1&2"}),
+         "\\\xc3\xa9\xe2\x90\x8a\t1\t2\t\r\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
