@@ -24,6 +24,39 @@ TEST(PathIndex, AnswersWhatTheLinearWalkAnswers) {
     EXPECT_FALSE(PathIndex(PathList()).contains(QStringLiteral("\\a.txt")));
 }
 
+// Paths in many folders, some folders coming back after others, some paths in both lists and
+// some in one only: the lookups by text and by slot of the other list agree with the linear walk.
+TEST(PathIndex, FindsPathsOfManyFoldersByTextAndBySlot) {
+    PathList left;
+    PathList right;
+    for (int i = 0; i < 3000; ++i) {
+        const QString folder = QStringLiteral("\\d%1\\e%2\\").arg(i % 37).arg(i % 5);
+        const QString path = folder + QStringLiteral("f%1").arg(i);
+        left.append(path);
+        if (i % 3 != 0) {
+            right.append(path);
+        }
+        if (i % 7 == 0) {
+            right.append(folder + QStringLiteral("g%1").arg(i));
+        }
+    }
+    right.append(QStringLiteral("no folder"));
+    const PathIndex left_index(left);
+    const PathIndex right_index(right);
+    for (qsizetype i = 0; i <= left.last(); ++i) {
+        const bool expected = in_list(left.at(i), right);
+        ASSERT_EQ(right_index.contains(left.at(i)), expected) << left.at(i).toStdString();
+        ASSERT_EQ(right_index.contains(left, i), expected) << left.at(i).toStdString();
+        ASSERT_TRUE(left_index.contains(left, i));
+    }
+    for (qsizetype i = 0; i <= right.last(); ++i) {
+        const bool expected = in_list(right.at(i), left);
+        ASSERT_EQ(left_index.contains(right, i), expected) << right.at(i).toStdString();
+    }
+    EXPECT_TRUE(right_index.contains(QStringLiteral("no folder")));
+    EXPECT_FALSE(right_index.contains(QStringLiteral("\\no folder")));
+}
+
 TEST(PathIndex, OutlivesItsList) {
     PathList list;
     list.append(QStringLiteral("\\kept"));
