@@ -394,8 +394,13 @@ RunContext Form1::run_context() {
 }
 
 TableContext Form1::table_context() {
-    return TableContext{state_, ui_, this, [this](const QString& line) { update_log(line); },
-                        [this] { return log_->text(); }};
+    return TableContext{
+        state_,
+        ui_,
+        this,
+        [this](const QString& line) { update_log(line); },
+        [this] { return log_->text(); },
+        [this](const std::function<void(QStringView)>& sink) { log_->write_text(sink); }};
 }
 
 void Form1::start() {

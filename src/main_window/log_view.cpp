@@ -218,6 +218,15 @@ QString LogView::text(QStringView line_end) const {
     return text;
 }
 
+void LogView::write_text(QStringView line_end, const std::function<void(QStringView)>& sink) const {
+    for (std::size_t i = 0; i < lines_.size(); ++i) {
+        if (i > 0) {
+            sink(line_end);
+        }
+        sink(lines_[i]);
+    }
+}
+
 QString LogView::selected_text() const {
     const Position from = std::min(anchor_, caret_);
     const Position to = std::max(anchor_, caret_);

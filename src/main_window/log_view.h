@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringView>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -47,6 +48,8 @@ public:
 
     // The whole text, each line break written as line_end.
     QString text(QStringView line_end) const;
+    // The same handed to sink in pieces, in order: each line, and line_end between two lines.
+    void write_text(QStringView line_end, const std::function<void(QStringView)>& sink) const;
     // The whole text with LF line breaks, as a plain text box gives it.
     QString toPlainText() const { return text(u"\n"); }
     qsizetype line_count() const { return static_cast<qsizetype>(lines_.size()); }

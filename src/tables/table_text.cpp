@@ -7,7 +7,11 @@ void append_table_text(ExportText& out, const ResultTable& table) {
         out.append(u"No entries.");
         return;
     }
-    for (const QString& entry : table) {
+    // One string for all the entries: each is written into it in turn.
+    QString entry;
+    for (qsizetype i = 1; i <= table.last(); ++i) {
+        entry.resize(0);
+        table.append_to(i, entry);
         out.append_entry_line(entry);
     }
 }

@@ -9,6 +9,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFile>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -524,6 +525,28 @@ TEST_F(Form1RunView, LogLinesReachTheBoxAtEveryPumpAndStopAfterTheWindowIsGone) 
     form_.reset();
     ui_.pump();  // the window's hook is gone with it
     SUCCEED();
+}
+
+TEST_F(Form1RunView, ExportWritesTheLogAsTheBoxHoldsIt) {
+    testing::TempTree tree;
+    ASSERT_TRUE(tree.valid());
+    Form1& window = form();
+    window.update_log(QStringLiteral("Starting collecting files..."));
+    window.update_log(QString::fromUtf8(u8"\\naïve\\日本語.txt is identical."));
+    ui_.pump();  // the caret goes to the end before anyone types
+    auto* box = find<LogView>("tbl");
+    box->insert(QStringLiteral("typed\nnote"));
+    const QString path = tree.path(QStringLiteral("log.txt"));
+    ui_.answer_dialogs({path});
+    find<QAction>("mwithout")->trigger();
+
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const char8_t expected[] =
+        u8"12/22/26\r\nStarting collecting files...\r\n\\naïve\\日本語.txt is identical.\r\n"
+        u8"typed\r\nnote";
+    EXPECT_EQ(file.readAll(),
+              QByteArray(reinterpret_cast<const char*>(expected), sizeof expected - 1));
 }
 
 // The name of the control that owns a focus widget (a combo box's line edit belongs to its box).
