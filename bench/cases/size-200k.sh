@@ -6,7 +6,7 @@
 source "$BENCH_HERE/run_common.sh"
 
 case_peer_name="rsync"
-case_limit=1.2
+case_limit=0.2
 
 case_prepare() {
   bench_tree_pair 200000

@@ -117,7 +117,7 @@ private:
     void queue(qsizetype last, bool ignore_content) {
         const CompareState& state = ctx_.state;
         for (qsizetype j = queued_to_ + 1; j <= last; ++j) {
-            const bool in_right = right_index_.contains(state.left_files, j);
+            const bool in_right = right_index_.contains(state.left_files, j, right_hint_);
             jobs_.push_back(
                 PairJob{full_path(state.left_root, state.left_files, j),
                         in_right ? full_path(state.right_root, state.left_files, j) : QString(),
@@ -129,6 +129,7 @@ private:
 
     RunContext& ctx_;
     const PathIndex& right_index_;
+    PathIndex::Hint right_hint_;
     ProbeAhead ahead_;
     std::vector<PairJob> jobs_;
     qsizetype queued_to_ = 0;  // the last slot whose job is queued
@@ -318,8 +319,9 @@ void Run::add_pair(qsizetype i, const ProbedFile& left, const ProbedFile& right,
 
 void Run::right_only_pass(const PathIndex& left_index) {
     const qsizetype last = state_.right_files.last();
+    PathIndex::Hint hint;
     for (qsizetype i = 1; i <= last; ++i) {
-        if (left_index.contains(state_.right_files, i)) {
+        if (left_index.contains(state_.right_files, i, hint)) {
             continue;
         }
         const QString right_path = full_path(state_.right_root, state_.right_files, i);

@@ -45,6 +45,11 @@ public:
     std::size_t hash(qsizetype i) const;
     // True when slot i holds exactly path.
     bool equals(qsizetype i, const Pieces& path) const;
+    // The number of slot i's folder: two slots of one store hold the same folder exactly when
+    // their numbers are equal.
+    std::uint32_t folder_number(qsizetype i) const {
+        return entries_[static_cast<std::size_t>(i)].folder;
+    }
 
     // The hash of a path, computed from its two pieces.
     static std::size_t hash_of(const Pieces& path);

@@ -49,12 +49,41 @@ TEST(PathIndex, FindsPathsOfManyFoldersByTextAndBySlot) {
         ASSERT_EQ(right_index.contains(left, i), expected) << left.at(i).toStdString();
         ASSERT_TRUE(left_index.contains(left, i));
     }
+    PathIndex::Hint left_hint;
+    PathIndex::Hint right_hint;
     for (qsizetype i = 0; i <= right.last(); ++i) {
         const bool expected = in_list(right.at(i), left);
         ASSERT_EQ(left_index.contains(right, i), expected) << right.at(i).toStdString();
+        ASSERT_EQ(left_index.contains(right, i, left_hint), expected) << right.at(i).toStdString();
+    }
+    // A walk in an order of its own: names that follow each other in one folder, then a path of
+    // the same name in another folder right where the hint looks.
+    for (qsizetype i = left.last(); i >= 0; --i) {
+        ASSERT_EQ(right_index.contains(left, i, right_hint), in_list(left.at(i), right))
+            << left.at(i).toStdString();
     }
     EXPECT_TRUE(right_index.contains(QStringLiteral("no folder")));
     EXPECT_FALSE(right_index.contains(QStringLiteral("\\no folder")));
+}
+
+TEST(PathIndex, HintLooksRightAfterTheLastPathFoundButAnswersExactly) {
+    PathList index_list;
+    for (const char* path : {"\\a\\x", "\\a\\y", "\\b\\y", "\\b\\z", "\\c\\Y"}) {
+        index_list.append(QString::fromLatin1(path));
+    }
+    PathList walked;
+    // Each path's successor in the index has the same name in another folder, or another letter
+    // case, or is the very path.
+    for (const char* path : {"\\a\\x", "\\q\\y", "\\a\\x", "\\b\\y", "\\b\\z", "\\c\\y", "\\a\\y",
+                             "\\c\\Y", "\\a\\x"}) {
+        walked.append(QString::fromLatin1(path));
+    }
+    const PathIndex index(index_list);
+    PathIndex::Hint hint;
+    for (qsizetype i = 1; i <= walked.last(); ++i) {
+        SCOPED_TRACE(walked.at(i).toStdString());
+        EXPECT_EQ(index.contains(walked, i, hint), in_list(walked.at(i), index_list));
+    }
 }
 
 TEST(PathIndex, OutlivesItsList) {
