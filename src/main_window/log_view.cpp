@@ -176,7 +176,15 @@ void LogView::append(QStringView text) {
     }
     lines_.back().append(text.mid(start));
     lines_changed_ = true;
-    viewport()->update();
+    repaint_after_append();
+}
+
+void LogView::repaint_after_append() {
+    // A run appends a line for every path; asking for a repaint once until it comes is enough.
+    if (!repaint_asked_) {
+        repaint_asked_ = true;
+        viewport()->update();
+    }
 }
 
 void LogView::append_line(const QString& line) {
@@ -184,7 +192,7 @@ void LogView::append_line(const QString& line) {
         lines_.back() = line;
         lines_.emplace_back();
         lines_changed_ = true;
-        viewport()->update();
+        repaint_after_append();
         return;
     }
     append(line);
@@ -681,6 +689,7 @@ void LogView::keyPressEvent(QKeyEvent* event) {
 }
 
 void LogView::paintEvent(QPaintEvent*) {
+    repaint_asked_ = false;
     if (lines_changed_) {
         sync();
     }

@@ -124,6 +124,7 @@ private:
     // The line laid out, kept for the line last asked about.
     const QTextLayout& layout_of(qsizetype line) const;
     void ensure_caret_visible();
+    void repaint_after_append();
     void restart_blink();
     // Makes the selection the text a middle click pastes, where the platform has one.
     void offer_selection() const;
@@ -134,6 +135,7 @@ private:
     int preferred_x_ = -1;        // the x that moves up and down keep, -1 when unset
     int widest_ = 0;              // the widest line measured so far, in pixels
     bool lines_changed_ = false;  // appended since the last sync
+    bool repaint_asked_ = false;  // an append asked for a repaint that has not come yet
     bool caret_shown_ = true;
     bool dragging_ = false;
     QBasicTimer blink_;
