@@ -163,7 +163,8 @@ bench_max() {
 #   CASE NAME quorlin_s=.. PEER_s=.. ratio=QUORLIN_S/PEER_S limit=LIMIT peak_mib=.. PASS|FAIL
 # It passes when the ratio is at most LIMIT and FAILURE is empty (a failed check, a memory bound
 # exceeded...; FAILURE is explained on stderr). Returns 1 on FAIL. A case with a line of its own form
-# (a budget instead of a peer, say) calls it with PEER=budget and PEER_S the budget.
+# (a budget instead of a peer, say) calls it with PEER=budget and PEER_S the budget. A case that
+# sets BENCH_LINE_FIELDS ("key=value ...") has them printed after peak_mib.
 bench_emit() {
   local name=$1 quorlin_s=$2 peer=$3 peer_s=$4 limit=$5 peak=$6 failure=${7:-}
   local verdict
@@ -173,8 +174,9 @@ bench_emit() {
   local ratio
   ratio=$(awk -v q="$quorlin_s" -v p="$peer_s" 'BEGIN {
     if (p > 0) printf "%.3f", q / p; else print "inf" }')
-  printf 'CASE %s quorlin_s=%.3f %s_s=%.3f ratio=%s limit=%s peak_mib=%.1f %s\n' \
-    "$name" "$quorlin_s" "$peer" "$peer_s" "$ratio" "$limit" "$peak" "$verdict"
+  printf 'CASE %s quorlin_s=%.3f %s_s=%.3f ratio=%s limit=%s peak_mib=%.1f %s%s\n' \
+    "$name" "$quorlin_s" "$peer" "$peer_s" "$ratio" "$limit" "$peak" \
+    "${BENCH_LINE_FIELDS:+$BENCH_LINE_FIELDS }" "$verdict"
   if [ -n "$failure" ]; then
     bench_log "$name: $failure"
   fi
