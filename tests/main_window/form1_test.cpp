@@ -430,6 +430,28 @@ TEST_F(Form1DuringARun, StartHandsTheRunTheSharedObjects) {
     EXPECT_TRUE(form().isVisible());
 }
 
+TEST_F(Form1DuringARun, ProgressBarShowsTheValueOfEveryLookAndTheEndsOwn) {
+    auto* pb = find<QProgressBar>("pb");
+    std::vector<int> shown;
+    form().set_run_command([&](RunContext& ctx) {
+        ctx.view.set_progress_maximum(4);
+        for (int i = 1; i <= 4; ++i) {
+            ctx.view.set_progress_value(i);
+            EXPECT_EQ(form().progress_value(), i);
+            ctx.ui.pump();
+            shown.push_back(pb->value());
+        }
+        ctx.view.set_progress_value(3);
+    });
+    find<QPushButton>("cbst")->click();
+    EXPECT_EQ(shown, (std::vector<int>{pb->maximum() / 4, pb->maximum() / 2, pb->maximum() * 3 / 4,
+                                       pb->maximum()}));
+    // The last value set reaches the bar when the run ends.
+    EXPECT_EQ(pb->value(), pb->maximum() * 3 / 4);
+    form().set_progress_value(1);  // outside a run at once
+    EXPECT_EQ(pb->value(), pb->maximum() / 4);
+}
+
 TEST_F(Form1DuringARun, NothingARunThrowsLeavesTheHandler) {
     form().set_run_command([](RunContext&) { throw std::runtime_error("out of luck"); });
     find<QPushButton>("cbst")->click();
