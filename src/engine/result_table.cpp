@@ -55,6 +55,16 @@ void ResultTable::append_to(qsizetype i, QString& text) const {
     }
 }
 
+QStringView ResultTable::text_of(qsizetype i, QString& buffer) const {
+    const Row& row = rows_[static_cast<std::size_t>(i - 1)];
+    if (row.source == kText) {
+        return texts_[row.index];
+    }
+    buffer.resize(0);
+    append_to(i, buffer);
+    return buffer;
+}
+
 void ResultTable::append(const QString& entry) {
     rows_.push_back(Row{0, kNoSize, kText, static_cast<std::uint32_t>(texts_.size())});
     texts_.push_back(entry);

@@ -4,6 +4,7 @@
 #include "engine/slot_list.h"
 
 #include <QString>
+#include <QStringView>
 
 #include <cstdint>
 #include <limits>
@@ -29,6 +30,9 @@ public:
     QString operator[](qsizetype i) const { return at(i); }
     // Appends the text of slot i, 1 <= i <= last(), to text.
     void append_to(qsizetype i, QString& text) const;
+    // The text of slot i, 1 <= i <= last(): the kept text itself, or else built in buffer. Valid
+    // until the table or buffer changes.
+    QStringView text_of(qsizetype i, QString& buffer) const;
 
     // Grows the table by one slot at its end holding a copy of entry.
     void append(const QString& entry);

@@ -7,12 +7,10 @@ void append_table_text(ExportText& out, const ResultTable& table) {
         out.append(u"No entries.");
         return;
     }
-    // One string for all the entries: each is written into it in turn.
-    QString entry;
+    // One string for all the entries that are built: each is written into it in turn.
+    QString buffer;
     for (qsizetype i = 1; i <= table.last(); ++i) {
-        entry.resize(0);
-        table.append_to(i, entry);
-        out.append_entry_line(entry);
+        out.append_entry_line(table.text_of(i, buffer));
     }
 }
 

@@ -41,9 +41,15 @@ TEST(SlotList, HasNoSizeLimitAndEntriesKeepTheirSlots) {
 
 TEST(SlotList, PathsComeBackAsAppendedWhateverTheirFolders) {
     const QStringList paths = {
-        QStringLiteral("\\a\\x"),       QStringLiteral("\\a\\y"),   QStringLiteral("\\b\\x"),
-        QStringLiteral("\\a\\z"),       QStringLiteral("no folder"), QStringLiteral("\\"),
-        QStringLiteral("\\a\\b\\"),     QString(),                QStringLiteral("\\\u00e9\\\U0001F600"),
+        QStringLiteral("\\a\\x"),
+        QStringLiteral("\\a\\y"),
+        QStringLiteral("\\b\\x"),
+        QStringLiteral("\\a\\z"),
+        QStringLiteral("no folder"),
+        QStringLiteral("\\"),
+        QStringLiteral("\\a\\b\\"),
+        QString(),
+        QStringLiteral("\\\u00e9\\\U0001F600"),
         QStringLiteral("\\a\\x"),
     };
     PathList list;
@@ -83,9 +89,9 @@ TEST(SlotList, TableEntriesOfPathsReadAsTheirTextAndOutliveTheList) {
     add_entry(left, 2, qint64(5) << 30, 0, table);
     add_entry(left, 0, 3, table);
 
-    const QStringList expected = {
-        QStringLiteral("\\docs\\a.txt&120&120"), QStringLiteral("typed&1"),
-        QStringLiteral("\\b.bin&5"), QStringLiteral("\\R&D\\x&5368709120&0"), QStringLiteral("&3")};
+    const QStringList expected = {QStringLiteral("\\docs\\a.txt&120&120"),
+                                  QStringLiteral("typed&1"), QStringLiteral("\\b.bin&5"),
+                                  QStringLiteral("\\R&D\\x&5368709120&0"), QStringLiteral("&3")};
     ASSERT_EQ(table.last(), expected.size());
     EXPECT_EQ(table.at(0), QString());
     EXPECT_EQ(table.at(1), table_entry(QStringLiteral("\\docs\\a.txt"), 120, 120));
@@ -97,6 +103,10 @@ TEST(SlotList, TableEntriesOfPathsReadAsTheirTextAndOutliveTheList) {
     QString appended = QStringLiteral(">");
     table.append_to(4, appended);
     EXPECT_EQ(appended, u'>' + expected.at(3));
+    QString buffer;
+    for (qsizetype i = 1; i <= table.last(); ++i) {
+        EXPECT_EQ(table.text_of(i, buffer), expected.at(i - 1));
+    }
 
     // The lists may grow or go; the entries stay as they were.
     left.append(QStringLiteral("\\later"));
