@@ -15,8 +15,10 @@ std::size_t seed() {
 }
 
 bool same_text(QStringView a, QStringView b) {
+    // An empty view may have no data at all, which memcmp must not be given.
     return a.size() == b.size() &&
-           std::memcmp(a.utf16(), b.utf16(), static_cast<std::size_t>(a.size()) * 2) == 0;
+           (a.isEmpty() ||
+            std::memcmp(a.utf16(), b.utf16(), static_cast<std::size_t>(a.size()) * 2) == 0);
 }
 
 }  // namespace
