@@ -1,6 +1,6 @@
 // The comparison run's bench program: the real main window, offscreen, over two folders.
 //
-//   quorlin_bench_run [--ignore-content] LEFT RIGHT
+//   quorlin_bench_run [--ignore-content] [--export FILE] LEFT RIGHT
 //
 // It types the two folders into the boxes, sets Ignore Content, presses Start and answers the
 // report box when it appears, and prints one line of key=value fields (bench/README.md):
@@ -9,15 +9,31 @@
 //                at once and the run's common end follows)
 //   stretch_s    the longest stretch during which the window handled no events, from the first
 //                pass through the run's main loop to the report box
+//   loop_s, loop_cpu_s
+//                the wall time, and the main thread's processor time, from the first pass through
+//                the main loop to the report box (the main loop and the right-only pass)
+//   loop_cpu_us  loop_cpu_s per left path, in microseconds
 //   peak_mib     the peak resident memory of the process
 //   examined, same, different, only_left, only_right: the run's counters, for the case's check
 //   boxes        how many message boxes the run showed (1: the report)
+//
+// With --export, once the run has ended, File, Export Log, With Tables writes the log and all five
+// tables to FILE, and the line also holds:
+//
+//   run_peak_mib     the peak resident memory up to the end of the run
+//   export_peak_mib  the peak resident memory during the export alone
+//   export_s         the export's wall time
+//   export_bytes     the size of FILE
 
 #include "bench_metrics.h"
 #include "bench_window.h"
 #include "engine/comparison_run.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QCheckBox>
+#include <QFile>
+#include <QPushButton>
 #include <QTimer>
 #include <QWidget>
 
@@ -29,22 +45,95 @@
 namespace quorlin::bench {
 namespace {
 
-// The main window as the run sees it, with the moment the main loop began noted: the run sets the
-// progress maximum right before its first pass.
+// A figure of /proc/self/status in MiB (VmHWM, the peak resident memory), or -1.
+double status_mib(const char* key) {
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly)) {
+        return -1;
+    }
+    const QByteArray prefix = QByteArray(key) + ':';
+    for (const QByteArray& line : f.readAll().split('\n')) {
+        if (line.startsWith(prefix)) {
+            return line.mid(prefix.size()).trimmed().split(' ').constFirst().toDouble() / 1024.0;
+        }
+    }
+    return -1;
+}
+
+// Starts a new peak (VmHWM) at the present resident size.
+void reset_peak() {
+    QFile f(QStringLiteral("/proc/self/clear_refs"));
+    if (f.open(QIODevice::WriteOnly)) {
+        f.write("5");
+    }
+}
+
+// The main window as the run sees it, with the moment the main loop began noted (on the clock and
+// in the thread's processor time): the run sets the progress maximum right before its first pass.
 class WatchedView : public ForwardingView {
 public:
-    using ForwardingView::ForwardingView;
+    WatchedView(RunView& window, const Stopwatch& clock) : ForwardingView(window), clock_(clock) {}
 
     bool main_loop_began = false;
+    double loop_began_s = -1;
+    double loop_began_cpu_s = -1;
 
     void set_progress_maximum(double maximum) override {
         ForwardingView::set_progress_maximum(maximum);
         main_loop_began = true;
+        loop_began_s = clock_.seconds();
+        loop_began_cpu_s = thread_cpu_seconds();
     }
+
+private:
+    const Stopwatch& clock_;
 };
 
+// File, Export Log, With Tables, all five tables ticked in the options dialog. Returns the
+// export's fields, or nothing when it did not succeed.
+Metrics export_all(QWidget& window, AnsweringUi& ui, const QString& file) {
+    QFile::remove(file);
+    ui.export_file = file;
+    auto* with_tables = window.findChild<QAction*>(QStringLiteral("mwith"));
+    if (with_tables == nullptr) {
+        std::fprintf(stderr, "quorlin_bench_run: the main window lacks With Tables\n");
+        return {};
+    }
+    QTimer::singleShot(0, [] {
+        QWidget* dialog = QApplication::activeModalWidget();
+        if (dialog == nullptr) {
+            return;
+        }
+        for (const char* name : {"cx1", "cx2", "cx3", "cx4", "cx5"}) {
+            if (auto* box = dialog->findChild<QCheckBox*>(QString::fromLatin1(name))) {
+                box->setChecked(true);
+            }
+        }
+        if (auto* ok = dialog->findChild<QPushButton*>(QStringLiteral("cbo"))) {
+            ok->click();
+        }
+    });
+    const int boxes_before = ui.boxes;
+    const double run_peak = status_mib("VmHWM");
+    reset_peak();
+    const Stopwatch watch;
+    with_tables->trigger();
+    const double seconds = watch.seconds();
+    const double export_peak = status_mib("VmHWM");
+    const qint64 bytes = QFile(file).size();
+    if (ui.boxes != boxes_before + 1 || bytes <= 0) {
+        std::fprintf(stderr, "quorlin_bench_run: the export did not succeed\n");
+        return {};
+    }
+    return {{"run_peak_mib", format_mib(run_peak)},
+            {"export_peak_mib", format_mib(export_peak)},
+            {"export_s", format_seconds(seconds)},
+            {"export_bytes", std::to_string(bytes)}};
+}
+
 int usage() {
-    std::fprintf(stderr, "usage: quorlin_bench_run [--ignore-content] LEFT RIGHT\n");
+    std::fprintf(stderr,
+                 "usage: quorlin_bench_run [--ignore-content] [--export FILE] LEFT RIGHT\n");
     return 2;
 }
 
@@ -58,10 +147,13 @@ int main(int argc, char** argv) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
     bool ignore_content = false;
+    QString export_file;
     std::vector<const char*> folders;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--ignore-content") == 0) {
             ignore_content = true;
+        } else if (std::strcmp(argv[i], "--export") == 0 && i + 1 < argc) {
+            export_file = QString::fromLocal8Bit(argv[++i]);
         } else {
             folders.push_back(argv[i]);
         }
@@ -83,11 +175,15 @@ int main(int argc, char** argv) {
 
     // Start runs the real comparison run, with the window watched for the start of the main loop.
     WatchedView* watched = nullptr;
-    window.set_run_command([&watched](RunContext& ctx) {
-        WatchedView view(ctx.view);
+    double loop_began_s = -1;
+    double loop_began_cpu_s = -1;
+    window.set_run_command([&](RunContext& ctx) {
+        WatchedView view(ctx.view, ui.clock);
         watched = &view;
         RunContext run{ctx.state, view, ctx.ui, ctx.recent, ctx.block_size};
         run_comparison(run);
+        loop_began_s = view.loop_began_s;
+        loop_began_cpu_s = view.loop_began_cpu_s;
         watched = nullptr;
     });
 
@@ -122,17 +218,39 @@ int main(int argc, char** argv) {
         stretch = std::max(stretch, ui.box_seconds - last_tick);
     }
 
-    print_metrics({
+    const double loop_s =
+        ui.box_seconds >= 0 && loop_began_s >= 0 ? ui.box_seconds - loop_began_s : 0;
+    const double loop_cpu_s = ui.box_cpu_seconds >= 0 && loop_began_cpu_s >= 0
+                                  ? ui.box_cpu_seconds - loop_began_cpu_s
+                                  : 0;
+    const double loop_cpu_us =
+        state.examined > 0 ? loop_cpu_s * 1e6 / static_cast<double>(state.examined) : 0;
+    const double run_peak = peak_mib();
+    const int boxes = ui.boxes;
+    Metrics exported;
+    if (!export_file.isEmpty()) {
+        exported = export_all(window, ui, export_file);
+        if (exported.empty()) {
+            return 1;
+        }
+    }
+
+    Metrics metrics{
         {"wall_s", format_seconds(ui.box_seconds >= 0 ? ui.box_seconds : total)},
         {"total_s", format_seconds(total)},
         {"stretch_s", format_seconds(stretch)},
-        {"peak_mib", format_mib(peak_mib())},
+        {"loop_s", format_seconds(loop_s)},
+        {"loop_cpu_s", format_seconds(loop_cpu_s)},
+        {"loop_cpu_us", format_seconds(loop_cpu_us)},
+        {"peak_mib", format_mib(std::max(run_peak, peak_mib()))},
         {"examined", std::to_string(state.examined)},
         {"same", std::to_string(state.n_same)},
         {"different", std::to_string(state.n_different)},
         {"only_left", std::to_string(state.n_only_left)},
         {"only_right", std::to_string(state.n_only_right)},
-        {"boxes", std::to_string(ui.boxes)},
-    });
+        {"boxes", std::to_string(boxes)},
+    };
+    metrics.insert(metrics.end(), exported.begin(), exported.end());
+    print_metrics(metrics);
     return 0;
 }

@@ -7,13 +7,22 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <ctime>
+
 namespace quorlin::bench {
+
+double thread_cpu_seconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
 
 MessageResult AnsweringUi::message_box(const QString& text, MessageButtons buttons,
                                        MessageIcon icon, const QString& title) {
     ++boxes;
     if (box_seconds < 0) {
         box_seconds = clock.seconds();
+        box_cpu_seconds = thread_cpu_seconds();
     }
     QTimer::singleShot(0, [] {
         if (QWidget* box = QApplication::activeModalWidget()) {
@@ -21,6 +30,11 @@ MessageResult AnsweringUi::message_box(const QString& text, MessageButtons butto
         }
     });
     return QtUiServices::message_box(text, buttons, icon, title);
+}
+
+bool AnsweringUi::show_save_dialog() {
+    file_dialog().file_name = export_file;
+    return !export_file.isEmpty();
 }
 
 BenchWindow::BenchWindow()

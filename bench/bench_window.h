@@ -12,16 +12,23 @@
 
 namespace quorlin::bench {
 
+// The processor time of the calling thread.
+double thread_cpu_seconds();
+
 // The real UI services, with every message box answered as soon as it is open, and the moment the
-// first one opened kept.
+// first one opened kept (on the clock and in the thread's processor time). The save dialog of an
+// export answers with export_file at once.
 class AnsweringUi : public QtUiServices {
 public:
     MessageResult message_box(const QString& text, MessageButtons buttons, MessageIcon icon,
                               const QString& title) override;
+    bool show_save_dialog() override;
 
     Stopwatch clock;
     double box_seconds = -1;
+    double box_cpu_seconds = -1;
     int boxes = 0;
+    QString export_file;
 };
 
 // The main window as the run sees it, every call passed through unchanged; a bench overrides the

@@ -209,7 +209,8 @@ bench_max() {
 # with cores=N before the verdict when the run is pinned to N cores.
 # It passes when the ratio is at most LIMIT and FAILURE is empty (a failed check, a memory bound
 # exceeded...; FAILURE is explained on stderr). Returns 1 on FAIL. A case with a line of its own form
-# (a budget instead of a peer, say) calls it with PEER=budget and PEER_S the budget.
+# (a budget instead of a peer, say) calls it with PEER=budget and PEER_S the budget. A case that
+# sets BENCH_LINE_FIELDS ("key=value ...") has them printed after peak_mib.
 bench_emit() {
   local name=$1 quorlin_s=$2 peer=$3 peer_s=$4 limit=$5 peak=$6 failure=${7:-}
   local verdict
@@ -221,10 +222,11 @@ bench_emit() {
     if (p > 0) printf "%.3f", q / p; else print "inf" }')
   local cores=""
   if [ -n "${BENCH_CORES:-}" ]; then
-    cores=" cores=$BENCH_CORES"
+    cores="cores=$BENCH_CORES "
   fi
-  printf 'CASE %s quorlin_s=%.3f %s_s=%.3f ratio=%s limit=%s peak_mib=%.1f%s %s\n' \
-    "$name" "$quorlin_s" "$peer" "$peer_s" "$ratio" "$limit" "$peak" "$cores" "$verdict"
+  printf 'CASE %s quorlin_s=%.3f %s_s=%.3f ratio=%s limit=%s peak_mib=%.1f %s%s%s\n' \
+    "$name" "$quorlin_s" "$peer" "$peer_s" "$ratio" "$limit" "$peak" \
+    "${BENCH_LINE_FIELDS:+$BENCH_LINE_FIELDS }" "$cores" "$verdict"
   if [ -n "$failure" ]; then
     bench_log "$name: $failure"
   fi

@@ -6,7 +6,7 @@
 source "$BENCH_HERE/run_common.sh"
 
 case_peer_name="rsync"
-case_limit=1.2
+case_limit=0.2
 
 # On two cores or fewer (bench/run --cores 2) the helpers have little room: a looser limit.
 case_limit_on_cores() {

@@ -56,6 +56,15 @@ void add_entry(const QString& entry, ResultTable& table) {
     table.append(entry);
 }
 
+void add_entry(const PathList& paths, qsizetype slot, qint64 size, ResultTable& table) {
+    table.append(paths, slot, size);
+}
+
+void add_entry(const PathList& paths, qsizetype slot, qint64 left_size, qint64 right_size,
+               ResultTable& table) {
+    table.append(paths, slot, left_size, right_size);
+}
+
 void reset_state(CompareState& state) {
     // A fresh record, so that a field added later is reset too; only the file system handle and
     // the generation carry over.

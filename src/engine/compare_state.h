@@ -1,6 +1,7 @@
 #pragma once
 
-#include "engine/slot_list.h"
+#include "engine/path_list.h"
+#include "engine/result_table.h"
 #include "platform/file_system.h"
 
 #include <QString>
@@ -73,6 +74,11 @@ struct CompareState {
 
 // Appends a copy of entry as the table's new last slot.
 void add_entry(const QString& entry, ResultTable& table);
+// The same for the entry of slot `slot` of paths, as table_entry() writes it, kept as a reference
+// to the path and its sizes.
+void add_entry(const PathList& paths, qsizetype slot, qint64 size, ResultTable& table);
+void add_entry(const PathList& paths, qsizetype slot, qint64 left_size, qint64 right_size,
+               ResultTable& table);
 
 // Puts every field but file_system back into its value after reset.
 void reset_state(CompareState& state);

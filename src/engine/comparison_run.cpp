@@ -51,6 +51,37 @@ QString root_of(const QString& text) {
     return text;
 }
 
+// root followed by slot i of paths, in one string of its exact size.
+QString full_path(const QString& root, const PathList& paths, qsizetype i) {
+    const PathStore::Pieces relative = paths.pieces(i);
+    QString path;
+    path.reserve(root.size() + relative.size());
+    path += root;
+    path += relative.folder;
+    path += relative.name;
+    return path;
+}
+
+// The log line of slot i of paths: its shown path followed by the texts (more, a root, shown too),
+// sized exactly, since the log keeps every line it is given.
+QString path_line(const PathList& paths, qsizetype i, QStringView text,
+                  QStringView more = QStringView(), QStringView end = QStringView()) {
+    const PathStore::Pieces relative = paths.pieces(i);
+    QString line;
+    line.reserve(relative.size() + text.size() + more.size() + end.size());
+    line += relative.folder;
+    line += relative.name;
+    const qsizetype path_size = line.size();
+    line += text;
+    const qsizetype more_at = line.size();
+    line += more;
+    line += end;
+    // The path and the root are names from the file system: shown, so that none forges a line.
+    show_in_place(line, 0, path_size);
+    show_in_place(line, more_at, more.size());
+    return line;
+}
+
 // The probes of the main loop's steps. Helper threads take them ahead of the loop, which still
 // decides what every step logs and tables, in the order of the list. Probes taken before the pump
 // held the run (a pause, a box) are taken again: the user may have changed the files meanwhile.
@@ -94,11 +125,11 @@ private:
     void queue(qsizetype last, bool ignore_content) {
         const CompareState& state = ctx_.state;
         for (qsizetype j = queued_to_ + 1; j <= last; ++j) {
-            const QString& relative = state.left_files.at(j);
-            const bool in_right = right_index_.contains(relative);
-            jobs_.push_back(PairJob{state.left_root + relative,
-                                    in_right ? state.right_root + relative : QString(),
-                                    in_right && !ignore_content});
+            const bool in_right = right_index_.contains(state.left_files, j, right_hint_);
+            jobs_.push_back(
+                PairJob{full_path(state.left_root, state.left_files, j),
+                        in_right ? full_path(state.right_root, state.left_files, j) : QString(),
+                        in_right && !ignore_content});
         }
         ahead_.push(jobs_);
         queued_to_ = last;
@@ -106,6 +137,7 @@ private:
 
     RunContext& ctx_;
     const PathIndex& right_index_;
+    PathIndex::Hint right_hint_;
     ProbeAhead ahead_;
     std::vector<PairJob> jobs_;
     qsizetype queued_to_ = 0;  // the last slot whose job is queued
@@ -125,12 +157,16 @@ private:
     bool current() const { return run_is_current(ctx_, generation_); }
     // Both scans, left then right; false when the run is no longer current after one.
     bool scan_both();
-    Step classify(const QString& relative, PairProbe& probe);
-    Step compare_content(const QString& relative, PairProbe& probe);
+    // Slot i of the left list, the step's path, with its probe. A handler inside a yield may
+    // replace the lists; the run then no longer is current and reads them no more.
+    Step classify(qsizetype i, PairProbe& probe);
+    Step compare_content(qsizetype i, PairProbe& probe);
+    void log_path(qsizetype i, QStringView text) {
+        view_.update_log(path_line(state_.left_files, i, text));
+    }
     void right_only_pass(const PathIndex& left_index);
     // The pair's entry, its sizes taken left first, then right (each may log a note).
-    void add_pair(const QString& relative, const ProbedFile& left, const ProbedFile& right,
-                  ResultTable& table);
+    void add_pair(qsizetype i, const ProbedFile& left, const ProbedFile& right, ResultTable& table);
     void common_end();
 
     RunContext& ctx_;
@@ -211,8 +247,6 @@ void Run::go() {
             }
         }
         PairProbe probe = probes.take(i);
-        // A copy: a handler inside a later yield may replace the lists.
-        const QString relative = state_.left_files.at(i);
         if (!probe.left.exists()) {
             view_.update_log(shown_text(probe.left.path) +
                              QStringLiteral(" doesn't exist; its name could contain illegal "
@@ -222,7 +256,7 @@ void Run::go() {
             continue;
         }
         pass_gate = true;
-        if (classify(relative, probe) == Step::End) {
+        if (classify(i, probe) == Step::End) {
             return common_end();
         }
         view_.set_progress_value(static_cast<double>(i));
@@ -234,13 +268,13 @@ void Run::go() {
     common_end();
 }
 
-Run::Step Run::classify(const QString& relative, PairProbe& probe) {
+Run::Step Run::classify(qsizetype i, PairProbe& probe) {
     ProbedFile& left = probe.left;
     if (probe.job.right_path.isEmpty()) {
-        view_.update_log(shown_text(relative) + QStringLiteral(" doesn't exist under ") +
-                         shown_text(state_.right_root) + u'.');
+        view_.update_log(
+            path_line(state_.left_files, i, u" doesn't exist under ", state_.right_root, u"."));
         ++state_.n_only_left;
-        add_entry(table_entry(relative, get_size(view_, left)), state_.only_left);
+        add_entry(state_.left_files, i, get_size(view_, left), state_.only_left);
         return Step::Next;
     }
 
@@ -248,27 +282,26 @@ Run::Step Run::classify(const QString& relative, PairProbe& probe) {
     const bool ignore_content = !probe.job.compare;
     const bool same_size = sameSize(view_, left, right);
     if (!ignore_content && same_size) {
-        return compare_content(relative, probe);
+        return compare_content(i, probe);
     }
 
-    QString text;
+    QStringView text;
     ResultTable* table = nullptr;
     if (ignore_content && same_size) {
-        text = QStringLiteral(" has the same size.");
+        text = u" has the same size.";
         ++state_.n_same;
         table = &state_.identical;
     } else {
-        text = ignore_content ? QStringLiteral(" has differenet size.")
-                              : QStringLiteral(" is different in size and content.");
+        text = ignore_content ? u" has differenet size." : u" is different in size and content.";
         ++state_.n_different;
         table = &state_.size_diff;
     }
-    view_.update_log(shown_text(relative) + text);
-    add_pair(relative, left, right, *table);
+    log_path(i, text);
+    add_pair(i, left, right, *table);
     return Step::Next;
 }
 
-Run::Step Run::compare_content(const QString& relative, PairProbe& probe) {
+Run::Step Run::compare_content(qsizetype i, PairProbe& probe) {
     ProbedFile& left = probe.left;
     ProbedFile& right = probe.right;
     const ContentResult result = sameContent(ctx_, left, right, ctx_.block_size, &buffers_,
@@ -279,27 +312,25 @@ Run::Step Run::compare_content(const QString& relative, PairProbe& probe) {
     }
     switch (result.outcome) {
         case ContentOutcome::Same:
-            view_.update_log(shown_text(relative) + QStringLiteral(" is identical."));
+            log_path(i, u" is identical.");
             ++state_.n_same;
-            add_pair(relative, left, right, state_.identical);
+            add_pair(i, left, right, state_.identical);
             return Step::Next;
         case ContentOutcome::Different:
             if (state_.stop_requested || !state_.running) {
                 return Step::End;
             }
-            view_.update_log(shown_text(relative) +
-                             QStringLiteral(" is different in content only."));
+            log_path(i, u" is different in content only.");
             ++state_.n_different;
-            add_pair(relative, left, right, state_.content_diff);
+            add_pair(i, left, right, state_.content_diff);
             return Step::Next;
         case ContentOutcome::CutShort:
             // The stop has been logged by the comparison; the pair is in no table.
             return Step::End;
         case ContentOutcome::LengthChanged:
-            view_.update_log(shown_text(relative) +
-                             QStringLiteral(" is different in size and content."));
+            log_path(i, u" is different in size and content.");
             ++state_.n_different;
-            add_entry(table_entry(relative, result.left_length, result.right_length),
+            add_entry(state_.left_files, i, result.left_length, result.right_length,
                       state_.size_diff);
             return Step::Next;
         case ContentOutcome::Unreadable:
@@ -308,23 +339,23 @@ Run::Step Run::compare_content(const QString& relative, PairProbe& probe) {
     return Step::Next;
 }
 
-void Run::add_pair(const QString& relative, const ProbedFile& left, const ProbedFile& right,
+void Run::add_pair(qsizetype i, const ProbedFile& left, const ProbedFile& right,
                    ResultTable& table) {
     const qint64 left_size = get_size(view_, left);
     const qint64 right_size = get_size(view_, right);
-    add_entry(table_entry(relative, left_size, right_size), table);
+    add_entry(state_.left_files, i, left_size, right_size, table);
 }
 
 void Run::right_only_pass(const PathIndex& left_index) {
     const qsizetype last = state_.right_files.last();
+    PathIndex::Hint hint;
     for (qsizetype i = 1; i <= last; ++i) {
-        const QString& relative = state_.right_files.at(i);
-        if (left_index.contains(relative)) {
+        if (left_index.contains(state_.right_files, i, hint)) {
             continue;
         }
-        const QString right_path = state_.right_root + relative;
+        const QString right_path = full_path(state_.right_root, state_.right_files, i);
         ++state_.n_only_right;
-        add_entry(table_entry(relative, get_size(ctx_, right_path)), state_.only_right);
+        add_entry(state_.right_files, i, get_size(ctx_, right_path), state_.only_right);
     }
 }
 

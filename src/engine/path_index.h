@@ -1,23 +1,55 @@
 #pragma once
 
-#include "engine/slot_list.h"
+#include "engine/path_list.h"
 
-#include <QSet>
 #include <QString>
+#include <QStringView>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
 
 namespace quorlin {
 
-// The membership test of a path list as a hash set, built once after the scan: contains() answers
-// exactly what the linear walk of in_list() answers (slot 0, the empty string, included), in
-// constant time. It holds its own copies of the paths, so it stays valid if the list is replaced.
+// The membership test of a path list as a hash table, built once after the scan: contains()
+// answers exactly what the linear walk of in_list() answers (slot 0, the empty string, included),
+// in constant time. It refers to the paths in the list's store, which it shares, so it stays valid
+// if the list is replaced; paths appended to the list later are not in it.
+//
+// The table is one array of slot numbers with a part of each path's hash beside them, so that a
+// lookup touches one or two cache lines and compares a path only when that part matches.
 class PathIndex {
 public:
+    // Where a walk over another list found its last path. Two lists of like trees hold their
+    // common paths in nearly the same order, so the walk looks for the next path right after that
+    // one first, which reads the list in order instead of all over the table.
+    struct Hint {
+        qsizetype slot = -1;  // the slot found last, -1 before the first
+        // A folder of the other list's store and one of the index's that are the same text.
+        std::uint32_t other_folder = 0;
+        std::uint32_t folder = 0;
+        bool folders_known = false;
+    };
+
     explicit PathIndex(const PathList& list);
 
-    bool contains(const QString& path) const { return paths_.contains(path); }
+    bool contains(QStringView path) const;
+    bool contains(const QString& path) const { return contains(QStringView(path)); }
+    // Whether slot i of other is in the index, without building its string.
+    bool contains(const PathList& other, qsizetype i) const;
+    // The same for a walk over other, one hint for the whole walk; the answer is the same, only
+    // quicker.
+    bool contains(const PathList& other, qsizetype i, Hint& hint) const;
 
 private:
-    QSet<QString> paths_;
+    // The slot that holds path, or -1.
+    qsizetype find(const PathStore::Pieces& path, std::size_t hash) const;
+
+    std::shared_ptr<const PathStore> store_;
+    qsizetype count_ = 0;  // the slots the index holds
+    // 0 is free; otherwise the slot number plus one in the low half, the hash's high half above.
+    std::vector<std::uint64_t> table_;
+    std::size_t mask_ = 0;
 };
 
 }  // namespace quorlin

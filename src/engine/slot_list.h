@@ -2,41 +2,42 @@
 
 #include <QString>
 
-#include <vector>
+#include <cstddef>
+#include <iterator>
 
 namespace quorlin {
 
-// A growable list of strings indexed from 0, where slot 0 always holds the empty string and is
-// never an entry. The entries are slots 1 to last(), so last() is the number of entries. An entry
-// never moves once it has its slot. There is no size limit.
-class SlotList {
+// Iteration over the entries of a list of slots (slots 1 to last()), for lists that build the text
+// of a slot when it is asked for: dereferencing gives the slot's text by value.
+template <typename List>
+class SlotIterator {
 public:
-    SlotList() : slots_(1) {}
+    using iterator_category = std::forward_iterator_tag;
+    using value_type = QString;
+    using difference_type = std::ptrdiff_t;
+    using pointer = void;
+    using reference = QString;
 
-    // The last slot number, which is also the number of entries.
-    qsizetype last() const { return static_cast<qsizetype>(slots_.size()) - 1; }
-    bool empty() const { return slots_.size() == 1; }
+    SlotIterator() = default;
+    SlotIterator(const List* list, qsizetype slot) : list_(list), slot_(slot) {}
 
-    // Slot i, 0 <= i <= last().
-    const QString& at(qsizetype i) const { return slots_[static_cast<std::size_t>(i)]; }
-    const QString& operator[](qsizetype i) const { return at(i); }
-
-    // Grows the list by one slot at its end holding a copy of text.
-    void append(const QString& text) { slots_.push_back(text); }
-    void append(QString&& text) { slots_.push_back(std::move(text)); }
-
-    void reserve(qsizetype n) { slots_.reserve(static_cast<std::size_t>(n) + 1); }
-
-    // Iteration over the entries only (slots 1 to last()).
-    auto begin() const { return slots_.begin() + 1; }
-    auto end() const { return slots_.end(); }
+    QString operator*() const { return list_->at(slot_); }
+    SlotIterator& operator++() {
+        ++slot_;
+        return *this;
+    }
+    SlotIterator operator++(int) {
+        SlotIterator before = *this;
+        ++slot_;
+        return before;
+    }
+    friend bool operator==(const SlotIterator& a, const SlotIterator& b) {
+        return a.slot_ == b.slot_ && a.list_ == b.list_;
+    }
 
 private:
-    std::vector<QString> slots_;
+    const List* list_ = nullptr;
+    qsizetype slot_ = 0;
 };
-
-// A PathList holds relative paths; a ResultTable holds table entries. Both have one shape.
-using PathList = SlotList;
-using ResultTable = SlotList;
 
 }  // namespace quorlin

@@ -82,6 +82,7 @@ Form1::Form1(CompareState& state, UiServices& ui, RecentFolders& recent, QWidget
     ui_.set_before_pump([this] {
         log_->flush();
         show_status();
+        show_pending_progress();
     });
 
     load_window();
@@ -332,10 +333,24 @@ void Form1::set_progress_maximum(double maximum) {
 
 void Form1::set_progress_value(double value) {
     pb_value_ = value;
-    show_progress();
+    // The run sets the value at every path, and each change of the bar's own value costs a
+    // repaint and an accessibility event. During a run the bar therefore takes the value when the
+    // window can show it, as the status label does.
+    if (runs_in_progress_ == 0) {
+        show_progress();
+    } else {
+        progress_pending_ = true;
+    }
+}
+
+void Form1::show_pending_progress() {
+    if (progress_pending_) {
+        show_progress();
+    }
 }
 
 void Form1::show_progress() {
+    progress_pending_ = false;
     // An empty range (a run over a tree without files) shows an empty bar, not Qt's busy bar.
     double fraction = 0;
     if (pb_maximum_ > pb_minimum_) {
@@ -394,12 +409,14 @@ RunContext Form1::run_context() {
 }
 
 TableContext Form1::table_context() {
-    return TableContext{state_,
-                        ui_,
-                        this,
-                        [this](const QString& line) { update_log(line); },
-                        [this] { return log_->text(); },
-                        recent_.file_name()};
+    return TableContext{
+        state_,
+        ui_,
+        this,
+        [this](const QString& line) { update_log(line); },
+        [this] { return log_->text(); },
+        recent_.file_name(),
+        [this](const std::function<void(QStringView)>& sink) { log_->write_text(sink); }};
 }
 
 void Form1::start() {
@@ -411,6 +428,7 @@ void Form1::start() {
     --runs_in_progress_;
     log_->flush();
     show_status();
+    show_pending_progress();
     // A close that came while the run was on the stack waited for it to unwind.
     if (closing_ && runs_in_progress_ == 0) {
         close();
@@ -500,6 +518,7 @@ bool Form1::event(QEvent* event) {
         // the status line its last text.
         log_->flush();
         show_status();
+        show_pending_progress();
     }
     const bool handled = QMainWindow::event(event);
     if (event->type() == QEvent::ScreenChangeInternal) {

@@ -130,6 +130,7 @@ private:
     void show_progress();
     // Puts the last text given to set_status into the status label.
     void show_status();
+    void show_pending_progress();
     void apply_layout();
 
     CompareState& state_;
@@ -172,6 +173,7 @@ private:
     double pb_minimum_ = 0;
     double pb_maximum_ = 1;
     double pb_value_ = 0;
+    bool progress_pending_ = false;  // pb_value_ is yet to reach the bar
 
     QString status_text_;
     bool status_pending_ = false;

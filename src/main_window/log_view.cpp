@@ -366,6 +366,24 @@ QString LogView::text(QStringView line_end) const {
     return text;
 }
 
+void LogView::write_text(const std::function<void(QStringView)>& sink) const {
+    // What text() gives, handed over a line and a break at a time, so that no second copy of a
+    // long log is made.
+    auto lone = lone_breaks_.begin();
+    for (std::size_t i = 0; i < lines_.size(); ++i) {
+        sink(lines_[i]);
+        if (i + 1 == lines_.size()) {
+            break;
+        }
+        if (lone != lone_breaks_.end() && lone->first == static_cast<qsizetype>(i)) {
+            sink(QStringView(&lone->second, 1));
+            ++lone;
+        } else {
+            sink(u"\r\n");
+        }
+    }
+}
+
 QString LogView::selected_text() const {
     return text_between(std::min(anchor_, caret_), std::max(anchor_, caret_));
 }

@@ -10,6 +10,7 @@
 
 #include "main_window/line_offsets.h"
 
+#include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -59,6 +60,8 @@ public:
     QString text() const;
     // The whole text, each line break written as line_end.
     QString text(QStringView line_end) const;
+    // What text() gives, handed to sink in pieces, in order: each line and the break after it.
+    void write_text(const std::function<void(QStringView)>& sink) const;
     // The whole text with LF line breaks, as a plain text box gives it.
     QString toPlainText() const { return text(u"\n"); }
     qsizetype line_count() const { return static_cast<qsizetype>(lines_.size()); }
@@ -163,6 +166,7 @@ private:
     // The caret line laid out with the composition in it.
     void lay_out_with_preedit(QTextLayout& layout) const;
     void ensure_caret_visible();
+    void repaint_after_append();
     void restart_blink();
     // Makes the selection the text a middle click pastes, where the platform has one.
     void offer_selection() const;

@@ -34,6 +34,11 @@ QString RunLog::text() {
     return box_->text();
 }
 
+void RunLog::write_text(const std::function<void(QStringView)>& sink) {
+    flush();
+    box_->write_text(sink);
+}
+
 void RunLog::flush() {
     if (!caret_due_) {
         return;

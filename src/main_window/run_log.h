@@ -4,6 +4,8 @@
 #include <QString>
 #include <QTimer>
 
+#include <functional>
+
 namespace quorlin {
 
 class LogView;
@@ -32,6 +34,8 @@ public:
     void clear();
     // The whole log, every line end as it came.
     QString text();
+    // The same handed to sink in pieces, in order, without a copy of the whole.
+    void write_text(const std::function<void(QStringView)>& sink);
 
     // Puts the caret at the end after the lines appended since the last look.
     void flush();

@@ -14,6 +14,10 @@ namespace quorlin {
 // A path with no control character (nearly all of them) comes back as the same shared string.
 QString shown_text(const QString& path);
 
+// Turns the characters of text[from, from + length) into their shown form, in place: for a line
+// built of a path and the program's own texts, where only the path is to be shown.
+void show_in_place(QString& text, qsizetype from, qsizetype length);
+
 // True when shown_text(path) differs from path.
 bool has_control_characters(QStringView path);
 

@@ -56,9 +56,18 @@ bool names_special_file(const QString& path) {
 
 void compose_export(ExportText& out, const QString& date, const QString& log,
                     const CompareState& state, int mask) {
+    compose_export(
+        out, date, [&log](const std::function<void(QStringView)>& sink) { sink(log); }, state,
+        mask);
+}
+
+void compose_export(ExportText& out, const QString& date, const LogWriter& log,
+                    const CompareState& state, int mask) {
     out.append(date);
     out.append(kCrLf);
-    out.append(log);
+    if (log) {
+        log([&out](QStringView piece) { out.append(piece); });
+    }
     for (const ExportedTable& t : kExportOrder) {
         if ((mask & mask_bit(t.kind)) != 0) {
             out.append(kCrLf);
@@ -140,7 +149,13 @@ void export_log(TableContext& ctx, std::int16_t mask) {
     }
 
     const QString date = ui.short_date();
-    const QString log = ctx.log_text ? ctx.log_text() : QString();
+    // Nothing runs between here and the end of the write, so a log handed on in pieces is the log
+    // as it stands now.
+    LogWriter log = ctx.write_log;
+    if (!log) {
+        log = [text = ctx.log_text ? ctx.log_text() : QString()](
+                  const std::function<void(QStringView)>& sink) { sink(text); };
+    }
     const bool written = write_export(
         name, [&](ExportText& out) { compose_export(out, date, log, ctx.state, mask); });
     if (!written) {

@@ -17,6 +17,8 @@ namespace quorlin {
 // The export's text: the date, CR LF, the log as it stands, then for each table whose bit is set
 // in mask, in the fixed export order (identical, only left, only right, content only, size and
 // content): CR LF, CR LF, the table's heading, CR LF and the table's text.
+void compose_export(ExportText& out, const QString& date, const LogWriter& log,
+                    const CompareState& state, int mask);
 void compose_export(ExportText& out, const QString& date, const QString& log,
                     const CompareState& state, int mask);
 

@@ -7,8 +7,10 @@ void append_table_text(ExportText& out, const ResultTable& table) {
         out.append(u"No entries.");
         return;
     }
-    for (const QString& entry : table) {
-        out.append_entry_line(entry);
+    // One string for all the entries that are built: each is written into it in turn.
+    QString buffer;
+    for (qsizetype i = 1; i <= table.last(); ++i) {
+        out.append_entry_line(table.text_of(i, buffer));
     }
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/slot_list.h"
+#include "engine/result_table.h"
 #include "tables/export_text.h"
 
 #include <QByteArray>

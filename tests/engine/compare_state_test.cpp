@@ -39,6 +39,86 @@ TEST(SlotList, HasNoSizeLimitAndEntriesKeepTheirSlots) {
     EXPECT_EQ(list.at(kEntries), QString::number(kEntries));
 }
 
+TEST(SlotList, PathsComeBackAsAppendedWhateverTheirFolders) {
+    const QStringList paths = {
+        QStringLiteral("\\a\\x"),
+        QStringLiteral("\\a\\y"),
+        QStringLiteral("\\b\\x"),
+        QStringLiteral("\\a\\z"),
+        QStringLiteral("no folder"),
+        QStringLiteral("\\"),
+        QStringLiteral("\\a\\b\\"),
+        QString(),
+        QStringLiteral("\\\u00e9\\\U0001F600"),
+        QStringLiteral("\\a\\x"),
+    };
+    PathList list;
+    for (const QString& path : paths) {
+        list.append(path);
+    }
+    ASSERT_EQ(list.last(), paths.size());
+    for (qsizetype i = 1; i <= list.last(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(list.at(i), paths.at(i - 1));
+        const PathStore::Pieces pieces = list.pieces(i);
+        EXPECT_EQ(pieces.folder.toString() + pieces.name.toString(), paths.at(i - 1));
+        EXPECT_FALSE(pieces.name.contains(u'\\'));
+    }
+    EXPECT_EQ(list.pieces(1).folder, u"\\a\\");
+    EXPECT_EQ(list.pieces(1).name, u"x");
+
+    // A copy is a list of its own.
+    PathList copy = list;
+    copy.append(QStringLiteral("\\more"));
+    EXPECT_EQ(list.last(), paths.size());
+    EXPECT_EQ(copy.last(), paths.size() + 1);
+    EXPECT_EQ(copy.at(3), QStringLiteral("\\b\\x"));
+}
+
+TEST(SlotList, TableEntriesOfPathsReadAsTheirTextAndOutliveTheList) {
+    PathList left;
+    left.append(QStringLiteral("\\docs\\a.txt"));
+    left.append(QStringLiteral("\\R&D\\x"));
+    PathList right;
+    right.append(QStringLiteral("\\b.bin"));
+
+    ResultTable table;
+    add_entry(left, 1, 120, 120, table);
+    add_entry(QStringLiteral("typed&1"), table);
+    add_entry(right, 1, 5, table);
+    add_entry(left, 2, qint64(5) << 30, 0, table);
+    add_entry(left, 0, 3, table);
+
+    const QStringList expected = {QStringLiteral("\\docs\\a.txt&120&120"),
+                                  QStringLiteral("typed&1"), QStringLiteral("\\b.bin&5"),
+                                  QStringLiteral("\\R&D\\x&5368709120&0"), QStringLiteral("&3")};
+    ASSERT_EQ(table.last(), expected.size());
+    EXPECT_EQ(table.at(0), QString());
+    EXPECT_EQ(table.at(1), table_entry(QStringLiteral("\\docs\\a.txt"), 120, 120));
+    QStringList seen;
+    for (const QString& entry : table) {
+        seen << entry;
+    }
+    EXPECT_EQ(seen, expected);
+    QString appended = QStringLiteral(">");
+    table.append_to(4, appended);
+    EXPECT_EQ(appended, u'>' + expected.at(3));
+    QString buffer;
+    for (qsizetype i = 1; i <= table.last(); ++i) {
+        EXPECT_EQ(table.text_of(i, buffer), expected.at(i - 1));
+    }
+
+    // The lists may grow or go; the entries stay as they were.
+    left.append(QStringLiteral("\\later"));
+    left = PathList();
+    right = PathList();
+    const ResultTable copy = table;
+    for (qsizetype i = 1; i <= table.last(); ++i) {
+        EXPECT_EQ(table.at(i), expected.at(i - 1));
+        EXPECT_EQ(copy.at(i), expected.at(i - 1));
+    }
+}
+
 TEST(CompareState, TableEntriesArePathAndPlainDecimalSizes) {
     EXPECT_EQ(table_entry(QStringLiteral("\\docs\\a.txt"), 120, 120),
               QStringLiteral("\\docs\\a.txt&120&120"));

@@ -87,7 +87,8 @@ protected:
         return n;
     }
 
-    static QStringList entries(const SlotList& list) {
+    template <typename List>
+    static QStringList entries(const List& list) {
         QStringList out;
         for (const QString& s : list) {
             out << s;

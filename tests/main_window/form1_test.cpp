@@ -430,6 +430,28 @@ TEST_F(Form1DuringARun, StartHandsTheRunTheSharedObjects) {
     EXPECT_TRUE(form().isVisible());
 }
 
+TEST_F(Form1DuringARun, ProgressBarShowsTheValueOfEveryLookAndTheEndsOwn) {
+    auto* pb = find<QProgressBar>("pb");
+    std::vector<int> shown;
+    form().set_run_command([&](RunContext& ctx) {
+        ctx.view.set_progress_maximum(4);
+        for (int i = 1; i <= 4; ++i) {
+            ctx.view.set_progress_value(i);
+            EXPECT_EQ(form().progress_value(), i);
+            ctx.ui.pump();
+            shown.push_back(pb->value());
+        }
+        ctx.view.set_progress_value(3);
+    });
+    find<QPushButton>("cbst")->click();
+    EXPECT_EQ(shown, (std::vector<int>{pb->maximum() / 4, pb->maximum() / 2, pb->maximum() * 3 / 4,
+                                       pb->maximum()}));
+    // The last value set reaches the bar when the run ends.
+    EXPECT_EQ(pb->value(), pb->maximum() * 3 / 4);
+    form().set_progress_value(1);  // outside a run at once
+    EXPECT_EQ(pb->value(), pb->maximum() / 4);
+}
+
 TEST_F(Form1DuringARun, NothingARunThrowsLeavesTheHandler) {
     form().set_run_command([](RunContext&) { throw std::runtime_error("out of luck"); });
     find<QPushButton>("cbst")->click();
@@ -539,6 +561,28 @@ TEST_F(Form1RunView, TheExportKeepsTheLineEndsTheLogHolds) {
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(QString::fromUtf8(file.readAll()),
               QStringLiteral("12/22/26\r\npasted\nline\rend a\u2028b\r\n"));
+}
+
+TEST_F(Form1RunView, ExportWritesTheLogAsTheBoxHoldsIt) {
+    testing::TempTree tree;
+    ASSERT_TRUE(tree.valid());
+    Form1& window = form();
+    window.update_log(QStringLiteral("Starting collecting files..."));
+    window.update_log(QString::fromUtf8(u8"\\naïve\\日本語.txt is identical."));
+    ui_.pump();  // the caret goes to the end before anyone types
+    auto* box = find<LogView>("tbl");
+    box->insert(QStringLiteral("typed\nnote"));
+    const QString path = tree.path(QStringLiteral("log.txt"));
+    ui_.answer_dialogs({path});
+    find<QAction>("mwithout")->trigger();
+
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const char8_t expected[] =
+        u8"12/22/26\r\nStarting collecting files...\r\n\\naïve\\日本語.txt is identical.\r\n"
+        u8"typed\nnote";
+    EXPECT_EQ(file.readAll(),
+              QByteArray(reinterpret_cast<const char*>(expected), sizeof expected - 1));
 }
 
 // The name of the control that owns a focus widget (a combo box's line edit belongs to its box).

@@ -65,6 +65,9 @@ TEST_F(RunLogTest, AppendsEachLineWithCrLf) {
         }
         EXPECT_EQ(log_->text(), c.expected);
         EXPECT_EQ(in_box(), c.expected);
+        QString pieces;
+        log_->write_text([&pieces](QStringView piece) { pieces += piece; });
+        EXPECT_EQ(pieces, c.expected);
     }
 }
 

@@ -208,6 +208,29 @@ TEST_F(LogExport, ChosenTablesFollowTheLogInTheirFixedOrder) {
     }
 }
 
+TEST_F(LogExport, LogInPiecesAndEntriesOfPathsAreWrittenAsTheirText) {
+    PathList left;
+    left.append(QStringLiteral("\\a&b.txt"));
+    left.append(QString::fromUtf8(u8"\\dir\\café.txt"));
+    add_entry(left, 1, 12, state.only_left);
+    add_entry(left, 2, 3, 4, state.size_diff);
+    const QStringList pieces = {QStringLiteral("Starting"), QString(), QStringLiteral("\r\n"),
+                                QString::fromUtf8(u8"Łódź\r\n")};
+    ctx.write_log = [&pieces](const std::function<void(QStringView)>& sink) {
+        for (const QString& piece : pieces) {
+            sink(piece);
+        }
+    };
+    log = QStringLiteral("not this text");
+    export_to(target(), 1 | 16);
+    const char8_t expected[] =
+        u8"12/22/26\r\nStarting\r\nŁódź\r\n"
+        u8"\r\n\r\nTable of paths only left dir has:\r\n\\a\tb.txt\t12\t\r\n"
+        u8"\r\n\r\nTable of paths different in size and content:\r\n\\dir\\café.txt\t3\t4\t\r\n";
+    EXPECT_EQ(read_all(target()),
+              QByteArray(reinterpret_cast<const char*>(expected), sizeof expected - 1));
+}
+
 TEST_F(LogExport, TypedLogWithoutFinalLineBreakRunsIntoTheSeparator) {
     fill_tables();
     log = QStringLiteral("Done.\r\nmy own note");
