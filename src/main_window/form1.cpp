@@ -9,6 +9,7 @@
 #include "platform/twips.h"
 #include "tables/table_names.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -24,7 +25,6 @@
 #include <QPushButton>
 #include <QShortcutEvent>
 #include <QStringList>
-#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
@@ -152,6 +152,7 @@ void Form1::build_controls() {
     for (QPushButton* button : push_buttons()) {
         button->installEventFilter(this);
     }
+    cxi_->installEventFilter(this);
 
     connect(cbst_, &QPushButton::clicked, this, [this] { start(); });
     connect(cbsto_, &QPushButton::clicked, this,
@@ -508,15 +509,22 @@ bool Form1::event(QEvent* event) {
 bool Form1::eventFilter(QObject* watched, QEvent* event) {
     if (watched == client_ && event->type() == QEvent::Resize) {
         apply_layout();
-    } else if (event->type() == QEvent::Shortcut &&
-               static_cast<QShortcutEvent*>(event)->isAmbiguous()) {
-        // Start and Show share their access key. Qt would only move the focus between them;
-        // the key presses the first of them that is enabled: Start while idle, Show during a
-        // run. The click is queued so that the command does not run inside the key dispatch.
-        if (QPushButton* button =
-                button_for_access_key(static_cast<QShortcutEvent*>(event)->key())) {
+    } else if (event->type() == QEvent::Shortcut) {
+        // An access key clicks at once, as a click of the mouse does. Qt's own click comes a
+        // tenth of a second later: after the command of a key typed next (Alt+I then Alt+S
+        // started a run with the old tick), and even on a control disabled meanwhile.
+        const auto* shortcut = static_cast<QShortcutEvent*>(event);
+        if (!shortcut->isAmbiguous()) {
+            if (auto* button = qobject_cast<QAbstractButton*>(watched)) {
+                button->click();
+                return true;
+            }
+        } else if (QPushButton* button = button_for_access_key(shortcut->key())) {
+            // Start and Show share their access key. Qt would only move the focus between
+            // them; the key presses the first of them that is enabled: Start while idle, Show
+            // during a run.
             button->setFocus(Qt::ShortcutFocusReason);
-            QTimer::singleShot(0, button, &QPushButton::click);
+            button->click();
             return true;
         }
     } else if (event->type() == QEvent::ShortcutOverride) {
