@@ -24,6 +24,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace quorlin {
 namespace {
@@ -223,14 +224,15 @@ TEST_F(Form1LiveInput, AccessKeysActAtOnceAndTheBoxNeverChangesDuringTheRun) {
         right_.file(name, "bbbb");
     }
     auto* cxi = find<QCheckBox>("cxi");
-    QList<bool> toggled_while_running;
-    QObject::connect(cxi, &QCheckBox::toggled, [&] { toggled_while_running << state_.running; });
+    std::vector<bool> toggled_while_running;
+    QObject::connect(cxi, &QCheckBox::toggled,
+                     [&] { toggled_while_running.push_back(state_.running); });
 
     // The two keys sent back to back, in either order. Alt+I before Alt+S unticks Ignore
     // Content before the run; after it, it meets a disabled box and changes nothing.
     struct Case {
         bool untick_first;
-        QList<bool> toggles;
+        std::vector<bool> toggles;
         const char* line;
     };
     const Case cases[] = {
