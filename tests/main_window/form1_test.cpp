@@ -889,6 +889,19 @@ TEST_F(Form1FolderBoxes, TypingOffersExistingFoldersOnly) {
         EXPECT_EQ(offered, QStringList({"alpha", "alpine"}));
         completer->popup()->hide();
     }
+
+    // With the list open, Tab moves on, as without it.
+    const auto open_list = [&] {
+        tbp1->setFocus();
+        tbp1->setEditText(QString());
+        QTest::keyClicks(tbp1->lineEdit(), QStringLiteral("~/al"));
+        return wait_until([&] { return completer->popup()->isVisible(); });
+    };
+    ASSERT_TRUE(open_list());
+    QTest::keyClick(completer->popup(), Qt::Key_Tab);
+    EXPECT_FALSE(completer->popup()->isVisible());
+    EXPECT_EQ(control_name(QApplication::focusWidget()), QStringLiteral("cbb1"));
+    EXPECT_EQ(tbp1->currentText(), QStringLiteral("~/al"));
 }
 
 TEST_F(Form1FolderBoxes, ALeadingTildeIsTheHomeFolder) {
