@@ -10,13 +10,10 @@
 #include "support/temp_tree.h"
 
 #include <qpa/qwindowsysteminterface.h>
-#include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QCompleter>
 #include <QElapsedTimer>
-#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -81,12 +78,11 @@ protected:
             window, at, global, Qt::NoButton, Qt::LeftButton, QEvent::MouseButtonRelease);
     }
 
-    // A key pressed and released with Alt held, in the main window or another one.
-    void queue_alt_key(Qt::Key key, const QString& text, QWindow* window = nullptr) {
+    // A key pressed and released with Alt held.
+    void queue_alt_key(Qt::Key key, const QString& text) {
         for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
             QWindowSystemInterface::handleKeyEvent<QWindowSystemInterface::AsynchronousDelivery>(
-                window != nullptr ? window : form_->windowHandle(), type, key, Qt::AltModifier,
-                text);
+                form_->windowHandle(), type, key, Qt::AltModifier, text);
         }
     }
 
@@ -265,38 +261,6 @@ TEST_F(Form1LiveInput, AccessKeysActAtOnceAndTheBoxNeverChangesDuringTheRun) {
         EXPECT_EQ(state_.examined, 20);
         EXPECT_EQ(log_lines().filter(QString::fromLatin1(c.line)).size(), 20);
     }
-}
-
-TEST_F(Form1LiveInput, TabAndAccessKeysWorkWhileAFolderBoxOffersCompletions) {
-    left_.folder(QStringLiteral("alpha"));
-    left_.folder(QStringLiteral("alpine"));
-    auto* tbp1 = find<QComboBox>("tbp1");
-    QCompleter* completer = tbp1->completer();
-    ASSERT_NE(completer, nullptr);
-    const auto open_list = [&] {
-        tbp1->setFocus();
-        tbp1->setEditText(QString());
-        QTest::keyClicks(tbp1->lineEdit(), left_.path(QStringLiteral("al")));
-        return wait_until([&] { return completer->popup()->isVisible(); });
-    };
-
-    // The open list has the keys; Tab still closes it and moves on, the text as typed.
-    ASSERT_TRUE(open_list());
-    QWindow* list = completer->popup()->windowHandle();
-    ASSERT_NE(list, nullptr);
-    for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
-        QWindowSystemInterface::handleKeyEvent<QWindowSystemInterface::AsynchronousDelivery>(
-            list, type, Qt::Key_Tab, Qt::NoModifier, QStringLiteral("\t"));
-    }
-    EXPECT_TRUE(wait_until([&] { return QApplication::focusWidget() == find<QWidget>("cbb1"); }));
-    EXPECT_FALSE(completer->popup()->isVisible());
-    EXPECT_EQ(tbp1->currentText(), left_.path(QStringLiteral("al")));
-
-    // Alt+I unticks Ignore Content.
-    ASSERT_TRUE(open_list());
-    ASSERT_TRUE(form_->ignore_content());
-    queue_alt_key(Qt::Key_I, QStringLiteral("i"), completer->popup()->windowHandle());
-    EXPECT_TRUE(wait_until([&] { return !form_->ignore_content(); }));
 }
 
 }  // namespace

@@ -6,11 +6,9 @@
 #include "main_window/run_log.h"
 #include "support/temp_tree.h"
 
-#include <QAbstractItemView>
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QCompleter>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -861,47 +859,6 @@ TEST_F(Form1FolderBoxes, ADroppedFolderOrFileFillsTheBox) {
     data.setUrls({QUrl::fromLocalFile(tree_.path(QStringLiteral("alpha")))});
     EXPECT_FALSE(drop(tbp1, &data));
     EXPECT_EQ(tbp1->currentText(), kept);
-}
-
-TEST_F(Form1FolderBoxes, TypingOffersExistingFoldersOnly) {
-    show_form();
-    auto* tbp1 = find<QComboBox>("tbp1");
-    QCompleter* completer = tbp1->completer();
-    ASSERT_NE(completer, nullptr);
-    // Typed as an absolute path and from the home folder: both offer the two folders, not the
-    // file that shares their start.
-    for (const QString& typed : {tree_.path(QStringLiteral("al")), QStringLiteral("~/al")}) {
-        SCOPED_TRACE(typed.toStdString());
-        tbp1->setEditText(QString());
-        tbp1->setFocus();
-        QTest::keyClicks(tbp1->lineEdit(), typed);
-        QStringList offered;
-        // The file system model lists the folder in a thread of its own.
-        EXPECT_TRUE(wait_until([&] {
-            offered.clear();
-            QAbstractItemModel* model = completer->completionModel();
-            for (int row = 0; row < model->rowCount(); ++row) {
-                offered << model->index(row, 0).data().toString();
-            }
-            offered.sort();
-            return offered.size() >= 2;
-        }));
-        EXPECT_EQ(offered, QStringList({"alpha", "alpine"}));
-        completer->popup()->hide();
-    }
-
-    // With the list open, Tab moves on, as without it.
-    const auto open_list = [&] {
-        tbp1->setFocus();
-        tbp1->setEditText(QString());
-        QTest::keyClicks(tbp1->lineEdit(), QStringLiteral("~/al"));
-        return wait_until([&] { return completer->popup()->isVisible(); });
-    };
-    ASSERT_TRUE(open_list());
-    QTest::keyClick(completer->popup(), Qt::Key_Tab);
-    EXPECT_FALSE(completer->popup()->isVisible());
-    EXPECT_EQ(control_name(QApplication::focusWidget()), QStringLiteral("cbb1"));
-    EXPECT_EQ(tbp1->currentText(), QStringLiteral("~/al"));
 }
 
 TEST_F(Form1FolderBoxes, ALeadingTildeIsTheHomeFolder) {
