@@ -112,8 +112,8 @@ protected:
     }
 
     // Fifty left files, none of them on the right, and a right tree of 10,000 folders whose scan
-    // takes many frames. Made once: the tests only read them.
-    static void SetUpTestSuite() {
+    // takes many frames. Made once, by the first test that needs them: the tests only read them.
+    static void make_scan_trees() {
         scan_left_ = std::make_unique<testing::TempTree>();
         scan_right_ = std::make_unique<testing::TempTree>();
         for (int i = 0; i < 50; ++i) {
@@ -130,6 +130,9 @@ protected:
         scan_right_.reset();
     }
     void use_scan_trees() {
+        if (!scan_left_) {
+            make_scan_trees();
+        }
         find<QComboBox>("tbp1")->setEditText(scan_left_->root());
         find<QComboBox>("tbp2")->setEditText(scan_right_->root());
     }
