@@ -2,6 +2,7 @@
 
 #include "engine/run_control.h"
 #include "main_window/app_icon.h"
+#include "main_window/folder_text.h"
 #include "main_window/log_view.h"
 #include "main_window/run_log.h"
 #include "main_window/separator_line.h"
@@ -9,22 +10,27 @@
 #include "platform/twips.h"
 #include "tables/table_names.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDir>
+#include <QDragMoveEvent>
+#include <QDropEvent>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QShortcutEvent>
 #include <QStringList>
-#include <QTimer>
+#include <QUrl>
 
 #include <algorithm>
 #include <cmath>
@@ -61,6 +67,36 @@ QComboBox* make_combo(const QString& name, QWidget* parent) {
     return box;
 }
 
+// A tooltip: what the control does, and the access key of its caption.
+QString with_access_key(const QString& text, const QString& caption) {
+    const QKeySequence key = QKeySequence::mnemonic(caption);
+    return key.isEmpty()
+               ? text
+               : QStringLiteral("%1 (%2)").arg(text, key.toString(QKeySequence::NativeText));
+}
+
+QString with_shortcut(const QString& text, const QAction* action) {
+    return QStringLiteral("%1 (%2)").arg(text,
+                                         action->shortcut().toString(QKeySequence::NativeText));
+}
+
+QString pause_tooltip(const QString& caption) {
+    return with_access_key(caption == QLatin1String("&Pause")
+                               ? QStringLiteral("Hold the comparison")
+                               : QStringLiteral("Go on with the comparison"),
+                           caption);
+}
+
+// The local file or folder that a drag carries: the first of its addresses, or "" when that is
+// not a local one.
+QString dragged_path(const QMimeData* data) {
+    if (data == nullptr || !data->hasUrls() || data->urls().isEmpty()) {
+        return QString();
+    }
+    const QUrl url = data->urls().constFirst();
+    return url.isLocalFile() ? url.toLocalFile() : QString();
+}
+
 QGroupBox* make_frame(const QString& name, const QString& caption, QWidget* parent) {
     auto* frame = new QGroupBox(caption, parent);
     frame->setObjectName(name);
@@ -77,6 +113,7 @@ Form1::Form1(CompareState& state, UiServices& ui, RecentFolders& recent, QWidget
     build_controls();
     build_menus();
     set_focus_order();
+    set_tooltips();
 
     // Lines gathered in the log go into the box before any event is handled.
     ui_.set_before_pump([this] {
@@ -140,8 +177,15 @@ void Form1::build_controls() {
     cbs_ = make_button(QStringLiteral("cbs"), QStringLiteral("&Show"), client_);
     pb_ = new QProgressBar(client_);
     pb_->setObjectName(QStringLiteral("pb"));
-    pb_->setTextVisible(false);
     pb_->setRange(0, kProgressSteps);
+    pb_->setTextVisible(true);
+    pb_->setFormat(QStringLiteral("%p%"));
+
+    // The folder boxes take dropped folders.
+    for (QComboBox* box : {tbp1_, tbp2_}) {
+        box->setAcceptDrops(true);
+        box->lineEdit()->setAcceptDrops(true);
+    }
 
     // The menu shortcuts work from every box, also where a text box would take the key itself. A
     // combo box hands the key to its line edit on its own, so both are watched.
@@ -153,6 +197,7 @@ void Form1::build_controls() {
     for (QPushButton* button : push_buttons()) {
         button->installEventFilter(this);
     }
+    cxi_->installEventFilter(this);
 
     connect(cbst_, &QPushButton::clicked, this, [this] { start(); });
     connect(cbsto_, &QPushButton::clicked, this,
@@ -204,6 +249,44 @@ void Form1::set_focus_order() {
                                     cbc_,  cbr_,  cxi_,  tbl_,  coa_,  cbs_};
     for (std::size_t i = 0; i + 1 < std::size(order); ++i) {
         QWidget::setTabOrder(const_cast<QWidget*>(order[i]), const_cast<QWidget*>(order[i + 1]));
+    }
+}
+
+void Form1::set_tooltips() {
+    tbp1_->setToolTip(QStringLiteral(
+        "The left folder: type it, pick a recent one from the list, or drop a folder here"));
+    tbp2_->setToolTip(QStringLiteral(
+        "The right folder: type it, pick a recent one from the list, or drop a folder here"));
+    fp_->setToolTip(QStringLiteral("The two folders to compare"));
+    cbb1_->setToolTip(QStringLiteral("Choose any file in the left folder"));
+    cbb2_->setToolTip(QStringLiteral("Choose any file in the right folder"));
+    cbst_->setToolTip(with_access_key(QStringLiteral("Compare the two folders"), cbst_->text()));
+    cbsto_->setToolTip(with_access_key(QStringLiteral("Stop the comparison"), cbsto_->text()));
+    cbp_->setToolTip(pause_tooltip(cbp_->text()));
+    cbc_->setToolTip(with_access_key(QStringLiteral("Empty the log"), cbc_->text()));
+    cbr_->setToolTip(with_access_key(
+        QStringLiteral("Empty the folder boxes and the results, and tick Ignore Content"),
+        cbr_->text()));
+    cxi_->setToolTip(with_access_key(
+        QStringLiteral("Ticked: compare sizes only. Unticked: compare the content too"),
+        cxi_->text()));
+    fst_->setToolTip(QStringLiteral("How far the comparison of a file has got"));
+    ls_->setToolTip(fst_->toolTip());
+    fl_->setToolTip(QStringLiteral("What the runs found, path by path, and their reports"));
+    tbl_->setToolTip(fl_->toolTip());
+    coa_->setToolTip(QStringLiteral("The table that Show opens"));
+    // Start and Show share their key: it is Start's while Start can be pressed.
+    cbs_->setToolTip(with_access_key(QStringLiteral("Show the chosen table"), cbs_->text()) +
+                     QStringLiteral(" during a run"));
+    pb_->setToolTip(QStringLiteral("How far the comparison has got"));
+
+    mwith_->setToolTip(
+        with_shortcut(QStringLiteral("Export the log and the tables you choose"), mwith_));
+    mwithout_->setToolTip(with_shortcut(QStringLiteral("Export the log alone"), mwithout_));
+    mexit_->setToolTip(with_shortcut(QStringLiteral("Close Quorlin"), mexit_));
+    mabout_->setToolTip(with_shortcut(QStringLiteral("What Quorlin does"), mabout_));
+    for (QMenu* menu : {mfile_, mexport_, mhelp_}) {
+        menu->setToolTipsVisible(true);
     }
 }
 
@@ -293,11 +376,11 @@ QString Form1::about_text() {
 // The run's view of the window.
 
 QString Form1::left_folder_text() const {
-    return tbp1_->currentText();
+    return expand_home(tbp1_->currentText());
 }
 
 QString Form1::right_folder_text() const {
-    return tbp2_->currentText();
+    return expand_home(tbp2_->currentText());
 }
 
 bool Form1::ignore_content() const {
@@ -315,13 +398,28 @@ void Form1::set_controls_running(bool running) {
     cxi_->setEnabled(!running);
 }
 
+bool Form1::focus_on_run_buttons() const {
+    const QWidget* focus = focusWidget();
+    return focus == nullptr || focus == cbst_ || focus == cbsto_ || focus == cbp_;
+}
+
 void Form1::enter_running_state() {
+    // Qt hands the focus of a button being disabled to the next enabled control, which is Clear
+    // Log at this point: the next Space would empty the log. Stop takes it instead.
+    const bool start_had_focus = focusWidget() == nullptr || focusWidget() == cbst_;
     set_controls_running(true);
+    if (start_had_focus) {
+        cbsto_->setFocus(Qt::OtherFocusReason);
+    }
     set_progress_value(0);
 }
 
 void Form1::leave_running_state() {
+    const bool to_start = focus_on_run_buttons();
     set_controls_running(false);
+    if (to_start) {
+        cbst_->setFocus(Qt::OtherFocusReason);
+    }
     set_progress_value(0);
     set_status(QString());
 }
@@ -384,6 +482,7 @@ void Form1::show_status() {
 
 void Form1::set_pause_caption(const QString& caption) {
     cbp_->setText(caption);
+    cbp_->setToolTip(pause_tooltip(caption));
 }
 
 void Form1::update_log(const QString& line) {
@@ -457,10 +556,8 @@ void Form1::browse(Side side) {
         return;
     }
     // The folder that holds the chosen file, with its trailing separator; a "/" counts as one.
-    const QString& name = dialog.file_name;
-    const qsizetype last = std::max(name.lastIndexOf(u'\\'), name.lastIndexOf(u'/'));
     QComboBox* box = side == Side::Left ? tbp1_ : tbp2_;
-    box->setEditText(name.left(last + 1));
+    box->setEditText(folder_of_file(dialog.file_name));
 }
 
 int Form1::selected_table() const {
@@ -528,18 +625,62 @@ bool Form1::event(QEvent* event) {
     return handled;
 }
 
+bool Form1::drop_on_folder_box(QComboBox* box, QEvent* event) {
+    switch (event->type()) {
+        case QEvent::DragEnter:
+        case QEvent::DragMove: {
+            // A drag of plain text is left to the box's own editing.
+            auto* drag = static_cast<QDragMoveEvent*>(event);
+            if (!box->isEnabled() || dragged_path(drag->mimeData()).isEmpty()) {
+                return false;
+            }
+            drag->acceptProposedAction();
+            return true;
+        }
+        case QEvent::Drop: {
+            auto* drop = static_cast<QDropEvent*>(event);
+            const QString path = dragged_path(drop->mimeData());
+            if (!box->isEnabled() || path.isEmpty()) {
+                return false;
+            }
+            // A file stands for the folder that holds it, as in the browse dialogs.
+            const QString native = QDir::toNativeSeparators(path);
+            box->setEditText(QFileInfo(path).isDir() ? native : folder_of_file(native));
+            drop->acceptProposedAction();
+            return true;
+        }
+        default:
+            return false;
+    }
+}
+
 bool Form1::eventFilter(QObject* watched, QEvent* event) {
+    const QEvent::Type type = event->type();
+    if (type == QEvent::DragEnter || type == QEvent::DragMove || type == QEvent::Drop) {
+        for (QComboBox* box : {tbp1_, tbp2_}) {
+            if ((watched == box || watched == box->lineEdit()) && drop_on_folder_box(box, event)) {
+                return true;
+            }
+        }
+    }
     if (watched == client_ && event->type() == QEvent::Resize) {
         apply_layout();
-    } else if (event->type() == QEvent::Shortcut &&
-               static_cast<QShortcutEvent*>(event)->isAmbiguous()) {
-        // Start and Show share their access key. Qt would only move the focus between them;
-        // the key presses the first of them that is enabled: Start while idle, Show during a
-        // run. The click is queued so that the command does not run inside the key dispatch.
-        if (QPushButton* button =
-                button_for_access_key(static_cast<QShortcutEvent*>(event)->key())) {
+    } else if (event->type() == QEvent::Shortcut) {
+        // An access key clicks at once, as a click of the mouse does. Qt's own click comes a
+        // tenth of a second later: after the command of a key typed next (Alt+I then Alt+S
+        // started a run with the old tick), and even on a control disabled meanwhile.
+        const auto* shortcut = static_cast<QShortcutEvent*>(event);
+        if (!shortcut->isAmbiguous()) {
+            if (auto* button = qobject_cast<QAbstractButton*>(watched)) {
+                button->click();
+                return true;
+            }
+        } else if (QPushButton* button = button_for_access_key(shortcut->key())) {
+            // Start and Show share their access key. Qt would only move the focus between
+            // them; the key presses the first of them that is enabled: Start while idle, Show
+            // during a run.
             button->setFocus(Qt::ShortcutFocusReason);
-            QTimer::singleShot(0, button, &QPushButton::click);
+            button->click();
             return true;
         }
     } else if (event->type() == QEvent::ShortcutOverride) {

@@ -99,6 +99,7 @@ private:
     void build_controls();
     void build_menus();
     void set_focus_order();
+    void set_tooltips();
     // The window's push buttons, in focus order.
     std::array<QPushButton*, 8> push_buttons() const {
         return {cbb1_, cbb2_, cbst_, cbsto_, cbp_, cbc_, cbr_, cbs_};
@@ -109,6 +110,10 @@ private:
     // The eight controls that a run locks and unlocks, in the order a run switches them: Start,
     // Stop, Pause, the folder boxes, the browse buttons and Ignore Content.
     void set_controls_running(bool running);
+    // Whether the keyboard focus is on Start, Stop or Pause, or on no control.
+    bool focus_on_run_buttons() const;
+    // Fills a folder box from a dragged local folder or file; true when the event was one.
+    bool drop_on_folder_box(QComboBox* box, QEvent* event);
 
     // The commands. Stop, Pause/Resume and the exports go straight to the code that owns them
     // through the two helpers.

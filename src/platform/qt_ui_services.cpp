@@ -63,20 +63,26 @@ void QtUiServices::pump(PumpMode mode) {
     QElapsedTimer round;
     switch (mode) {
         case PumpMode::Poll:
-            if (!due(poll_interval_ms_)) {
+            if (!input_held_ && !due(poll_interval_ms_)) {
                 return;
             }
+            input_held_ = false;
             round.start();
             run_before_pump();
             QCoreApplication::processEvents(QEventLoop::AllEvents);
             break;
         case PumpMode::WaitForEvent:
             // Handles what is pending, or sleeps in the event dispatcher until something arrives.
+            input_held_ = false;
             run_before_pump();
             QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
             count_hold();
             break;
         case PumpMode::PaintOnly:
+            // Input that comes while the repaints hold it back (even between two of them, when
+            // none was due) is handled by the very next full pump, whatever its interval says:
+            // a click during the scans acts at the first gate.
+            input_held_ = true;
             if (!due(paint_interval_ms_)) {
                 return;
             }

@@ -28,7 +28,8 @@ public:
     QString short_date() const override;
 
     // How long the pump lets pass between two rounds of event handling: a Poll, and a PaintOnly
-    // (a frame). The first pump always handles events.
+    // (a frame). The first pump always handles events, and so does the first Poll after a
+    // PaintOnly.
     static constexpr qint64 kPollIntervalMs = 16;
     static constexpr qint64 kPaintIntervalMs = 16;
     // A round of event handling that lasts this long counts as a hold (see UiServices::holds):
@@ -49,6 +50,7 @@ private:
     QElapsedTimer since_events_;  // invalid until the first round of event handling
     qint64 poll_interval_ms_ = kPollIntervalMs;
     qint64 paint_interval_ms_ = kPaintIntervalMs;
+    bool input_held_ = false;  // a PaintOnly came since the last full pump
 };
 
 }  // namespace quorlin

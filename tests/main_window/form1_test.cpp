@@ -9,13 +9,18 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QUrl>
 
 #include <optional>
 #include <stdexcept>
@@ -480,6 +485,7 @@ TEST_F(Form1RunView, RunningStateAndCommonEnd) {
 
     window.set_progress_value(3);
     EXPECT_EQ(find<QProgressBar>("pb")->value(), 7500);  // three quarters of the bar
+    EXPECT_EQ(find<QProgressBar>("pb")->text(), QStringLiteral("75%"));
     window.set_status(QStringLiteral("Checking 1234567/9999999 b..."));
     auto* ls = find<QLabel>("ls");
     EXPECT_EQ(ls->text(), QStringLiteral("Checking 1234567/9999999 b..."));
@@ -511,6 +517,7 @@ TEST_F(Form1RunView, EmptyProgressRangeShowsAnEmptyBar) {
     // Qt draws a busy bar for a range of 0 to 0; the window never asks for one.
     EXPECT_LT(pb->minimum(), pb->maximum());
     EXPECT_EQ(pb->value(), 0);
+    EXPECT_EQ(pb->text(), QStringLiteral("0%"));
     EXPECT_EQ(form().progress_maximum(), 0);
 }
 
@@ -763,6 +770,191 @@ TEST_F(Form1RealRun, ResetAndANewStartDuringTheRunEndCleanly) {
     EXPECT_FALSE(find<QWidget>("cbsto")->isEnabled());
     EXPECT_EQ(form().runs_in_progress(), 0);
     EXPECT_TRUE(form().isVisible());
+}
+
+TEST_F(Form1RealRun, FocusOnTheRunsButtonsGoesToStartWhenTheRunEnds) {
+    // Where the focus was when Start was pressed, where it is during the run, and at its end:
+    // Start's focus goes to Stop during the run, so no Space empties the log; any other
+    // control keeps it.
+    struct Case {
+        const char* before;  // nullptr: no control has the focus
+        const char* during;
+        const char* after;
+    };
+    for (const Case& c : std::vector<Case>{{"cbst", "cbsto", "cbst"},
+                                           {nullptr, "cbsto", "cbst"},
+                                           {"tbl", "tbl", "tbl"},
+                                           {"coa", "coa", "coa"}}) {
+        SCOPED_TRACE(c.before != nullptr ? c.before : "nothing");
+        if (c.before != nullptr) {
+            find<QWidget>(c.before)->setFocus();
+        } else if (QWidget* focus = form().focusWidget()) {
+            focus->clearFocus();
+        }
+        ASSERT_EQ(form().focusWidget() == nullptr, c.before == nullptr);
+        QString during;
+        at_gate_pump(1, [&] { during = control_name(form().focusWidget()); });
+        find<QPushButton>("cbst")->click();
+        EXPECT_EQ(during, QString::fromLatin1(c.during));
+        EXPECT_EQ(control_name(form().focusWidget()), QString::fromLatin1(c.after));
+    }
+
+    // Stop pressed with the mouse, which gives it the focus: the focus goes to Start.
+    find<QWidget>("tbl")->setFocus();
+    at_gate_pump(1, [&] {
+        find<QWidget>("cbsto")->setFocus(Qt::MouseFocusReason);
+        find<QPushButton>("cbsto")->click();
+    });
+    find<QPushButton>("cbst")->click();
+    EXPECT_TRUE(form().run_log().text().endsWith(QStringLiteral("Comparing stopped.\r\n")));
+    EXPECT_EQ(control_name(form().focusWidget()), QStringLiteral("cbst"));
+}
+
+using Form1Hints = Form1Fixture;
+
+TEST_F(Form1Hints, EveryControlSaysWhatItDoesAndItsKey) {
+    // The key each tooltip names; "" for a control without one.
+    struct Hint {
+        const char* name;
+        const char* key;
+    };
+    for (const Hint& h : std::vector<Hint>{{"tbp1", ""},
+                                           {"tbp2", ""},
+                                           {"cbb1", ""},
+                                           {"cbb2", ""},
+                                           {"cbst", "(Alt+S)"},
+                                           {"cbsto", "(Alt+T)"},
+                                           {"cbp", "(Alt+P)"},
+                                           {"cbc", "(Alt+C)"},
+                                           {"cbr", "(Alt+R)"},
+                                           {"cxi", "(Alt+I)"},
+                                           {"ls", ""},
+                                           {"tbl", ""},
+                                           {"coa", ""},
+                                           {"cbs", "(Alt+S) during a run"},
+                                           {"pb", ""}}) {
+        const QString tip = find<QWidget>(h.name)->toolTip();
+        EXPECT_GT(tip.size(), 10) << h.name;
+        EXPECT_TRUE(tip.endsWith(QString::fromLatin1(h.key)))
+            << h.name << ": " << tip.toStdString();
+    }
+    for (const Hint& h : std::vector<Hint>{{"mwith", "(Ctrl+W)"},
+                                           {"mwithout", "(Ctrl+O)"},
+                                           {"mexit", "(Ctrl+E)"},
+                                           {"mabout", "(Ctrl+A)"}}) {
+        EXPECT_TRUE(find<QAction>(h.name)->toolTip().endsWith(QString::fromLatin1(h.key)))
+            << h.name;
+    }
+    // Pause's tooltip follows its caption.
+    form().set_pause_caption(QStringLiteral("R&esume"));
+    EXPECT_TRUE(find<QWidget>("cbp")->toolTip().endsWith(QStringLiteral("(Alt+E)")));
+    form().set_pause_caption(QStringLiteral("&Pause"));
+    EXPECT_TRUE(find<QWidget>("cbp")->toolTip().endsWith(QStringLiteral("(Alt+P)")));
+}
+
+class Form1FolderBoxes : public Form1Fixture {
+protected:
+    void SetUp() override {
+        Form1Fixture::SetUp();
+        ASSERT_TRUE(tree_.valid());
+        tree_.folder(QStringLiteral("alpha/inner"));
+        tree_.folder(QStringLiteral("alpine"));
+        tree_.file(QStringLiteral("alps.txt"), "x");
+        home_ = qgetenv("HOME");
+        qputenv("HOME", QFile::encodeName(tree_.root()));
+    }
+    void TearDown() override { qputenv("HOME", home_); }
+
+    // Drags the data over the box's text field and drops it there; whether the box took it.
+    bool drop(QComboBox* box, QMimeData* data) {
+        QWidget* target = box->lineEdit();
+        const QPoint at = target->rect().center();
+        QDragEnterEvent enter(at, Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(target, &enter);
+        if (!enter.isAccepted()) {
+            return false;
+        }
+        QDropEvent dropped(at, Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(target, &dropped);
+        return dropped.isAccepted();
+    }
+
+    testing::TempTree tree_;
+    QByteArray home_;
+};
+
+TEST_F(Form1FolderBoxes, ADroppedFolderOrFileFillsTheBox) {
+    show_form();
+    struct Case {
+        QUrl url;
+        bool taken;
+        QString text;  // the box's text afterwards
+    };
+    const QString kept = QStringLiteral("/kept");
+    const std::vector<Case> cases = {
+        {QUrl::fromLocalFile(tree_.path(QStringLiteral("alpha"))), true,
+         tree_.path(QStringLiteral("alpha"))},
+        // A file gives the folder that holds it, with its separator, as browse does.
+        {QUrl::fromLocalFile(tree_.path(QStringLiteral("alps.txt"))), true, tree_.root() + u'/'},
+        {QUrl(QStringLiteral("https://example.org/folder")), false, kept},
+    };
+    for (const char* name : {"tbp1", "tbp2"}) {
+        auto* box = find<QComboBox>(name);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.url.toString().toStdString());
+            box->setEditText(kept);
+            QMimeData data;
+            data.setUrls({c.url});
+            EXPECT_EQ(drop(box, &data), c.taken) << name;
+            EXPECT_EQ(box->currentText(), c.text) << name;
+        }
+    }
+
+    // A box that a run has disabled takes nothing.
+    form().enter_running_state();
+    auto* tbp1 = find<QComboBox>("tbp1");
+    tbp1->setEditText(kept);
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(tree_.path(QStringLiteral("alpha")))});
+    EXPECT_FALSE(drop(tbp1, &data));
+    EXPECT_EQ(tbp1->currentText(), kept);
+}
+
+TEST_F(Form1FolderBoxes, ALeadingTildeIsTheHomeFolder) {
+    struct Case {
+        QString typed;
+        QString named;
+    };
+    const QString home = tree_.root();
+    for (const Case& c : std::vector<Case>{{"~", home},
+                                           {"~/", home + u'/'},
+                                           {"~/alpha", home + QStringLiteral("/alpha")},
+                                           {"~\\alpha", home + QStringLiteral("\\alpha")},
+                                           {"~alpha", "~alpha"},
+                                           {"/x/~/alpha", "/x/~/alpha"},
+                                           {" ~", " ~"}}) {
+        find<QComboBox>("tbp1")->setEditText(c.typed);
+        find<QComboBox>("tbp2")->setEditText(c.typed);
+        EXPECT_EQ(form().left_folder_text(), c.named) << c.typed.toStdString();
+        EXPECT_EQ(form().right_folder_text(), c.named) << c.typed.toStdString();
+    }
+
+    // The run checks and records what the text names; the box keeps what was typed.
+    show_form();
+    auto* tbp1 = find<QComboBox>("tbp1");
+    tbp1->setEditText(QStringLiteral("~/missing"));
+    find<QComboBox>("tbp2")->setEditText(QStringLiteral("~/alpine"));
+    find<QPushButton>("cbst")->click();
+    ASSERT_EQ(ui_.boxes().size(), 1u);
+    EXPECT_EQ(ui_.boxes()[0].text, QStringLiteral("Left dir does not exist."));
+
+    tbp1->setEditText(QStringLiteral("~/alpha/"));
+    find<QPushButton>("cbst")->click();
+    EXPECT_EQ(state_.left_root, home + QStringLiteral("/alpha"));
+    EXPECT_EQ(state_.right_root, home + QStringLiteral("/alpine"));
+    EXPECT_EQ(items(tbp1), QStringList{home + QStringLiteral("/alpha")});
+    EXPECT_EQ(tbp1->currentText(), QStringLiteral("~/alpha/"));
+    EXPECT_EQ(ui_.boxes().back().title, QStringLiteral("Report"));
 }
 
 }  // namespace

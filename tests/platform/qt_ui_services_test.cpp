@@ -22,6 +22,7 @@
 #include <sys/stat.h>
 
 #include <cstdint>
+#include <utility>
 
 namespace quorlin {
 namespace {
@@ -249,6 +250,47 @@ TEST(QtUiServices, FileDialogPathsKeepABackslashOfAName) {
     EXPECT_EQ(shown_folder, tree.root() + QStringLiteral("/x\\y"));
     EXPECT_EQ(ui.file_dialog().file_name, folder + QStringLiteral("/f"));
     EXPECT_EQ(FileSystem().file_size(ui.file_dialog().file_name), 5);
+}
+
+// A click on the window as the window system delivers it: queued, for the event loop.
+void queue_click(Window& window) {
+    const QPointF at(20, 20);
+    for (const auto& [buttons, type] :
+         {std::pair{Qt::MouseButtons(Qt::LeftButton), QEvent::MouseButtonPress},
+          std::pair{Qt::MouseButtons(Qt::NoButton), QEvent::MouseButtonRelease}}) {
+        QWindowSystemInterface::handleMouseEvent<QWindowSystemInterface::AsynchronousDelivery>(
+            window.windowHandle(), at, window.mapToGlobal(at), buttons, Qt::LeftButton, type);
+    }
+}
+
+TEST(QtUiServices, TheFirstPollAfterARepaintHandlesTheInputItHeldBack) {
+    QtUiServices ui;
+    Window window;
+    window.resize(200, 100);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ui.set_intervals(0, 0);
+    ui.pump();
+
+    // A poll interval far longer than the test: only the held-back input makes the poll work.
+    // Whether the repaint itself was due or not, the poll after it handles the click.
+    int presses = 0;
+    for (const qint64 paint_ms : {qint64{0}, qint64{60 * 1000}}) {
+        ui.set_intervals(60 * 1000, paint_ms);
+        queue_click(window);
+        ui.pump(PumpMode::PaintOnly);
+        EXPECT_EQ(window.presses, presses) << paint_ms;
+        ui.pump(PumpMode::Poll);
+        EXPECT_EQ(window.presses, ++presses) << paint_ms;
+    }
+
+    // With nothing held back, the poll interval holds again.
+    queue_click(window);
+    ui.pump(PumpMode::Poll);
+    EXPECT_EQ(window.presses, presses);
+    ui.set_intervals(0, 0);
+    ui.pump(PumpMode::Poll);
+    EXPECT_EQ(window.presses, presses + 1);
 }
 
 }  // namespace

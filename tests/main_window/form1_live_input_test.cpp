@@ -1,0 +1,270 @@
+// The main window over the real UI services, with clicks and keys queued as the window system
+// queues them: what the user's input does at the real pump's timing.
+
+#include "engine/compare_state.h"
+#include "main_window/form1.h"
+#include "main_window/run_log.h"
+#include "platform/qt_ui_services.h"
+#include "recent/recent_folders.h"
+#include "support/qt_printers.h"
+#include "support/temp_tree.h"
+
+#include <qpa/qwindowsysteminterface.h>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace quorlin {
+namespace {
+
+class Form1LiveInput : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir_.isValid() && left_.valid() && right_.valid());
+        recent_ = std::make_unique<RecentFolders>(dir_.filePath(QStringLiteral("quorlin.ini")));
+        form_ = std::make_unique<Form1>(state_, ui_, *recent_);
+        ui_.set_parent_window(form_.get());
+        form_->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(form_.get()));
+        form_->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(form_.get()));
+        find<QComboBox>("tbp1")->setEditText(left_.root());
+        find<QComboBox>("tbp2")->setEditText(right_.root());
+
+        // At every round of event handling: the test's own step, then any message box the run
+        // opened is closed, its title kept.
+        ticks_.setInterval(0);
+        QObject::connect(&ticks_, &QTimer::timeout, [this] {
+            if (on_tick_) {
+                on_tick_();
+            }
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                boxes_ << box->windowTitle();
+                box->accept();
+            }
+        });
+        ticks_.start();
+    }
+
+    void TearDown() override { ticks_.stop(); }
+
+    template <class T>
+    T* find(const char* name) {
+        T* child = form_->findChild<T*>(QString::fromLatin1(name));
+        EXPECT_NE(child, nullptr) << name;
+        return child;
+    }
+
+    // A click of the left button on the middle of a control.
+    void queue_click(QWidget* control) {
+        const QPointF at = control->mapTo(form_.get(), control->rect().center());
+        const QPointF global = form_->mapToGlobal(at);
+        QWindow* window = form_->windowHandle();
+        QWindowSystemInterface::handleMouseEvent<QWindowSystemInterface::AsynchronousDelivery>(
+            window, at, global, Qt::LeftButton, Qt::LeftButton, QEvent::MouseButtonPress);
+        QWindowSystemInterface::handleMouseEvent<QWindowSystemInterface::AsynchronousDelivery>(
+            window, at, global, Qt::NoButton, Qt::LeftButton, QEvent::MouseButtonRelease);
+    }
+
+    // A key pressed and released with Alt held.
+    void queue_alt_key(Qt::Key key, const QString& text) {
+        for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+            QWindowSystemInterface::handleKeyEvent<QWindowSystemInterface::AsynchronousDelivery>(
+                form_->windowHandle(), type, key, Qt::AltModifier, text);
+        }
+    }
+
+    // Handles events until the condition holds or a few seconds have passed.
+    static bool wait_until(const std::function<bool()>& condition) {
+        QElapsedTimer timer;
+        timer.start();
+        while (!condition()) {
+            if (timer.elapsed() > 10000) {
+                return false;
+            }
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        }
+        return true;
+    }
+
+    QStringList log_lines() const {
+        QStringList lines = form_->run_log().text().split(QStringLiteral("\r\n"));
+        if (!lines.isEmpty() && lines.last().isEmpty()) {
+            lines.removeLast();
+        }
+        return lines;
+    }
+
+    bool scanning() const {
+        return state_.running && log_lines() == QStringList{"Starting collecting files..."};
+    }
+
+    // Fifty left files, none of them on the right, and a right tree of 10,000 folders whose scan
+    // takes many frames. Made once, by the first test that needs them: the tests only read them.
+    static void make_scan_trees() {
+        scan_left_ = std::make_unique<testing::TempTree>();
+        scan_right_ = std::make_unique<testing::TempTree>();
+        for (int i = 0; i < 50; ++i) {
+            scan_left_->file(QStringLiteral("f%1.txt").arg(i, 2, 10, QChar(u'0')), "x");
+        }
+        for (int i = 0; i < 100; ++i) {
+            for (int j = 0; j < 100; ++j) {
+                scan_right_->folder(QStringLiteral("d%1/e%2").arg(i).arg(j));
+            }
+        }
+    }
+    static void TearDownTestSuite() {
+        scan_left_.reset();
+        scan_right_.reset();
+    }
+    void use_scan_trees() {
+        if (!scan_left_) {
+            make_scan_trees();
+        }
+        find<QComboBox>("tbp1")->setEditText(scan_left_->root());
+        find<QComboBox>("tbp2")->setEditText(scan_right_->root());
+    }
+
+    static std::unique_ptr<testing::TempTree> scan_left_;
+    static std::unique_ptr<testing::TempTree> scan_right_;
+
+    QTemporaryDir dir_;
+    testing::TempTree left_;
+    testing::TempTree right_;
+    CompareState state_;
+    QtUiServices ui_;
+    std::unique_ptr<RecentFolders> recent_;
+    std::unique_ptr<Form1> form_;
+    QTimer ticks_;
+    std::function<void()> on_tick_;
+    QStringList boxes_;
+};
+
+std::unique_ptr<testing::TempTree> Form1LiveInput::scan_left_;
+std::unique_ptr<testing::TempTree> Form1LiveInput::scan_right_;
+
+TEST_F(Form1LiveInput, StopClickedDuringTheScansActsAtTheFirstGate) {
+    use_scan_trees();
+    // The click comes at the scans' first repaint; the scans go on repainting a while after it.
+    int rounds_after_click = 0;
+    bool clicked = false;
+    on_tick_ = [&] {
+        if (!scanning()) {
+            return;
+        }
+        if (!clicked) {
+            queue_click(find<QPushButton>("cbsto"));
+            clicked = true;
+        } else {
+            ++rounds_after_click;
+        }
+    };
+    find<QPushButton>("cbst")->click();
+
+    EXPECT_TRUE(clicked);
+    EXPECT_GE(rounds_after_click, 3) << "the right scan is too quick to show the fault";
+    EXPECT_EQ(log_lines(), QStringList({"Starting collecting files...", "Done. Start comparing...",
+                                        "Comparing stopped."}));
+    for (const TableKind kind : {TableKind::OnlyLeft, TableKind::OnlyRight, TableKind::Identical,
+                                 TableKind::ContentOnly, TableKind::SizeAndContent}) {
+        EXPECT_EQ(state_.table(kind).last(), 0) << static_cast<int>(kind);
+    }
+    EXPECT_EQ(state_.examined, 0);
+    EXPECT_TRUE(boxes_.isEmpty());
+    EXPECT_FALSE(state_.running);
+}
+
+TEST_F(Form1LiveInput, PauseClickedDuringTheScansHoldsTheFirstGate) {
+    use_scan_trees();
+    int rounds_after_click = 0;
+    bool clicked = false;
+    bool resumed = false;
+    on_tick_ = [&] {
+        if (scanning()) {
+            if (!clicked) {
+                queue_click(find<QPushButton>("cbp"));
+                clicked = true;
+            } else {
+                ++rounds_after_click;
+            }
+        } else if (!resumed && state_.paused &&
+                   log_lines().contains(QStringLiteral("Comparing paused."))) {
+            queue_click(find<QPushButton>("cbp"));  // Resume
+            resumed = true;
+        }
+    };
+    find<QPushButton>("cbst")->click();
+
+    EXPECT_TRUE(resumed);
+    EXPECT_GE(rounds_after_click, 3) << "the right scan is too quick to show the fault";
+    const QStringList lines = log_lines();
+    ASSERT_GE(lines.size(), 5);
+    EXPECT_EQ(lines.mid(0, 4),
+              QStringList({"Starting collecting files...", "Done. Start comparing...",
+                           "Comparing paused.", "Comparing resumed."}));
+    EXPECT_EQ(lines.at(4), state_.left_files.at(1) + QStringLiteral(" doesn't exist under ") +
+                               scan_right_->root() + u'.');
+    EXPECT_EQ(state_.only_left.last(), 50);
+    EXPECT_EQ(boxes_, QStringList{"Report"});
+}
+
+TEST_F(Form1LiveInput, AccessKeysActAtOnceAndTheBoxNeverChangesDuringTheRun) {
+    for (int i = 0; i < 20; ++i) {
+        const QString name = QStringLiteral("f%1.txt").arg(i);
+        left_.file(name, "aaaa");
+        right_.file(name, "bbbb");
+    }
+    auto* cxi = find<QCheckBox>("cxi");
+    std::vector<bool> toggled_while_running;
+    QObject::connect(cxi, &QCheckBox::toggled,
+                     [&] { toggled_while_running.push_back(state_.running); });
+
+    // The two keys sent back to back, in either order. Alt+I before Alt+S unticks Ignore
+    // Content before the run; after it, it meets a disabled box and changes nothing.
+    struct Case {
+        bool untick_first;
+        std::vector<bool> toggles;
+        const char* line;
+    };
+    const Case cases[] = {
+        {true, {false}, " is different in content only."},
+        {false, {}, " has the same size."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.untick_first ? "Alt+I, Alt+S" : "Alt+S, Alt+I");
+        cxi->setChecked(true);
+        toggled_while_running.clear();
+        boxes_.clear();
+        // The closed report box leaves no window active on this platform.
+        form_->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(form_.get()));
+        for (const bool untick : {c.untick_first, !c.untick_first}) {
+            queue_alt_key(untick ? Qt::Key_I : Qt::Key_S,
+                          untick ? QStringLiteral("i") : QStringLiteral("s"));
+        }
+        ASSERT_TRUE(wait_until([&] { return boxes_.contains(QStringLiteral("Report")); }));
+        // Both keys have been handled: the second one went into the run's first gates.
+        ASSERT_TRUE(wait_until([&] { return !state_.running; }));
+        QCoreApplication::processEvents();
+
+        EXPECT_EQ(toggled_while_running, c.toggles);
+        EXPECT_EQ(cxi->isChecked(), !c.untick_first);
+        EXPECT_EQ(state_.examined, 20);
+        EXPECT_EQ(log_lines().filter(QString::fromLatin1(c.line)).size(), 20);
+    }
+}
+
+}  // namespace
+}  // namespace quorlin
