@@ -40,13 +40,11 @@ bool QtUiServices::due(qint64 interval_ms) const {
 }
 
 void QtUiServices::pump(PumpMode mode) {
-    QElapsedTimer round;
     switch (mode) {
         case PumpMode::Poll:
             if (!due(poll_interval_ms_)) {
                 return;
             }
-            round.start();
             run_before_pump();
             QCoreApplication::processEvents(QEventLoop::AllEvents);
             break;
@@ -54,13 +52,11 @@ void QtUiServices::pump(PumpMode mode) {
             // Handles what is pending, or sleeps in the event dispatcher until something arrives.
             run_before_pump();
             QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
-            count_hold();
             break;
         case PumpMode::PaintOnly:
             if (!due(paint_interval_ms_)) {
                 return;
             }
-            round.start();
             run_before_pump();
             // Input events are not dropped: they stay queued for the next full pump. The glib
             // event dispatcher takes queued input up only after a wake-up, and the one that
@@ -71,14 +67,12 @@ void QtUiServices::pump(PumpMode mode) {
             }
             break;
     }
-    if (round.isValid() && round.elapsed() >= kHoldMs) {
-        count_hold();
-    }
     since_events_.start();
 }
 
 MessageResult QtUiServices::message_box(const QString& text, MessageButtons buttons,
                                         MessageIcon icon, const QString& title) {
+    count_hold();
     QMessageBox box(parent_);
     box.setWindowTitle(title.isEmpty() ? application_title() : title);
     box.setText(text);
@@ -120,6 +114,7 @@ bool QtUiServices::show_save_dialog() {
 }
 
 bool QtUiServices::show_dialog(bool save) {
+    count_hold();
     QFileDialog dialog(parent_);
     dialog.setWindowTitle(dialog_.title);
     dialog.setNameFilters(qt_name_filters(dialog_.filter));

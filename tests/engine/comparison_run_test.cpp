@@ -269,8 +269,9 @@ TEST_F(ComparisonRun, LeftFileThatCannotBeReachedByItsName) {
 }
 
 TEST_F(ComparisonRun, LeftFileMissingWhenItsTurnComes) {
-    // The file of slot k is deleted while the gate before it yields. The path after a missing one
-    // follows without a gate; when the missing one is the last, the right-only pass follows.
+    // The file of slot k is deleted while the gate before it holds the run. The path after a
+    // missing one follows without a gate; when the missing one is the last, the right-only pass
+    // follows.
     left(QStringLiteral("p"), "1");
     left(QStringLiteral("q"), "2");
     right(QStringLiteral("p"), "1");
@@ -285,8 +286,10 @@ TEST_F(ComparisonRun, LeftFileMissingWhenItsTurnComes) {
         ui.clear_records();
         QString gone;
         at_poll(k, [this, k, &gone] {
-            gone = state.left_root + state.left_files.at(k);
-            ASSERT_TRUE(QFile::remove(FileSystem::to_native(gone)));
+            while_held([this, k, &gone] {
+                gone = state.left_root + state.left_files.at(k);
+                ASSERT_TRUE(QFile::remove(FileSystem::to_native(gone)));
+            });
         });
         run_comparison(ctx);
         const QString other = state.left_files.at(3 - k);
@@ -668,8 +671,8 @@ TEST_F(RunControlDuringRun, FileThatShrinksWhileItIsCompared) {
 
 TEST_F(RunControlDuringRun, FilesChangedWhileThePumpHeldTheRunAreReadAsTheyAreThen) {
     // The run reads files a few steps ahead of the step that reports them. A file changed while
-    // the run was held (here, during the second gate) must be reported as it is after the change,
-    // however long before its own step it was first read.
+    // the run was held (here, by a pause at the second gate) must be reported as it is after the
+    // change, however long before its own step it was first read.
     constexpr int kPairs = 40;
     for (int i = 0; i < kPairs; ++i) {
         const QByteArray bytes = QByteArray::number(1000 + i);
@@ -678,12 +681,14 @@ TEST_F(RunControlDuringRun, FilesChangedWhileThePumpHeldTheRunAreReadAsTheyAreTh
     }
     view.ignore = false;
     QString changed;
-    at_poll(2, [this, &changed] {
-        QThread::msleep(100);  // time enough to read every pair ahead
+    at_poll(2, [this] { pause_resume(ctx); });
+    at_wait(1, [this, &changed] {
         changed = state.left_files.at(kPairs - 2);
         QFile f(QString::fromUtf8(FileSystem::to_native(state.right_root + changed)));
         ASSERT_TRUE(f.open(QIODevice::ReadWrite | QIODevice::ExistingOnly));
         ASSERT_EQ(f.write("#"), 1);
+        f.close();
+        pause_resume(ctx);
     });
     run_comparison(ctx);
     ASSERT_FALSE(changed.isEmpty());
