@@ -9,9 +9,8 @@ BlockReadAhead::BlockReadAhead(const FileSystem::Reader& left, const FileSystem:
     : left_(left), right_(right), length_(length), block_size_(std::max<qint64>(block_size, 1)) {
     // Two blocks in the pool for each helper keep every helper busy while the comparison takes
     // one block after another.
-    const qint64 depth =
-        std::clamp<qint64>(qint64{2} * std::max(helpers, 1), 1,
-                           std::max<qint64>(1, kBudget / (2 * block_size_)));
+    const qint64 depth = std::clamp<qint64>(qint64{2} * std::max(helpers, 1), 1,
+                                            std::max<qint64>(1, kBudget / (2 * block_size_)));
     slots_ = std::vector<Slot>(static_cast<std::size_t>(depth));
     for (Slot& slot : slots_) {
         start(slot);
@@ -50,6 +49,15 @@ BlockProbe BlockReadAhead::take() {
     start(slot);
     front_ = (front_ + 1) % slots_.size();
     return block;
+}
+
+void BlockReadAhead::wait_ahead() {
+    for (Slot& slot : slots_) {
+        if (slot.task) {
+            slot.task->run_here();
+            slot.task->wait();
+        }
+    }
 }
 
 void BlockReadAhead::drop() {

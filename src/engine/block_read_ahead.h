@@ -26,6 +26,9 @@ public:
     BlockProbe take();
     // Forgets every block read ahead: the blocks after the last one taken are read again.
     void drop();
+    // Returns once every block queued has been read (by the helpers; with none, here), for a test
+    // that needs the helpers ahead of the comparison.
+    void wait_ahead();
     // How many blocks are read ahead at most.
     std::size_t depth() const { return slots_.size(); }
 

@@ -66,7 +66,8 @@ public:
 private:
     enum class Owner { Nobody, Helper, Caller };
     struct State {
-        explicit State(std::function<Result()> w) : work(std::move(w)), done(promise.get_future()) {}
+        explicit State(std::function<Result()> w)
+            : work(std::move(w)), done(promise.get_future()) {}
         bool claim(Owner by) {
             Owner expected = Owner::Nobody;
             return owner.compare_exchange_strong(expected, by, std::memory_order_acq_rel);

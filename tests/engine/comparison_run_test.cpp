@@ -669,6 +669,45 @@ TEST_F(RunControlDuringRun, FileThatShrinksWhileItIsCompared) {
         << "no other box";
 }
 
+TEST_F(RunControlDuringRun, SizesAreTakenAgainAfterAComparisonThatHeldTheRun) {
+    // The right file is deleted while the third gate holds the run (a modal window, or a pause):
+    // the comparison reads on from its open handle, and the entry's sizes are taken afresh.
+    enum class Hold { Modal, Pause };
+    for (const Hold hold : {Hold::Modal, Hold::Pause}) {
+        SCOPED_TRACE(static_cast<int>(hold));
+        left(QStringLiteral("f"), "0123456789");
+        right(QStringLiteral("f"), "0123456789");
+        view.log.clear();
+        ui.clear_records();
+        view.ignore = false;
+        ctx.block_size = 1;
+        const auto remove = [this] {
+            ASSERT_TRUE(QFile::remove(tree.path(QStringLiteral("b/f"))));
+        };
+        QStringList held_lines;
+        if (hold == Hold::Modal) {
+            at_poll(3, [this, remove] { while_held(remove); });
+        } else {
+            at_poll(3, [this] { pause_resume(ctx); });
+            at_wait(1, [this, remove] {
+                remove();
+                pause_resume(ctx);
+            });
+            held_lines = QStringList({kPaused, kResumed});
+        }
+        run_comparison(ctx);
+        const QString right_path = right_root() + QStringLiteral("\\f");
+        EXPECT_EQ(
+            view.log,
+            QStringList({kStart, kScanned}) + held_lines +
+                QStringList({QStringLiteral("\\f is identical."),
+                             right_path + QStringLiteral(
+                                              " doesn't exist; you shouldn't invoke get_size()")}) +
+                report(1, 1, 0, 0, 0, false));
+        EXPECT_EQ(entries(state.identical), QStringList({QStringLiteral("\\f&10&0")}));
+    }
+}
+
 TEST_F(RunControlDuringRun, FilesChangedWhileThePumpHeldTheRunAreReadAsTheyAreThen) {
     // The run reads files a few steps ahead of the step that reports them. A file changed while
     // the run was held (here, by a pause at the second gate) must be reported as it is after the
@@ -701,6 +740,31 @@ TEST_F(RunControlDuringRun, FilesChangedWhileThePumpHeldTheRunAreReadAsTheyAreTh
     EXPECT_EQ(entries(state.identical), identical);
     EXPECT_EQ(entries(state.content_diff), QStringList({changed + QStringLiteral("&4&4")}));
     EXPECT_TRUE(view.log.contains(changed + QStringLiteral(" is different in content only.")));
+}
+
+TEST_F(ComparisonRun, PseudoFilesComparedWithThemselvesAreIdentical) {
+    // Each file of this folder reports the size of a page and holds a line.
+    const QString folder = QStringLiteral("/sys/devices/system/cpu/cpu0/topology");
+    if (!QFile::exists(folder + QStringLiteral("/core_id"))) {
+        GTEST_SKIP() << "no /sys here";
+    }
+    view.left_text = folder;
+    view.right_text = folder;
+    view.ignore = false;
+    run_comparison(ctx);
+    ASSERT_GT(state.left_files.last(), 1);
+    QStringList identical;
+    QStringList lines;
+    for (const QString& path : state.left_files) {
+        const qint64 size = QFileInfo(folder + QString(path).replace(u'\\', u'/')).size();
+        identical << QStringLiteral("%1&%2&%2").arg(path).arg(size);
+        lines << path + QStringLiteral(" is identical.");
+    }
+    EXPECT_EQ(entries(state.identical), identical);
+    EXPECT_TRUE(state.size_diff.empty());
+    EXPECT_EQ(view.log, QStringList({kStart, kScanned}) + lines +
+                            report(static_cast<int>(state.left_files.last()),
+                                   static_cast<int>(state.left_files.last()), 0, 0, 0, false));
 }
 
 TEST_F(ComparisonRun, EveryTableFollowsTheOrderOfItsList) {

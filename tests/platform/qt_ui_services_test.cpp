@@ -136,8 +136,7 @@ TEST(QtUiServices, EveryBoxDialogAndModalWindowIsAHoldAndNoPumpIs) {
     ui.message_box(QStringLiteral("x"), MessageButtons::Ok, MessageIcon::None, QString());
     EXPECT_EQ(ui.holds(), start + 1);
     close_next_modal();
-    ui.message_box(QStringLiteral("x"), MessageButtons::YesNoCancel, MessageIcon::None,
-                   QString());
+    ui.message_box(QStringLiteral("x"), MessageButtons::YesNoCancel, MessageIcon::None, QString());
     EXPECT_EQ(ui.holds(), start + 2);
     close_next_modal();
     ui.show_open_dialog();
