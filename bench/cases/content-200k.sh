@@ -5,7 +5,7 @@
 source "$BENCH_HERE/run_common.sh"
 
 case_peer_name="diff"
-case_limit=1.0
+case_limit=0.25
 
 case_prepare() {
   bench_tree_pair 200000

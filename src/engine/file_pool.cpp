@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include <ctime>
+
 #ifdef __linux__
 #include <sched.h>
 #endif
@@ -25,7 +27,50 @@ int usable_cores() {
     return std::max(1, QThread::idealThreadCount());
 }
 
+std::int64_t now_ns(clockid_t clock) {
+    timespec t{};
+    clock_gettime(clock, &t);
+    return std::int64_t{t.tv_sec} * 1'000'000'000 + t.tv_nsec;
+}
+
+// Helper time summed over the work noted since the pool was last sized.
+std::atomic<std::int64_t> noted_wall{0};
+std::atomic<std::int64_t> noted_cpu{0};
+// How much helper time the pool is sized over: a few batches or blocks of each helper.
+constexpr std::int64_t kSizingWindowNs = 20'000'000;
+
 }  // namespace
+
+int file_pool_device_threads() {
+    static const int threads = file_pool_threads() == 0 ? 0 : std::max(file_pool_threads(), 32);
+    return threads;
+}
+
+void note_helper_work(std::int64_t wall_ns, std::int64_t cpu_ns) {
+    const std::int64_t cpu = noted_cpu.fetch_add(cpu_ns, std::memory_order_relaxed) + cpu_ns;
+    const std::int64_t wall = noted_wall.fetch_add(wall_ns, std::memory_order_relaxed) + wall_ns;
+    if (wall < kSizingWindowNs) {
+        return;
+    }
+    // Whoever crosses the window sizes the pool; work noted meanwhile counts towards the next.
+    noted_wall.fetch_sub(wall, std::memory_order_relaxed);
+    noted_cpu.fetch_sub(cpu, std::memory_order_relaxed);
+    if (file_pool_threads() == 0) {
+        return;
+    }
+    if (cpu * 2 < wall) {
+        file_pool().setMaxThreadCount(file_pool_device_threads());
+    } else if (cpu * 5 > wall * 4) {
+        file_pool().setMaxThreadCount(file_pool_threads());
+    }
+}
+
+HelperClock::HelperClock()
+    : wall_ns_(now_ns(CLOCK_MONOTONIC)), cpu_ns_(now_ns(CLOCK_THREAD_CPUTIME_ID)) {}
+
+HelperClock::~HelperClock() {
+    note_helper_work(now_ns(CLOCK_MONOTONIC) - wall_ns_, now_ns(CLOCK_THREAD_CPUTIME_ID) - cpu_ns_);
+}
 
 int file_pool_threads() {
     // One core stays with the window, whose thread decides every step.

@@ -3,6 +3,7 @@
 #include <QThreadPool>
 
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <future>
 #include <memory>
@@ -20,8 +21,28 @@ namespace quorlin {
 // and the main thread does all the work.
 QThreadPool& file_pool();
 
-// The helpers file_pool() runs at once at most; 0 on a single core.
+// The helpers file_pool() runs at once while its work keeps them on a core; 0 on a single core.
 int file_pool_threads();
+// The helpers it runs at once while its work mostly waits on the device (a cold cache): reads
+// that wait are best many at a time, so that the device always has some to do.
+int file_pool_device_threads();
+// Tells the pool how long a piece of its work took and how much of that its helper spent on a
+// core. The pool runs file_pool_device_threads() helpers while recent work spent less than half
+// its time on a core, and file_pool_threads() again once it spends most of it there.
+void note_helper_work(std::int64_t wall_ns, std::int64_t cpu_ns);
+
+// Measures one piece of a helper's work for note_helper_work.
+class HelperClock {
+public:
+    HelperClock();
+    ~HelperClock();
+    HelperClock(const HelperClock&) = delete;
+    HelperClock& operator=(const HelperClock&) = delete;
+
+private:
+    std::int64_t wall_ns_;
+    std::int64_t cpu_ns_;
+};
 
 // One piece of work for file_pool() that is done either by a helper or by the thread that needs
 // its result, whichever comes to it first: a result is never waited for while its work is still
@@ -74,7 +95,10 @@ private:
         }
         void run_by_helper() {
             if (claim(Owner::Helper)) {
-                result.emplace(work());
+                {
+                    const HelperClock clock;
+                    result.emplace(work());
+                }
                 promise.set_value();
             }
         }
