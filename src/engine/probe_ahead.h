@@ -69,8 +69,9 @@ public:
 private:
     using Batch = PoolTask<std::vector<PairProbe>>;
 
-    // How many jobs one task of the pool probes: a task costs about what a probe costs.
-    static constexpr std::size_t kBatch = 8;
+    // How many jobs one task of the pool probes: few tasks, so that the pool's lock and the
+    // wake-ups of its threads cost the loop little.
+    static constexpr std::size_t kBatch = 32;
 
     const FileSystem& fs_;
     const qint64 block_size_;
