@@ -44,6 +44,16 @@ BlockProbe BlockReadAhead::take() {
         // Past the length the files were opened with: nothing more to read.
         return BlockProbe{};
     }
+    // While a helper is at this block, a later block that none has begun is read here rather
+    // than waiting: with few helpers this thread reads as well as compares.
+    if (!slot.task->run_here()) {
+        for (std::size_t i = 1; i < slots_.size() && !slot.task->ready(); ++i) {
+            Slot& later = slots_[(front_ + i) % slots_.size()];
+            if (later.task) {
+                later.task->run_here();
+            }
+        }
+    }
     const BlockProbe block = slot.task->take();
     next_take_ += std::min(block_size_, length_ - next_take_);
     start(slot);

@@ -4,10 +4,13 @@
 
 #include <algorithm>
 
+#include <cstdio>
 #include <ctime>
 
 #ifdef __linux__
+#include <fcntl.h>
 #include <sched.h>
+#include <unistd.h>
 #endif
 
 namespace quorlin {
@@ -46,8 +49,8 @@ int file_pool_device_threads() {
     return threads;
 }
 
-void note_helper_work(std::int64_t wall_ns, std::int64_t cpu_ns) {
-    const std::int64_t cpu = noted_cpu.fetch_add(cpu_ns, std::memory_order_relaxed) + cpu_ns;
+void note_helper_work(std::int64_t wall_ns, std::int64_t core_ns) {
+    const std::int64_t cpu = noted_cpu.fetch_add(core_ns, std::memory_order_relaxed) + core_ns;
     const std::int64_t wall = noted_wall.fetch_add(wall_ns, std::memory_order_relaxed) + wall_ns;
     if (wall < kSizingWindowNs) {
         return;
@@ -65,11 +68,37 @@ void note_helper_work(std::int64_t wall_ns, std::int64_t cpu_ns) {
     }
 }
 
-HelperClock::HelperClock()
-    : wall_ns_(now_ns(CLOCK_MONOTONIC)), cpu_ns_(now_ns(CLOCK_THREAD_CPUTIME_ID)) {}
+namespace {
+
+// The time this thread has spent on a core or ready for one: what it did not spend waiting on a
+// device. A busy machine keeps a ready thread off the cores, which is no reason for more threads,
+// so the wait for a core counts here too where the system tells it (schedstat); else only the time
+// on a core does.
+std::int64_t core_time_ns() {
+#ifdef __linux__
+    thread_local const int fd = ::open("/proc/thread-self/schedstat", O_RDONLY | O_CLOEXEC);
+    if (fd >= 0) {
+        char text[96];
+        const ssize_t n = ::pread(fd, text, sizeof text - 1, 0);
+        if (n > 0) {
+            text[n] = '\0';
+            unsigned long long on_core = 0;
+            unsigned long long ready = 0;
+            if (std::sscanf(text, "%llu %llu", &on_core, &ready) == 2) {
+                return static_cast<std::int64_t>(on_core + ready);
+            }
+        }
+    }
+#endif
+    return now_ns(CLOCK_THREAD_CPUTIME_ID);
+}
+
+}  // namespace
+
+HelperClock::HelperClock() : wall_ns_(now_ns(CLOCK_MONOTONIC)), core_ns_(core_time_ns()) {}
 
 HelperClock::~HelperClock() {
-    note_helper_work(now_ns(CLOCK_MONOTONIC) - wall_ns_, now_ns(CLOCK_THREAD_CPUTIME_ID) - cpu_ns_);
+    note_helper_work(now_ns(CLOCK_MONOTONIC) - wall_ns_, core_time_ns() - core_ns_);
 }
 
 int file_pool_threads() {

@@ -27,9 +27,10 @@ int file_pool_threads();
 // that wait are best many at a time, so that the device always has some to do.
 int file_pool_device_threads();
 // Tells the pool how long a piece of its work took and how much of that its helper spent on a
-// core. The pool runs file_pool_device_threads() helpers while recent work spent less than half
-// its time on a core, and file_pool_threads() again once it spends most of it there.
-void note_helper_work(std::int64_t wall_ns, std::int64_t cpu_ns);
+// core or ready for one (the rest it waited on a device). The pool runs file_pool_device_threads()
+// helpers while recent work spent less than half its time so, and file_pool_threads() again once
+// it spends most of it so.
+void note_helper_work(std::int64_t wall_ns, std::int64_t core_ns);
 
 // Measures one piece of a helper's work for note_helper_work.
 class HelperClock {
@@ -41,7 +42,7 @@ public:
 
 private:
     std::int64_t wall_ns_;
-    std::int64_t cpu_ns_;
+    std::int64_t core_ns_;
 };
 
 // One piece of work for file_pool() that is done either by a helper or by the thread that needs
