@@ -6,7 +6,7 @@
 source "$BENCH_HERE/run_common.sh"
 
 case_peer_name="cmp"
-case_limit=0.5
+case_limit=0.15
 
 case_prepare() {
   bench_big_pair 1024

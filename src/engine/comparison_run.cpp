@@ -4,9 +4,9 @@
 #include "engine/file_probes.h"
 #include "engine/folder_scan.h"
 #include "engine/path_index.h"
-#include "engine/probe_ahead.h"
 #include "engine/run_control.h"
 #include "engine/run_report.h"
+#include "engine/step_probes.h"
 #include "platform/shown_text.h"
 
 #include <algorithm>
@@ -16,9 +16,6 @@
 namespace quorlin {
 
 namespace {
-
-// How many steps ahead of the main loop the file probes are taken.
-constexpr qsizetype kProbeWindow = 256;
 
 // The four checks of the folder boxes, in their order; the first that fails shows its box.
 bool folders_pass_checks(RunContext& ctx) {
@@ -51,17 +48,6 @@ QString root_of(const QString& text) {
     return text;
 }
 
-// root followed by slot i of paths, in one string of its exact size.
-QString full_path(const QString& root, const PathList& paths, qsizetype i) {
-    const PathStore::Pieces relative = paths.pieces(i);
-    QString path;
-    path.reserve(root.size() + relative.size());
-    path += root;
-    path += relative.folder;
-    path += relative.name;
-    return path;
-}
-
 // The log line of slot i of paths: its shown path followed by the texts (more, a root, shown too),
 // sized exactly, since the log keeps every line it is given.
 QString path_line(const PathList& paths, qsizetype i, QStringView text,
@@ -81,69 +67,6 @@ QString path_line(const PathList& paths, qsizetype i, QStringView text,
     show_in_place(line, more_at, more.size());
     return line;
 }
-
-// The probes of the main loop's steps. Helper threads take them ahead of the loop, which still
-// decides what every step logs and tables, in the order of the list. Probes taken before the pump
-// held the run (a pause, a box) are taken again: the user may have changed the files meanwhile.
-class StepProbes {
-public:
-    StepProbes(RunContext& ctx, const PathIndex& right_index)
-        : ctx_(ctx),
-          right_index_(right_index),
-          ahead_(ctx.state.file_system, ctx.block_size, ProbeAhead::default_threads()),
-          holds_(ctx.ui.holds()) {}
-
-    // The probe of slot i of the left list, as its step takes it now. Steps come in order.
-    PairProbe take(qsizetype i) {
-        if (ctx_.ui.holds() != holds_) {
-            holds_ = ctx_.ui.holds();
-            ahead_.clear();
-            queued_to_ = i - 1;
-        }
-        // Looking paths up and reading the box show nowhere, so they may come before the
-        // step's existence test.
-        const bool ignore_content = ctx_.view.ignore_content();
-        // Jobs go in half a window at a time, so the helpers are woken seldom.
-        const qsizetype queued = queued_to_ - (i - 1);  // the jobs of slots i to queued_to_
-        const qsizetype bound = ctx_.state.left_files.last();
-        if (queued <= 0 || (queued_to_ < bound && queued <= kProbeWindow / 2)) {
-            queue(std::min(bound, i - 1 + kProbeWindow), ignore_content);
-        }
-        PairProbe probe = ahead_.take();
-        const bool compare = !probe.job.right_path.isEmpty() && !ignore_content;
-        if (probe.job.compare != compare) {
-            // The box changed since the job was queued.
-            PairJob job = std::move(probe.job);
-            job.compare = compare;
-            probe = probe_pair(ctx_.state.file_system, std::move(job), ctx_.block_size, buffers_);
-        }
-        return probe;
-    }
-
-private:
-    // Queues the jobs of the slots after queued_to_ up to last.
-    void queue(qsizetype last, bool ignore_content) {
-        const CompareState& state = ctx_.state;
-        for (qsizetype j = queued_to_ + 1; j <= last; ++j) {
-            const bool in_right = right_index_.contains(state.left_files, j, right_hint_);
-            jobs_.push_back(
-                PairJob{full_path(state.left_root, state.left_files, j),
-                        in_right ? full_path(state.right_root, state.left_files, j) : QString(),
-                        in_right && !ignore_content});
-        }
-        ahead_.push(jobs_);
-        queued_to_ = last;
-    }
-
-    RunContext& ctx_;
-    const PathIndex& right_index_;
-    PathIndex::Hint right_hint_;
-    ProbeAhead ahead_;
-    std::vector<PairJob> jobs_;
-    qsizetype queued_to_ = 0;  // the last slot whose job is queued
-    std::uint64_t holds_;
-    ContentBuffers buffers_;  // for a probe taken again here
-};
 
 class Run {
 public:
@@ -304,11 +227,19 @@ Run::Step Run::classify(qsizetype i, PairProbe& probe) {
 Run::Step Run::compare_content(qsizetype i, PairProbe& probe) {
     ProbedFile& left = probe.left;
     ProbedFile& right = probe.right;
+    const std::uint64_t holds = run_holds(ctx_);
     const ContentResult result = sameContent(ctx_, left, right, ctx_.block_size, &buffers_,
                                              probe.whole ? &*probe.whole : nullptr);
     // The comparison yields at every block: the run may have been reset or its window closed.
     if (!current()) {
         return Step::End;
+    }
+    if (run_holds(ctx_) != holds) {
+        // The step's probes tell the sizes only while nothing could have changed the files;
+        // after a hold they are taken again, each with its note when the file is gone.
+        const FileSystem& fs = state_.file_system;
+        left = probe_file(fs, left.path);
+        right = probe_file(fs, right.path);
     }
     switch (result.outcome) {
         case ContentOutcome::Same:

@@ -2,6 +2,14 @@
 
 #include <QThreadPool>
 
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <future>
+#include <memory>
+#include <optional>
+#include <utility>
+
 namespace quorlin {
 
 // The one pool of helper threads for all file work of a run: listing folders ahead of the scan,
@@ -9,10 +17,126 @@ namespace quorlin {
 // FileSystem, into buffers of their own; the window's thread decides everything that shows.
 //
 // Its size comes from the cores the process may use (an affinity mask or a container can make them
-// fewer than the machine has); none on a single core, where the main thread does all the work.
+// fewer than the machine has): one stays with the window. On a single core there are no helpers,
+// and the main thread does all the work.
 QThreadPool& file_pool();
 
-// The helpers file_pool() starts at most.
+// The helpers file_pool() runs at once while its work keeps them on a core; 0 on a single core.
 int file_pool_threads();
+// The helpers it runs at once while its work mostly waits on the device (a cold cache): reads
+// that wait are best many at a time, so that the device always has some to do.
+int file_pool_device_threads();
+// Tells the pool how long a piece of its work took and how much of that its helper spent on a
+// core or ready for one (the rest it waited on a device). The pool runs file_pool_device_threads()
+// helpers while recent work spent less than half its time so, and file_pool_threads() again once
+// it spends most of it so.
+void note_helper_work(std::int64_t wall_ns, std::int64_t core_ns);
+
+// Measures one piece of a helper's work for note_helper_work.
+class HelperClock {
+public:
+    HelperClock();
+    ~HelperClock();
+    HelperClock(const HelperClock&) = delete;
+    HelperClock& operator=(const HelperClock&) = delete;
+
+private:
+    std::int64_t wall_ns_;
+    std::int64_t core_ns_;
+};
+
+// One piece of work for file_pool() that is done either by a helper or by the thread that needs
+// its result, whichever comes to it first: a result is never waited for while its work is still
+// queued behind other work in the pool. Not started, the work is simply done by take().
+//
+// Destroying a task that a helper has begun waits for that helper; a task no helper has begun is
+// then never run. Its work may therefore refer to anything that outlives the task.
+template <typename Result>
+class PoolTask {
+public:
+    explicit PoolTask(std::function<Result()> work)
+        : state_(std::make_shared<State>(std::move(work))) {}
+    ~PoolTask() { settle(); }
+    PoolTask(PoolTask&&) noexcept = default;
+    PoolTask& operator=(PoolTask&& other) noexcept {
+        if (this != &other) {
+            settle();
+            state_ = std::move(other.state_);
+        }
+        return *this;
+    }
+    PoolTask(const PoolTask&) = delete;
+    PoolTask& operator=(const PoolTask&) = delete;
+
+    // Queues the work on file_pool(); a higher priority is begun first.
+    void start(int priority = 0) {
+        file_pool().start([state = state_] { state->run_by_helper(); }, priority);
+    }
+    // Does the work here unless somebody has begun it; true when it did.
+    bool run_here() { return state_->run_by_caller(); }
+    // True when no helper is at it any more: take() returns at once.
+    bool ready() const { return state_->ready(); }
+    // Returns once nobody is at the work; begun by nobody, it stays undone.
+    void wait() const { state_->wait(); }
+    // The result, done here if nobody has begun the work, else waited for. Once only.
+    Result take() {
+        state_->run_by_caller();
+        state_->wait();
+        return std::move(*state_->result);
+    }
+
+private:
+    enum class Owner { Nobody, Helper, Caller };
+    struct State {
+        explicit State(std::function<Result()> w)
+            : work(std::move(w)), done(promise.get_future()) {}
+        bool claim(Owner by) {
+            Owner expected = Owner::Nobody;
+            return owner.compare_exchange_strong(expected, by, std::memory_order_acq_rel);
+        }
+        void run_by_helper() {
+            if (claim(Owner::Helper)) {
+                {
+                    const HelperClock clock;
+                    result.emplace(work());
+                }
+                promise.set_value();
+            }
+        }
+        bool run_by_caller() {
+            if (!claim(Owner::Caller)) {
+                return false;
+            }
+            result.emplace(work());
+            return true;
+        }
+        bool ready() const {
+            return owner.load(std::memory_order_acquire) == Owner::Caller ||
+                   done.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+        }
+        void wait() const {
+            if (owner.load(std::memory_order_acquire) == Owner::Helper) {
+                done.wait();
+            }
+        }
+
+        std::function<Result()> work;
+        std::atomic<Owner> owner = Owner::Nobody;
+        std::optional<Result> result;
+        std::promise<void> promise;
+        std::shared_future<void> done;
+    };
+
+    // Afterwards no helper is at the work, nor will any begin it.
+    void settle() {
+        if (state_) {
+            state_->claim(Owner::Caller);
+            state_->wait();
+            state_.reset();
+        }
+    }
+
+    std::shared_ptr<State> state_;
+};
 
 }  // namespace quorlin

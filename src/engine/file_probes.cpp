@@ -1,5 +1,6 @@
 #include "engine/file_probes.h"
 
+#include "engine/block_read_ahead.h"
 #include "engine/decimal.h"
 #include "engine/run_control.h"
 #include "platform/shown_text.h"
@@ -17,7 +18,7 @@ namespace {
 constexpr std::size_t kBufferAlignment = 4096;
 
 // Rounded up to whole pages, as aligned_alloc requires.
-char* aligned_buffer(qint64 size) {
+char* aligned_bytes(qint64 size) {
     const auto bytes = static_cast<std::size_t>(size);
     const std::size_t rounded =
         (bytes + kBufferAlignment - 1) / kBufferAlignment * kBufferAlignment;
@@ -113,24 +114,33 @@ bool sameSize(RunContext& ctx, const QString& left, const QString& right) {
     return sameSize(ctx.view, left_file, probe_file(fs, right));
 }
 
-ContentBuffers::ContentBuffers() = default;
-
-ContentBuffers::~ContentBuffers() {
-    std::free(left_);
-    std::free(right_);
-}
-
 bool ContentBuffers::reserve(qint64 size) {
     if (size <= size_) {
         return true;
     }
-    std::free(left_);
-    std::free(right_);
-    left_ = aligned_buffer(size);
-    right_ = aligned_buffer(size);
-    size_ = left_ != nullptr && right_ != nullptr ? size : 0;
+    left_.reset();
+    right_.reset();
+    left_.reset(aligned_bytes(size));
+    right_.reset(aligned_bytes(size));
+    size_ = left_ && right_ ? size : 0;
     return size_ > 0;
 }
+
+namespace {
+
+// Compares what both reads of a block gave, when they gave as many bytes.
+void compare_reads(BlockProbe& block, const char* left_buffer, const char* right_buffer) {
+    if (block.left_read <= 0 || block.right_read != block.left_read) {
+        return;
+    }
+    const auto n = static_cast<std::size_t>(block.left_read);
+    if (std::memcmp(left_buffer, right_buffer, n) != 0) {
+        block.mismatch =
+            std::mismatch(left_buffer, left_buffer + n, right_buffer).first - left_buffer;
+    }
+}
+
+}  // namespace
 
 BlockProbe read_block(FileSystem::Reader& left, FileSystem::Reader& right, char* left_buffer,
                       char* right_buffer, qint64 count) {
@@ -140,14 +150,19 @@ BlockProbe read_block(FileSystem::Reader& left, FileSystem::Reader& right, char*
         return block;
     }
     block.right_read = right.read(right_buffer, count);
-    if (block.left_read < count || block.right_read < count) {
+    compare_reads(block, left_buffer, right_buffer);
+    return block;
+}
+
+BlockProbe read_block_at(const FileSystem::Reader& left, const FileSystem::Reader& right,
+                         char* left_buffer, char* right_buffer, qint64 count, qint64 offset) {
+    BlockProbe block;
+    block.left_read = left.read_at(left_buffer, count, offset);
+    if (block.left_read < 0) {
         return block;
     }
-    const auto n = static_cast<std::size_t>(count);
-    if (std::memcmp(left_buffer, right_buffer, n) != 0) {
-        block.mismatch =
-            std::mismatch(left_buffer, left_buffer + n, right_buffer).first - left_buffer;
-    }
+    block.right_read = right.read_at(right_buffer, count, offset);
+    compare_reads(block, left_buffer, right_buffer);
     return block;
 }
 
@@ -196,26 +211,34 @@ ContentResult sameContent(RunContext& ctx, ProbedFile& left, ProbedFile& right, 
     }
 
     const qint64 buffer_size = std::min(std::max<qint64>(block_size, 1), length);
+    // Blocks after the first are read ahead by helpers while this thread compares.
+    std::optional<BlockReadAhead> ahead;
     ContentBuffers own_buffers;
     ContentBuffers& buffer = buffers != nullptr ? *buffers : own_buffers;
-    if (whole == nullptr && !buffer.reserve(buffer_size)) {
+    if (whole == nullptr && ctx.helpers > 0 && length > buffer_size) {
+        ahead.emplace(left_reader, right_reader, length, buffer_size, ctx.helpers);
+    } else if (whole == nullptr && !buffer.reserve(buffer_size)) {
         return unreadable(view, left.path);
     }
 
     qint64 done = 0;
     while (done < length) {
         const qint64 count = std::min(buffer_size, length - done);
-        const BlockProbe block =
-            whole != nullptr
-                ? *whole
-                : read_block(left_reader, right_reader, buffer.left(), buffer.right(), count);
+        BlockProbe block;
+        if (whole != nullptr) {
+            block = *whole;
+        } else if (ahead) {
+            block = ahead->take();
+        } else {
+            block = read_block(left_reader, right_reader, buffer.left(), buffer.right(), count);
+        }
         if (block.left_read < 0) {
             return unreadable(view, left.path);
         }
         if (block.right_read < 0) {
             return unreadable(view, right.path);
         }
-        if (block.left_read < count || block.right_read < count) {
+        if (block.left_read != block.right_read) {
             // A file shrank while it was compared.
             return length_changed(view, left,
                                   block.left_read < count ? done + block.left_read : length, right,
@@ -225,13 +248,24 @@ ContentResult sameContent(RunContext& ctx, ProbedFile& left, ProbedFile& right, 
             view.set_status(checking(done + block.mismatch + 1, length));
             return ContentResult{ContentOutcome::Different, length, length};
         }
-        done += count;
+        if (block.left_read == 0) {
+            break;  // both files end here
+        }
+        done += block.left_read;
         view.set_status(checking(done, length));
+        const std::uint64_t holds = run_holds(ctx);
         if (pause_gate(ctx)) {
             if (run_is_current(ctx, generation)) {
                 view.update_log(QStringLiteral("Comparing stopped."));
             }
             return ContentResult{ContentOutcome::CutShort, length, length};
+        }
+        if (block.left_read < count) {
+            break;  // both files end here, every byte alike
+        }
+        if (ahead && run_holds(ctx) != holds) {
+            // The user may have changed the files meanwhile.
+            ahead->drop();
         }
     }
     return ContentResult{ContentOutcome::Same, length, length};

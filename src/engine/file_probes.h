@@ -1,9 +1,11 @@
 #pragma once
 
-#include "engine/comparison_run.h"
+#include "engine/run_context.h"
 
 #include <QString>
 
+#include <cstdlib>
+#include <memory>
 #include <optional>
 
 namespace quorlin {
@@ -56,19 +58,19 @@ struct ContentResult {
 // beyond two blocks.
 class ContentBuffers {
 public:
-    ContentBuffers();
-    ~ContentBuffers();
-    ContentBuffers(const ContentBuffers&) = delete;
-    ContentBuffers& operator=(const ContentBuffers&) = delete;
-
     // Makes both buffers hold at least size bytes; false when the memory cannot be had.
     bool reserve(qint64 size);
-    char* left() const { return left_; }
-    char* right() const { return right_; }
+    char* left() const { return left_.get(); }
+    char* right() const { return right_.get(); }
 
 private:
-    char* left_ = nullptr;
-    char* right_ = nullptr;
+    struct Free {
+        void operator()(char* p) const { std::free(p); }
+    };
+    using Buffer = std::unique_ptr<char, Free>;
+
+    Buffer left_;
+    Buffer right_;
     qint64 size_ = 0;
 };
 
@@ -80,16 +82,25 @@ struct BlockProbe {
 };
 
 // Reads the next count bytes of both files into the buffers and compares them. The right file is
-// not read when the left read fails, and nothing is compared when either read comes up short.
+// not read when the left read fails. The bytes are compared when both reads gave as many, even
+// fewer than count: a file may hold fewer bytes than its size says (the files of /proc and /sys
+// do), and two files that end at the same byte with every byte alike hold the same bytes.
 BlockProbe read_block(FileSystem::Reader& left, FileSystem::Reader& right, char* left_buffer,
                       char* right_buffer, qint64 count);
+// The same for the count bytes at offset, leaving the files' positions alone.
+BlockProbe read_block_at(const FileSystem::Reader& left, const FileSystem::Reader& right,
+                         char* left_buffer, char* right_buffer, qint64 count, qint64 offset);
 
 // Compares the two files byte for byte, reading both in blocks of block_size bytes into two
 // page-aligned buffers, so memory stays bounded by two blocks whatever the file size. At each
 // block end that matched, the status label shows how many bytes matched and the pause gate is
 // passed; a difference at byte j shows "Checking j+1/L b..." and ends at once, without a gate.
-// At block size 1 this is a byte-by-byte comparison with one gate per matching byte. A file that
-// is not open yet is opened here; the handles are closed when the comparison ends.
+// At block size 1 this is a byte-by-byte comparison with one gate per matching byte. Two files
+// whose reads end at the same byte before the length they were opened with, every byte alike,
+// hold the same bytes. A file that is not open yet is opened here; the handles are closed when the
+// comparison ends. With helpers (ctx.helpers), the blocks of a pair longer than a block are read
+// ahead of the comparison on file_pool(); whatever was read ahead is dropped when the gate held
+// the run.
 // buffers, when given, are used instead of two buffers of the call's own.
 //
 // whole, when given, is both files read and compared already in one block (their common length

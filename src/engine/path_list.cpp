@@ -44,4 +44,14 @@ void PathList::reserve(qsizetype n) {
     own_store().reserve(n);
 }
 
+QString full_path(const QString& root, const PathList& paths, qsizetype i) {
+    const PathStore::Pieces relative = paths.pieces(i);
+    QString path;
+    path.reserve(root.size() + relative.size());
+    path += root;
+    path += relative.folder;
+    path += relative.name;
+    return path;
+}
+
 }  // namespace quorlin

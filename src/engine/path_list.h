@@ -56,4 +56,7 @@ private:
     std::shared_ptr<const PathStore> shared_;  // the same store, as the others see it
 };
 
+// root followed by slot i of paths, in one string of its exact size.
+QString full_path(const QString& root, const PathList& paths, qsizetype i);
+
 }  // namespace quorlin

@@ -1,9 +1,7 @@
 #include "engine/probe_ahead.h"
 
-#include <QThread>
-
 #include <algorithm>
-#include <system_error>
+#include <iterator>
 #include <utility>
 
 namespace quorlin {
@@ -38,158 +36,68 @@ PairProbe probe_pair(const FileSystem& fs, PairJob job, qint64 block_size,
     return probe;
 }
 
-ProbeAhead::ProbeAhead(const FileSystem& fs, qint64 block_size, int threads)
-    : fs_(fs), block_size_(block_size) {
-    helpers_.reserve(static_cast<std::size_t>(std::max(threads, 0)));
-    for (int i = 0; i < threads; ++i) {
-        try {
-            helpers_.emplace_back([this] { helper(); });
-        } catch (const std::system_error&) {
-            // No more threads to be had: the helpers there are (or take() alone) do the work.
-            break;
-        }
-    }
-}
+ProbeAhead::ProbeAhead(const FileSystem& fs, qint64 block_size, int helpers)
+    : fs_(fs), block_size_(block_size), helpers_(std::max(helpers, 0)) {}
 
 ProbeAhead::~ProbeAhead() {
-    {
-        const std::lock_guard lock(mutex_);
-        ending_ = true;
-        first_ += slots_.size();
-        next_ = first_;
-        slots_.clear();
-    }
-    work_.notify_all();
-    for (std::thread& thread : helpers_) {
-        thread.join();
-    }
-}
-
-int ProbeAhead::default_threads() {
-    // The cores this process may run on, which a container or an affinity mask can make fewer
-    // than the machine has.
-    const int cores = QThread::idealThreadCount();
-    return std::clamp(cores - 1, 0, 4);
+    clear();
 }
 
 void ProbeAhead::push(std::vector<PairJob>& jobs) {
-    bool wake = false;
-    {
-        const std::lock_guard lock(mutex_);
-        for (PairJob& job : jobs) {
-            slots_.push_back(Slot{std::move(job), SlotState::Queued, {}});
+    for (std::size_t begin = 0; begin < jobs.size(); begin += kBatch) {
+        const std::size_t end = std::min(jobs.size(), begin + kBatch);
+        std::vector<PairJob> batch(std::make_move_iterator(jobs.begin() + begin),
+                                   std::make_move_iterator(jobs.begin() + end));
+        batches_.emplace_back([&fs = fs_, block_size = block_size_, batch = std::move(batch)] {
+            // Each thread keeps its two buffers from one batch to the next.
+            thread_local ContentBuffers buffers;
+            std::vector<PairProbe> probes;
+            probes.reserve(batch.size());
+            for (const PairJob& job : batch) {
+                probes.push_back(probe_pair(fs, job, block_size, buffers));
+            }
+            return probes;
+        });
+        if (helpers_ > 0) {
+            batches_.back().start();
         }
-        wake = idle_ > 0 && !jobs.empty();
     }
+    queued_ += jobs.size();
     jobs.clear();
-    if (wake) {
-        work_.notify_all();
-    }
-}
-
-std::size_t ProbeAhead::queued() const {
-    const std::lock_guard lock(mutex_);
-    return ready_.size() + slots_.size();
-}
-
-bool ProbeAhead::hand_over_done() {
-    while (!slots_.empty() && slots_.front().state == SlotState::Done) {
-        ready_.push_back(std::move(slots_.front().probe));
-        slots_.pop_front();
-        ++first_;
-    }
-    return !ready_.empty();
 }
 
 PairProbe ProbeAhead::take() {
     if (ready_.empty()) {
-        std::unique_lock lock(mutex_);
-        while (!hand_over_done()) {
-            if (next_ < first_ + slots_.size()) {
-                // A job no helper has begun (helpers begin jobs in their order): it is quicker to
-                // take it here than to wait. Only this thread removes slots, so it is still there
-                // when its probe is done.
-                const std::uint64_t sequence = next_++;
-                Slot* slot = slot_of(sequence);
-                slot->state = SlotState::Running;
-                // The job moves out: a slot that has begun needs only its probe.
-                PairJob job = std::move(slot->job);
-                lock.unlock();
-                PairProbe probe = probe_pair(fs_, std::move(job), block_size_, own_buffers_);
-                lock.lock();
-                slot = slot_of(sequence);
-                slot->probe = std::move(probe);
-                slot->state = SlotState::Done;
-                continue;
+        // While a helper is at the front batch, later batches that none has begun are probed
+        // here rather than waiting.
+        if (!batches_.front().run_here()) {
+            for (std::size_t i = 1; i < batches_.size() && !batches_.front().ready(); ++i) {
+                batches_[i].run_here();
             }
-            waiting_ = true;
-            done_.wait(lock, [this] { return slots_.front().state == SlotState::Done; });
-            waiting_ = false;
         }
+        std::vector<PairProbe> probes = batches_.front().take();
+        batches_.pop_front();
+        ready_.assign(std::make_move_iterator(probes.begin()),
+                      std::make_move_iterator(probes.end()));
     }
     PairProbe probe = std::move(ready_.front());
     ready_.pop_front();
+    --queued_;
     return probe;
 }
 
 void ProbeAhead::clear() {
+    batches_.clear();
     ready_.clear();
-    const std::lock_guard lock(mutex_);
-    first_ += slots_.size();
-    next_ = first_;
-    slots_.clear();
+    queued_ = 0;
 }
 
-ProbeAhead::Slot* ProbeAhead::slot_of(std::uint64_t sequence) {
-    if (sequence < first_ || sequence - first_ >= slots_.size()) {
-        return nullptr;
+void ProbeAhead::wait_ahead() {
+    for (Batch& batch : batches_) {
+        batch.run_here();
     }
-    return &slots_[static_cast<std::size_t>(sequence - first_)];
-}
-
-void ProbeAhead::helper() {
-    ContentBuffers buffers;
-    std::vector<PairJob> jobs;
-    std::vector<PairProbe> probes;
-    std::unique_lock lock(mutex_);
-    for (;;) {
-        while (!ending_ && next_ >= first_ + slots_.size()) {
-            ++idle_;
-            work_.wait(lock);
-            --idle_;
-        }
-        if (ending_) {
-            return;
-        }
-        const std::uint64_t begin = next_;
-        const std::uint64_t end = std::min<std::uint64_t>(first_ + slots_.size(), begin + kBatch);
-        next_ = end;
-        for (std::uint64_t sequence = begin; sequence < end; ++sequence) {
-            Slot* slot = slot_of(sequence);
-            slot->state = SlotState::Running;
-            jobs.push_back(std::move(slot->job));
-        }
-        lock.unlock();
-        for (PairJob& job : jobs) {
-            if (ending_.load(std::memory_order_relaxed)) {
-                return;  // the rest of the batch is of no use to anybody
-            }
-            probes.push_back(probe_pair(fs_, std::move(job), block_size_, buffers));
-        }
-        jobs.clear();
-        lock.lock();
-        // Slots cleared meanwhile are gone; their probes are simply dropped (a probe holds no
-        // handle).
-        for (std::uint64_t sequence = begin; sequence < end; ++sequence) {
-            if (Slot* slot = slot_of(sequence)) {
-                slot->probe = std::move(probes[static_cast<std::size_t>(sequence - begin)]);
-                slot->state = SlotState::Done;
-            }
-        }
-        probes.clear();
-        if (waiting_ && !slots_.empty() && slots_.front().state == SlotState::Done) {
-            done_.notify_one();
-        }
+    for (const Batch& batch : batches_) {
+        batch.wait();
     }
 }
 

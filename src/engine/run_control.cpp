@@ -6,6 +6,10 @@ bool run_is_current(const RunContext& ctx, std::uint64_t generation) {
     return ctx.state.generation == generation && !ctx.view.closing();
 }
 
+std::uint64_t run_holds(const RunContext& ctx) {
+    return ctx.gate_waits + ctx.ui.holds();
+}
+
 bool pause_gate(RunContext& ctx) {
     CompareState& state = ctx.state;
     const std::uint64_t generation = state.generation;
@@ -23,6 +27,7 @@ bool pause_gate(RunContext& ctx) {
         }
         // A paused run sleeps until the next event instead of spinning.
         ctx.ui.pump(PumpMode::WaitForEvent);
+        ++ctx.gate_waits;
         if (!run_is_current(ctx, generation)) {
             return true;
         }

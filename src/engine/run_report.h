@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/comparison_run.h"
+#include "engine/run_context.h"
 
 namespace quorlin {
 

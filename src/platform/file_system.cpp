@@ -366,6 +366,28 @@ qint64 FileSystem::Reader::read(char* buffer, qint64 count) {
     return total;
 }
 
+qint64 FileSystem::Reader::read_at(char* buffer, qint64 count, qint64 offset) const {
+    if (fd_ < 0) {
+        return -1;
+    }
+    qint64 total = 0;
+    while (total < count) {
+        const ssize_t n = ::pread(fd_, buffer + total, static_cast<size_t>(count - total),
+                                  static_cast<off_t>(offset + total));
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return -1;
+        }
+        if (n == 0) {
+            break;
+        }
+        total += n;
+    }
+    return total;
+}
+
 // ---- FileSystem -----------------------------------------------------------------------------
 
 QByteArray FileSystem::to_native(const QString& path) {

@@ -104,6 +104,9 @@ public:
         // read never passes for the end of the file). Short reads are retried internally, so a
         // result below count means the end of the file was reached.
         qint64 read(char* buffer, qint64 count);
+        // The same at offset, leaving the current position alone; several threads may read one
+        // Reader this way at once.
+        qint64 read_at(char* buffer, qint64 count, qint64 offset) const;
 
     private:
         friend class FileSystem;

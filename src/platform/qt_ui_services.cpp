@@ -60,14 +60,12 @@ bool QtUiServices::due(qint64 interval_ms) const {
 }
 
 void QtUiServices::pump(PumpMode mode) {
-    QElapsedTimer round;
     switch (mode) {
         case PumpMode::Poll:
             if (!input_held_ && !due(poll_interval_ms_)) {
                 return;
             }
             input_held_ = false;
-            round.start();
             run_before_pump();
             QCoreApplication::processEvents(QEventLoop::AllEvents);
             break;
@@ -76,7 +74,6 @@ void QtUiServices::pump(PumpMode mode) {
             input_held_ = false;
             run_before_pump();
             QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
-            count_hold();
             break;
         case PumpMode::PaintOnly:
             // Input that comes while the repaints hold it back (even between two of them, when
@@ -86,7 +83,6 @@ void QtUiServices::pump(PumpMode mode) {
             if (!due(paint_interval_ms_)) {
                 return;
             }
-            round.start();
             run_before_pump();
             // Input events are not dropped: they stay queued for the next full pump. The glib
             // event dispatcher takes queued input up only after a wake-up, and the one that
@@ -97,14 +93,12 @@ void QtUiServices::pump(PumpMode mode) {
             }
             break;
     }
-    if (round.isValid() && round.elapsed() >= kHoldMs) {
-        count_hold();
-    }
     since_events_.start();
 }
 
 MessageResult QtUiServices::message_box(const QString& text, MessageButtons buttons,
                                         MessageIcon icon, const QString& title) {
+    count_hold();
     QMessageBox box(parent_);
     box.setWindowTitle(title.isEmpty() ? application_title() : title);
     box.setText(text);
@@ -146,6 +140,7 @@ bool QtUiServices::show_save_dialog() {
 }
 
 bool QtUiServices::show_dialog(bool save) {
+    count_hold();
     QFileDialog dialog(parent_);
     dialog.setWindowTitle(dialog_.title);
     dialog.setOption(QFileDialog::HideNameFilterDetails, true);

@@ -32,9 +32,6 @@ public:
     // PaintOnly.
     static constexpr qint64 kPollIntervalMs = 16;
     static constexpr qint64 kPaintIntervalMs = 16;
-    // A round of event handling that lasts this long counts as a hold (see UiServices::holds):
-    // a modal box or a dialog ran in it, or a handler worked for a while.
-    static constexpr qint64 kHoldMs = 30;
     // Other intervals, for tests that need a pump that surely skips or surely handles.
     void set_intervals(qint64 poll_ms, qint64 paint_ms) {
         poll_interval_ms_ = poll_ms;

@@ -73,10 +73,19 @@ public:
     // between two pumps (the appended log lines) is in place whenever anyone can look.
     void set_before_pump(std::function<void()> hook) { before_pump_ = std::move(hook); }
 
-    // How many pumps so far held the caller for longer than a moment: a pump that slept until an
-    // event came (a paused run), or one whose handlers ran for a while (a modal box, a dialog).
-    // While a pump holds, the user may change the files a run is about to read; a run that reads
-    // ahead of its steps reads them again once this count has moved.
+    // Runs a modal window of the program's own (the table viewer, the export options): open
+    // shows it and returns once it has closed. Every modal window goes through here, so that it
+    // is counted as a hold like a box or a dialog.
+    void run_modal(const std::function<void()>& open) {
+        count_hold();
+        open();
+    }
+
+    // How many message boxes, file dialogs and modal windows these services have opened so far:
+    // each one held whoever called the pump that opened it, and while it was open the user may
+    // have changed the files a run is about to read. A run that reads ahead of its steps drops
+    // what it read once this count has moved. A paused gate, the other way a run is held, is
+    // counted on the run's side.
     std::uint64_t holds() const { return holds_; }
 
 protected:

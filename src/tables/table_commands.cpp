@@ -12,7 +12,7 @@ void show_table(TableContext& ctx, int selector_index) {
     try {
         Form2 viewer(ctx, ctx.parent);
         if (viewer.load(selector_index)) {
-            viewer.exec();
+            ctx.ui.run_modal([&viewer] { viewer.exec(); });
         }
     } catch (...) {
     }
@@ -21,7 +21,7 @@ void show_table(TableContext& ctx, int selector_index) {
 void export_with_tables(TableContext& ctx) {
     export_with_options(ctx, [&ctx] {
         Form3 options(ctx.state, ctx.parent);
-        options.exec();
+        ctx.ui.run_modal([&options] { options.exec(); });
     });
 }
 

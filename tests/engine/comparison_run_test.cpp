@@ -341,8 +341,9 @@ TEST_F(ComparisonRun, NamesWithABackslashAreReachedAsThemselves) {
 }
 
 TEST_F(ComparisonRun, LeftFileMissingWhenItsTurnComes) {
-    // The file of slot k is deleted while the gate before it yields. The path after a missing one
-    // follows without a gate; when the missing one is the last, the right-only pass follows.
+    // The file of slot k is deleted while the gate before it holds the run. The path after a
+    // missing one follows without a gate; when the missing one is the last, the right-only pass
+    // follows.
     left(QStringLiteral("p"), "1");
     left(QStringLiteral("q"), "2");
     right(QStringLiteral("p"), "1");
@@ -357,8 +358,10 @@ TEST_F(ComparisonRun, LeftFileMissingWhenItsTurnComes) {
         ui.clear_records();
         QString gone;
         at_poll(k, [this, k, &gone] {
-            gone = state.left_root + state.left_files.at(k);
-            ASSERT_TRUE(QFile::remove(FileSystem::to_native(gone)));
+            while_held([this, k, &gone] {
+                gone = state.left_root + state.left_files.at(k);
+                ASSERT_TRUE(QFile::remove(FileSystem::to_native(gone)));
+            });
         });
         run_comparison(ctx);
         const QString other = state.left_files.at(3 - k);
@@ -551,7 +554,7 @@ TEST_F(ComparisonRun, FoldersThatCannotBeReadAreSaidDuringTheScans) {
 }
 
 // The right tree is listed ahead while the left one is taken; a change to it while the scans were
-// held (a scripted action stands for a box the user had open) is seen.
+// held (by a modal window the user had open) is seen.
 TEST_F(ComparisonRun, TheRightTreeChangedWhileTheScansWereHeldIsReadAsItIsThen) {
     constexpr int kLeftFolders = 120;
     for (int i = 0; i < kLeftFolders; ++i) {
@@ -561,8 +564,10 @@ TEST_F(ComparisonRun, TheRightTreeChangedWhileTheScansWereHeldIsReadAsItIsThen) 
     right(QStringLiteral("R/S/z"), "z");
     // The last repaint of the left scan: its root and every folder below it come first.
     ui.at_pump(kLeftFolders + 1, [this] {
-        right(QStringLiteral("R/new"), "n");
-        ASSERT_TRUE(QDir(tree.path(QStringLiteral("b/R/S"))).removeRecursively());
+        while_held([this] {
+            right(QStringLiteral("R/new"), "n");
+            ASSERT_TRUE(QDir(tree.path(QStringLiteral("b/R/S"))).removeRecursively());
+        });
     });
     run_comparison(ctx);
     EXPECT_EQ(pumps(PumpMode::PaintOnly), kLeftFolders + 1 + 2);
@@ -816,9 +821,13 @@ TEST_F(RunControlDuringRun, FileThatShrinksWhileItIsCompared) {
     right(QStringLiteral("f"), "0123456789ab");
     view.ignore = false;
     ctx.block_size = 4;
-    at_poll(2, [this] {  // the gate after the first block
-        QFile f(tree.path(QStringLiteral("b/f")));
-        ASSERT_TRUE(f.resize(6));
+    // The gate after the first block, held by a modal window: what was read ahead is dropped, so
+    // the rest is read as the file is now.
+    at_poll(2, [this] {
+        while_held([this] {
+            QFile f(tree.path(QStringLiteral("b/f")));
+            ASSERT_TRUE(f.resize(6));
+        });
     });
     run_comparison(ctx);
     const QString left_path = left_root() + QStringLiteral("\\f");
@@ -835,10 +844,49 @@ TEST_F(RunControlDuringRun, FileThatShrinksWhileItIsCompared) {
         << "no other box";
 }
 
+TEST_F(RunControlDuringRun, SizesAreTakenAgainAfterAComparisonThatHeldTheRun) {
+    // The right file is deleted while the third gate holds the run (a modal window, or a pause):
+    // the comparison reads on from its open handle, and the entry's sizes are taken afresh.
+    enum class Hold { Modal, Pause };
+    for (const Hold hold : {Hold::Modal, Hold::Pause}) {
+        SCOPED_TRACE(static_cast<int>(hold));
+        left(QStringLiteral("f"), "0123456789");
+        right(QStringLiteral("f"), "0123456789");
+        view.log.clear();
+        ui.clear_records();
+        view.ignore = false;
+        ctx.block_size = 1;
+        const auto remove = [this] {
+            ASSERT_TRUE(QFile::remove(tree.path(QStringLiteral("b/f"))));
+        };
+        QStringList held_lines;
+        if (hold == Hold::Modal) {
+            at_poll(3, [this, remove] { while_held(remove); });
+        } else {
+            at_poll(3, [this] { pause_resume(ctx); });
+            at_wait(1, [this, remove] {
+                remove();
+                pause_resume(ctx);
+            });
+            held_lines = QStringList({kPaused, kResumed});
+        }
+        run_comparison(ctx);
+        const QString right_path = right_root() + QStringLiteral("\\f");
+        EXPECT_EQ(
+            view.log,
+            QStringList({kStart, kScanned}) + held_lines +
+                QStringList({QStringLiteral("\\f is identical."),
+                             right_path + QStringLiteral(
+                                              " doesn't exist; you shouldn't invoke get_size()")}) +
+                report(1, 1, 0, 0, 0, false));
+        EXPECT_EQ(entries(state.identical), QStringList({QStringLiteral("\\f&10&0")}));
+    }
+}
+
 TEST_F(RunControlDuringRun, FilesChangedWhileThePumpHeldTheRunAreReadAsTheyAreThen) {
     // The run reads files a few steps ahead of the step that reports them. A file changed while
-    // the run was held (here, during the second gate) must be reported as it is after the change,
-    // however long before its own step it was first read.
+    // the run was held (here, by a pause at the second gate) must be reported as it is after the
+    // change, however long before its own step it was first read.
     constexpr int kPairs = 40;
     for (int i = 0; i < kPairs; ++i) {
         const QByteArray bytes = QByteArray::number(1000 + i);
@@ -847,12 +895,14 @@ TEST_F(RunControlDuringRun, FilesChangedWhileThePumpHeldTheRunAreReadAsTheyAreTh
     }
     view.ignore = false;
     QString changed;
-    at_poll(2, [this, &changed] {
-        QThread::msleep(100);  // time enough to read every pair ahead
+    at_poll(2, [this] { pause_resume(ctx); });
+    at_wait(1, [this, &changed] {
         changed = state.left_files.at(kPairs - 2);
         QFile f(QString::fromUtf8(FileSystem::to_native(state.right_root + changed)));
         ASSERT_TRUE(f.open(QIODevice::ReadWrite | QIODevice::ExistingOnly));
         ASSERT_EQ(f.write("#"), 1);
+        f.close();
+        pause_resume(ctx);
     });
     run_comparison(ctx);
     ASSERT_FALSE(changed.isEmpty());
@@ -865,6 +915,31 @@ TEST_F(RunControlDuringRun, FilesChangedWhileThePumpHeldTheRunAreReadAsTheyAreTh
     EXPECT_EQ(entries(state.identical), identical);
     EXPECT_EQ(entries(state.content_diff), QStringList({changed + QStringLiteral("&4&4")}));
     EXPECT_TRUE(view.log.contains(changed + QStringLiteral(" is different in content only.")));
+}
+
+TEST_F(ComparisonRun, PseudoFilesComparedWithThemselvesAreIdentical) {
+    // Each file of this folder reports the size of a page and holds a line.
+    const QString folder = QStringLiteral("/sys/devices/system/cpu/cpu0/topology");
+    if (!QFile::exists(folder + QStringLiteral("/core_id"))) {
+        GTEST_SKIP() << "no /sys here";
+    }
+    view.left_text = folder;
+    view.right_text = folder;
+    view.ignore = false;
+    run_comparison(ctx);
+    ASSERT_GT(state.left_files.last(), 1);
+    QStringList identical;
+    QStringList lines;
+    for (const QString& path : state.left_files) {
+        const qint64 size = QFileInfo(folder + QString(path).replace(u'\\', u'/')).size();
+        identical << QStringLiteral("%1&%2&%2").arg(path).arg(size);
+        lines << path + QStringLiteral(" is identical.");
+    }
+    EXPECT_EQ(entries(state.identical), identical);
+    EXPECT_TRUE(state.size_diff.empty());
+    EXPECT_EQ(view.log, QStringList({kStart, kScanned}) + lines +
+                            report(static_cast<int>(state.left_files.last()),
+                                   static_cast<int>(state.left_files.last()), 0, 0, 0, false));
 }
 
 TEST_F(ComparisonRun, EveryTableFollowsTheOrderOfItsList) {

@@ -223,6 +223,60 @@ TEST_F(FileProbes, FileGoneSinceTheSizeCheck) {
         QStringList({r.path + QStringLiteral(" doesn't exist; you shouldn't invoke sameSize()")}));
 }
 
+TEST_F(FileProbes, FilesThatHoldFewerBytesThanTheirSizeSays) {
+    // The files of /sys report a size of a page and hold a line.
+    const QString enabled = QStringLiteral("/sys/kernel/mm/transparent_hugepage/enabled");
+    const QString core_id = QStringLiteral("/sys/devices/system/cpu/cpu0/topology/core_id");
+    QFile a(enabled);
+    QFile b(core_id);
+    if (!a.open(QIODevice::ReadOnly) || !b.open(QIODevice::ReadOnly)) {
+        GTEST_SKIP() << "no /sys files here";
+    }
+    const qint64 held = a.readAll().size();
+    const qint64 other = b.readAll().size();
+    const qint64 reported = open_file(state.file_system, enabled).status->size;
+    ASSERT_GT(reported, held);
+
+    // Both reads end at the same byte, every byte alike: the same bytes, for every block size.
+    for (const qint64 block : {qint64{1}, qint64{8}, reported, qint64{1} << 20}) {
+        SCOPED_TRACE(block);
+        clear();
+        ProbedFile l = open_file(state.file_system, enabled);
+        ProbedFile r = open_file(state.file_system, enabled);
+        EXPECT_EQ(content(std::move(l), std::move(r), block).outcome, ContentOutcome::Same);
+        EXPECT_TRUE(view.log.isEmpty());
+        EXPECT_EQ(view.status, checking(held, reported));
+    }
+
+    // Reads that end at different bytes are files of different length.
+    ASSERT_NE(held, other);
+    clear();
+    const ContentResult result = content(probe(enabled), probe(core_id), 1 << 20);
+    EXPECT_EQ(result.outcome, ContentOutcome::LengthChanged);
+    EXPECT_EQ(view.log, QStringList({QStringLiteral("size of %1: %2 vs size of %3: %4 => different "
+                                                    "size but sameContent() is invoked.")
+                                         .arg(enabled)
+                                         .arg(held)
+                                         .arg(core_id)
+                                         .arg(other)}));
+}
+
+TEST_F(FileProbes, BigPairChangedDuringAPauseIsReadAsItIsAfterThePause) {
+    // Longer than a block: with helpers, the blocks after the first are read ahead.
+    const QByteArray bytes(64, 'q');
+    QByteArray changed = bytes;
+    changed[50] = '#';
+    at_poll(2, [this] { pause_resume(ctx); });
+    at_wait(1, [this, &changed] {
+        tree.file(QStringLiteral("b/f"), changed);
+        pause_resume(ctx);
+    });
+    EXPECT_EQ(compare(bytes, bytes, 4, true).outcome, ContentOutcome::Different);
+    EXPECT_EQ(view.status, checking(51, 64));
+    EXPECT_EQ(view.log, QStringList({QStringLiteral("Comparing paused."),
+                                     QStringLiteral("Comparing resumed.")}));
+}
+
 TEST_F(FileProbes, FilesOfTwoGibibytesAndMore) {
     // Sparse files: sized without reading, and compared up to the first difference.
     const qint64 big = (qint64{1} << 32) + 7;

@@ -4,7 +4,6 @@
 #include "support/temp_tree.h"
 
 #include <QFile>
-#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -165,8 +164,8 @@ TEST_F(ProbeAheadTest, ClearedProbesAreTakenAgainAndQueuedJobsDoNotOutliveIt) {
             }
             ahead.push(jobs);
             expect_probe(0, ahead.take());
-            // Time for the helpers to probe every job, then a change to a file they have read.
-            QThread::msleep(100);
+            // Every job probed, then a change to a file that was read.
+            ahead.wait_ahead();
             QFile file(tree_.path(QStringLiteral("b/f%1").arg(changed)));
             ASSERT_TRUE(file.open(QIODevice::ReadWrite));
             ASSERT_EQ(file.write("#"), 1);

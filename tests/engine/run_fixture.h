@@ -18,8 +18,8 @@
 namespace quorlin::testing {
 
 // One comparison state, a fake main window, scripted UI services and a real recent-folder store in
-// a temporary INI file, all wired into one RunContext, with a temporary tree whose folders "a"
-// and "b" are the usual left and right roots.
+// a temporary INI file, all wired into one RunContext (its helpers as QUORLIN_TEST_HELPERS says,
+// when set), with a temporary tree whose folders "a" and "b" are the usual left and right roots.
 class RunFixture : public ::testing::Test {
 protected:
     RunFixture()
@@ -28,6 +28,12 @@ protected:
         tree.folder(QStringLiteral("b"));
         view.left_text = left_root();
         view.right_text = right_root();
+        // The engine's suites run twice: with the helpers this machine gives, and with none.
+        bool set = false;
+        const int helpers = qEnvironmentVariableIntValue("QUORLIN_TEST_HELPERS", &set);
+        if (set) {
+            ctx.helpers = helpers;
+        }
     }
 
     QString left_root() const { return tree.path(QStringLiteral("a")); }
@@ -72,6 +78,10 @@ protected:
     void at_wait(int n, std::function<void()> action) {
         at_pump_of(PumpMode::WaitForEvent, n, std::move(action));
     }
+
+    // Runs action as if the user did it while a modal window (the table viewer, say) that a
+    // handler opened held the run.
+    void while_held(const std::function<void()>& action) { ui.run_modal(action); }
 
     // The two halves of Reset, in their order.
     void reset() {

@@ -116,39 +116,48 @@ TEST(QtUiServices, WaitForEventSleepsUntilTheTimerFires) {
     EXPECT_GE(blocks, 1);  // it slept in the event dispatcher
 }
 
-TEST(QtUiServices, PumpsThatHoldTheCallerAreCounted) {
+// Closes the modal window that opens next, once it is shown.
+void close_next_modal() {
+    QTimer::singleShot(0, [] {
+        if (QWidget* modal = QApplication::activeModalWidget()) {
+            modal->close();
+        } else {
+            close_next_modal();
+        }
+    });
+}
+
+TEST(QtUiServices, EveryBoxDialogAndModalWindowIsAHoldAndNoPumpIs) {
     QtUiServices ui;
     ui.set_intervals(0, 0);
-    ui.pump();
     const std::uint64_t start = ui.holds();
 
-    // Quick rounds of event handling hold nobody (a machine too busy to make them quick is left
-    // out of this check).
-    QElapsedTimer quick;
-    quick.start();
-    ui.pump();
-    ui.pump(PumpMode::PaintOnly);
-    if (quick.elapsed() < QtUiServices::kHoldMs) {
-        EXPECT_EQ(ui.holds(), start);
+    // Pumps are no hold, however long their handlers take: a paused gate counts its own waits.
+    QTimer::singleShot(0, [] { QThread::msleep(40); });
+    for (const PumpMode mode : {PumpMode::Poll, PumpMode::PaintOnly, PumpMode::Poll}) {
+        ui.pump(mode);
     }
-
-    // A handler that works for a while (a modal box, say) holds the caller, in either mode.
-    for (const PumpMode mode : {PumpMode::Poll, PumpMode::PaintOnly}) {
-        const std::uint64_t before = ui.holds();
-        QTimer::singleShot(0, [] { QThread::msleep(QtUiServices::kHoldMs + 10); });
-        QTimer::singleShot(0, [] {});  // keeps the pump going until the slow timer has fired
-        for (int i = 0; i < 20 && ui.holds() == before; ++i) {
-            QThread::msleep(2);
-            ui.pump(mode);
-        }
-        EXPECT_EQ(ui.holds(), before + 1) << static_cast<int>(mode);
-    }
-
-    // A wait for the next event always holds: it is how a pause holds the run.
-    const std::uint64_t before = ui.holds();
     QTimer::singleShot(1, [] {});
     ui.pump(PumpMode::WaitForEvent);
-    EXPECT_EQ(ui.holds(), before + 1);
+    EXPECT_EQ(ui.holds(), start);
+
+    // However quickly they close, a box, each dialog and a modal window held their caller.
+    close_next_modal();
+    ui.message_box(QStringLiteral("x"), MessageButtons::Ok, MessageIcon::None, QString());
+    EXPECT_EQ(ui.holds(), start + 1);
+    close_next_modal();
+    ui.message_box(QStringLiteral("x"), MessageButtons::YesNoCancel, MessageIcon::None, QString());
+    EXPECT_EQ(ui.holds(), start + 2);
+    close_next_modal();
+    ui.show_open_dialog();
+    EXPECT_EQ(ui.holds(), start + 3);
+    close_next_modal();
+    ui.show_save_dialog();
+    EXPECT_EQ(ui.holds(), start + 4);
+    bool opened = false;
+    ui.run_modal([&opened] { opened = true; });
+    EXPECT_TRUE(opened);
+    EXPECT_EQ(ui.holds(), start + 5);
 }
 
 TEST(QtUiServices, PaintOnlyLeavesInputQueuedForTheNextPoll) {

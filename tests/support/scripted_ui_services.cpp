@@ -55,10 +55,6 @@ void ScriptedUiServices::pump(PumpMode mode) {
         }
         ++it;
     }
-    // A scripted action stands for whatever the user did meanwhile; a wait stands for a pause.
-    if (acted || mode == PumpMode::WaitForEvent) {
-        count_hold();
-    }
     if (mode == PumpMode::WaitForEvent && !acted) {
         if (++idle_waits_ > stall_limit) {
             throw std::runtime_error("the scripted pump waited for an event that never came");
@@ -70,6 +66,7 @@ void ScriptedUiServices::pump(PumpMode mode) {
 
 MessageResult ScriptedUiServices::message_box(const QString& text, MessageButtons buttons,
                                               MessageIcon icon, const QString& title) {
+    count_hold();
     boxes_.push_back(Box{text, buttons, icon, title.isEmpty() ? application_title() : title});
     if (!box_actions_.empty()) {
         auto action = std::move(box_actions_.front());
@@ -88,6 +85,7 @@ MessageResult ScriptedUiServices::message_box(const QString& text, MessageButton
 }
 
 bool ScriptedUiServices::show(bool save) {
+    count_hold();
     dialogs_.push_back(Dialog{save, dialog_});
     if (dialog_answers_.empty()) {
         return false;

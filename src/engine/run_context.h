@@ -1,0 +1,32 @@
+#pragma once
+
+#include "engine/compare_state.h"
+#include "engine/file_pool.h"
+#include "engine/run_view.h"
+#include "platform/ui_services.h"
+#include "recent/recent_folders.h"
+
+#include <cstdint>
+
+namespace quorlin {
+
+// The block of a content comparison: both files are read and compared this many bytes at a time,
+// and the run passes its pause gate at each block end. 1 compares byte by byte.
+inline constexpr qint64 kDefaultBlockSize = qint64{1} << 20;
+
+// Everything a comparison run works with: the one comparison state, the main window as the run
+// sees it, the UI services and the recent-folder store.
+struct RunContext {
+    CompareState& state;
+    RunView& view;
+    UiServices& ui;
+    RecentFolders& recent;
+    qint64 block_size = kDefaultBlockSize;
+    // The helper threads of file_pool() the run may keep busy; 0 does all file work on the
+    // calling thread.
+    int helpers = file_pool_threads();
+    // How many times a paused gate of this run waited for the next event (see run_holds).
+    std::uint64_t gate_waits = 0;
+};
+
+}  // namespace quorlin
