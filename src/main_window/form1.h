@@ -144,36 +144,37 @@ private:
     RunCommand run_command_;
     MainWindowLayout layout_;
 
-    QWidget* client_ = nullptr;
-    SeparatorLine* line1_ = nullptr;
-    SeparatorLine* line2_ = nullptr;
-    QGroupBox* fp_ = nullptr;
-    QComboBox* tbp1_ = nullptr;
-    QComboBox* tbp2_ = nullptr;
-    QPushButton* cbb1_ = nullptr;
-    QPushButton* cbb2_ = nullptr;
-    QPushButton* cbst_ = nullptr;
-    QPushButton* cbsto_ = nullptr;
-    QPushButton* cbp_ = nullptr;
-    QPushButton* cbc_ = nullptr;
-    QPushButton* cbr_ = nullptr;
-    QCheckBox* cxi_ = nullptr;
-    QGroupBox* fst_ = nullptr;
-    QLabel* ls_ = nullptr;
-    QGroupBox* fl_ = nullptr;
-    LogView* tbl_ = nullptr;
-    QComboBox* coa_ = nullptr;
-    QPushButton* cbs_ = nullptr;
-    QProgressBar* pb_ = nullptr;
-    RunLog* log_ = nullptr;
+    // The members keep the names of the controls they hold (also their object names).
+    QWidget* client_ = nullptr;       // the client area that holds every control
+    SeparatorLine* line1_ = nullptr;  // dark line under the menu bar
+    SeparatorLine* line2_ = nullptr;  // light line under the menu bar
+    QGroupBox* fp_ = nullptr;         // "Dir" frame around the folder boxes
+    QComboBox* tbp1_ = nullptr;       // left folder, with its recent list
+    QComboBox* tbp2_ = nullptr;       // right folder, with its recent list
+    QPushButton* cbb1_ = nullptr;     // "...": browses for the left folder
+    QPushButton* cbb2_ = nullptr;     // "...": browses for the right folder
+    QPushButton* cbst_ = nullptr;     // Start: begins a run
+    QPushButton* cbsto_ = nullptr;    // Stop: ends the run
+    QPushButton* cbp_ = nullptr;      // Pause / Resume: holds the run or lets it go on
+    QPushButton* cbc_ = nullptr;      // Clear Log: empties the log box
+    QPushButton* cbr_ = nullptr;      // Reset: controls and state as at the start
+    QCheckBox* cxi_ = nullptr;        // Ignore Content: compares sizes only
+    QGroupBox* fst_ = nullptr;        // "Status" frame
+    QLabel* ls_ = nullptr;            // the status line, in the "Status" frame
+    QGroupBox* fl_ = nullptr;         // "Log" frame
+    LogView* tbl_ = nullptr;          // the log box, over the "Log" frame
+    QComboBox* coa_ = nullptr;        // the table to show
+    QPushButton* cbs_ = nullptr;      // Show: opens the chosen table
+    QProgressBar* pb_ = nullptr;      // the run's progress
+    RunLog* log_ = nullptr;           // writes the run's lines into the log box
 
-    QMenu* mfile_ = nullptr;
-    QMenu* mexport_ = nullptr;
-    QAction* mwith_ = nullptr;
-    QAction* mwithout_ = nullptr;
-    QAction* mexit_ = nullptr;
-    QMenu* mhelp_ = nullptr;
-    QAction* mabout_ = nullptr;
+    QMenu* mfile_ = nullptr;       // File
+    QMenu* mexport_ = nullptr;     // File > Export Log
+    QAction* mwith_ = nullptr;     // Export Log > With Tables: asks which tables
+    QAction* mwithout_ = nullptr;  // Export Log > Without Tables: the log alone
+    QAction* mexit_ = nullptr;     // File > Exit
+    QMenu* mhelp_ = nullptr;       // Help
+    QAction* mabout_ = nullptr;    // Help > About
 
     double pb_minimum_ = 0;
     double pb_maximum_ = 1;
