@@ -284,14 +284,4 @@ void collect_files(const CompareState& state, const QString& folder, const QStri
     scan.collect(list);
 }
 
-bool in_list(const QString& path, const PathList& list) {
-    const qsizetype last = list.last();
-    for (qsizetype i = 0; i <= last; ++i) {
-        if (list.at(i) == path) {
-            return true;
-        }
-    }
-    return false;
-}
-
 }  // namespace quorlin

@@ -108,8 +108,4 @@ private:
 void collect_files(const CompareState& state, const QString& folder, const QString& pattern,
                    PathList& list, const ScanHooks& hooks = {});
 
-// True when some slot of the list, slot 0 included, holds exactly path (case-sensitive, no
-// normalisation). A linear walk, as the membership test of a short list.
-bool in_list(const QString& path, const PathList& list);
-
 }  // namespace quorlin

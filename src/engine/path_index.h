@@ -11,10 +11,11 @@
 
 namespace quorlin {
 
-// The membership test of a path list as a hash table, built once after the scan: contains()
-// answers exactly what the linear walk of in_list() answers (slot 0, the empty string, included),
-// in constant time. It refers to the paths in the list's store, which it shares, so it stays valid
-// if the list is replaced; paths appended to the list later are not in it.
+// The membership test of a path list as a hash table, built once after the scan: contains() is
+// true when some slot of the list, slot 0 (the empty string) included, holds exactly the path
+// (letter case counts, no normalisation), in constant time. It refers to the paths in the list's
+// store, which it shares, so it stays valid if the list is replaced; paths appended to the list
+// later are not in it.
 //
 // The table is one array of slot numbers with a part of each path's hash beside them, so that a
 // lookup touches one or two cache lines and compares a path only when that part matches.

@@ -1,5 +1,7 @@
 #include "platform/file_system.h"
 
+#include "platform/system_calls.h"
+
 #include <QVarLengthArray>
 #include <QtGlobal>
 
@@ -24,10 +26,6 @@ constexpr char16_t kEscapeBase = 0xDC00;  // a native byte b that is no UTF-8 be
 // A "\" inside a native name, which the program's "\" separators could not tell from one: the
 // private-use character that other tools also use for what a Windows name cannot hold.
 constexpr char16_t kNativeBackslash = 0xF05C;
-
-bool is_dot_or_dot_dot(const char* name) {
-    return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
-}
 
 // The last separator of a path in the program's form, where "/" counts as well as "\".
 qsizetype last_separator(const QString& path) {
@@ -169,11 +167,7 @@ int utf8_sequence(const unsigned char* s, std::size_t n, std::size_t i, char32_t
 
 struct FileSystem::Listing::Impl {
     DIR* dir = nullptr;
-    int attribute_set = 0;
-    QByteArray pattern;  // empty when every name matches
-    // True when the pattern selects plain files only, every folder being listed whatever its
-    // name; "." and ".." are then left out.
-    bool pattern_for_files_only = false;
+    QByteArray pattern;            // for the files; empty when every name matches
     bool no_file_matches = false;  // the pattern names no native name
     bool done = false;
     bool failed = false;
@@ -182,7 +176,7 @@ struct FileSystem::Listing::Impl {
 
     ~Impl() {
         if (dir != nullptr) {
-            closedir(dir);
+            system_calls().closedir(dir);
         }
     }
 
@@ -193,7 +187,7 @@ struct FileSystem::Listing::Impl {
         unsigned char type = entry->d_type;
         if (type == DT_UNKNOWN) {
             struct stat st {};
-            if (fstatat(dirfd(dir), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+            if (system_calls().fstatat(dirfd(dir), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
                 return false;
             }
             if (S_ISREG(st.st_mode)) {
@@ -217,7 +211,8 @@ struct FileSystem::Listing::Impl {
                 // A link to a file is a file; a link to anything else is left out, so that no
                 // link can lead the scan back into the tree or out of it.
                 struct stat st {};
-                if (fstatat(dirfd(dir), entry->d_name, &st, 0) != 0 || !S_ISREG(st.st_mode)) {
+                if (system_calls().fstatat(dirfd(dir), entry->d_name, &st, 0) != 0 ||
+                    !S_ISREG(st.st_mode)) {
                     return false;
                 }
                 is_folder = false;
@@ -238,10 +233,9 @@ bool FileSystem::Listing::advance() {
     if (!impl_ || impl_->done || impl_->dir == nullptr) {
         return false;
     }
-    const bool want_folders = (impl_->attribute_set & kDirectory) != 0;
     for (;;) {
         errno = 0;
-        const dirent* entry = readdir(impl_->dir);
+        const dirent* entry = system_calls().readdir(impl_->dir);
         if (entry == nullptr) {
             // The end, or a failure part-way: either way the listing ends here.
             impl_->failed = errno != 0;
@@ -250,29 +244,14 @@ bool FileSystem::Listing::advance() {
             return false;
         }
         const char* name = entry->d_name;
-        if (is_dot_or_dot_dot(name)) {
-            if (!want_folders || impl_->pattern_for_files_only) {
-                continue;
-            }
-            impl_->current = entry;
-            impl_->current_attributes = kDirectory;
-            return true;
-        }
         if (name[0] == '.') {
-            continue;  // hidden
-        }
-        const bool match_now = !impl_->pattern.isEmpty() && !impl_->pattern_for_files_only;
-        if (match_now && fnmatch(impl_->pattern.constData(), name, 0) != 0) {
-            continue;
+            continue;  // hidden, "." and ".." too
         }
         bool is_folder = false;
         if (!impl_->classify(entry, is_folder)) {
             continue;
         }
-        if (is_folder && !want_folders) {
-            continue;
-        }
-        if (!is_folder && impl_->pattern_for_files_only &&
+        if (!is_folder &&
             (impl_->no_file_matches ||
              (!impl_->pattern.isEmpty() && fnmatch(impl_->pattern.constData(), name, 0) != 0))) {
             continue;
@@ -304,20 +283,13 @@ void FileSystem::Listing::append_name(QString& out) const {
     }
 }
 
-std::optional<FileSystem::Entry> FileSystem::Listing::next() {
-    if (!advance()) {
-        return std::nullopt;
-    }
-    return Entry{name(), attributes()};
-}
-
 // ---- Reader ---------------------------------------------------------------------------------
 
 FileSystem::Reader::Reader() = default;
 
 FileSystem::Reader::~Reader() {
     if (fd_ >= 0) {
-        ::close(fd_);
+        system_calls().close(fd_);
     }
 }
 
@@ -328,7 +300,7 @@ FileSystem::Reader::Reader(Reader&& other) noexcept : fd_(other.fd_), length_(ot
 FileSystem::Reader& FileSystem::Reader::operator=(Reader&& other) noexcept {
     if (this != &other) {
         if (fd_ >= 0) {
-            ::close(fd_);
+            system_calls().close(fd_);
         }
         fd_ = other.fd_;
         length_ = other.length_;
@@ -351,7 +323,8 @@ qint64 FileSystem::Reader::read(char* buffer, qint64 count) {
     }
     qint64 total = 0;
     while (total < count) {
-        const ssize_t n = ::read(fd_, buffer + total, static_cast<size_t>(count - total));
+        const ssize_t n =
+            system_calls().read(fd_, buffer + total, static_cast<size_t>(count - total));
         if (n < 0) {
             if (errno == EINTR) {
                 continue;
@@ -447,18 +420,10 @@ bool FileSystem::folder_exists(const QString& path) const {
     return st && st->is_folder;
 }
 
-std::optional<qint64> FileSystem::file_size(const QString& path) const {
-    const auto st = status(path);
-    if (!st || !st->is_file) {
-        return std::nullopt;
-    }
-    return st->size;
-}
-
 std::optional<FileSystem::Status> FileSystem::status(const QString& path) const {
     const NativePath native(path);
     struct stat st {};
-    if (!native.valid() || ::stat(native.c_str(), &st) != 0) {
+    if (!native.valid() || system_calls().stat(native.c_str(), &st) != 0) {
         return std::nullopt;
     }
     Status result;
@@ -468,22 +433,10 @@ std::optional<FileSystem::Status> FileSystem::status(const QString& path) const 
     return result;
 }
 
-bool FileSystem::delete_file(const QString& path) {
-    const QByteArray native = to_native(path);
-    struct stat st {};
-    if (native.isEmpty() || ::stat(native.constData(), &st) != 0 || !S_ISREG(st.st_mode)) {
-        return false;
-    }
-    if (!has_write_bit(st)) {
-        return false;  // read-only: not forced, also for root, whom unlink would not stop
-    }
-    return ::unlink(native.constData()) == 0;
-}
-
 std::optional<int> FileSystem::attributes(const QString& path) const {
     const QByteArray native = to_native(path);
     struct stat st {};
-    if (native.isEmpty() || ::lstat(native.constData(), &st) != 0) {
+    if (native.isEmpty() || system_calls().lstat(native.constData(), &st) != 0) {
         return std::nullopt;
     }
     int bits = kNormal;
@@ -493,7 +446,7 @@ std::optional<int> FileSystem::attributes(const QString& path) const {
     }
     if (S_ISLNK(st.st_mode)) {
         struct stat target {};
-        if (::stat(native.constData(), &target) != 0 || !S_ISREG(target.st_mode)) {
+        if (system_calls().stat(native.constData(), &target) != 0 || !S_ISREG(target.st_mode)) {
             return bits | kSystem;  // a link to a folder, a dangling link or anything else
         }
         st = target;
@@ -509,33 +462,15 @@ std::optional<int> FileSystem::attributes(const QString& path) const {
     return bits;
 }
 
-FileSystem::Listing FileSystem::start_listing(const QString& folder_and_pattern,
-                                              int attribute_set) const {
-    return open_listing(folder_and_pattern, attribute_set, false);
-}
-
 FileSystem::Listing FileSystem::start_files_and_folders(const QString& folder_and_pattern) const {
-    return open_listing(folder_and_pattern, kDirectory, true);
-}
-
-FileSystem::Listing FileSystem::open_listing(const QString& folder_and_pattern, int attribute_set,
-                                             bool pattern_for_files_only) {
     Listing listing;
     listing.impl_ = std::make_unique<Listing::Impl>();
-    listing.impl_->attribute_set = attribute_set;
-    listing.impl_->pattern_for_files_only = pattern_for_files_only;
     const qsizetype sep = last_separator(folder_and_pattern);
     const QString pattern = folder_and_pattern.mid(sep + 1);
     if (pattern != QLatin1String("*.*") && pattern != QLatin1String("*")) {
         listing.impl_->pattern = encode(pattern, false);
-        // A pattern that matches no native name matches no file; the folders are still listed
-        // when the pattern selects files only.
-        if (listing.impl_->pattern.isEmpty()) {
-            if (!pattern_for_files_only) {
-                return listing;
-            }
-            listing.impl_->no_file_matches = true;
-        }
+        // A pattern that matches no native name matches no file; the folders are still listed.
+        listing.impl_->no_file_matches = listing.impl_->pattern.isEmpty();
     }
     QByteArray native;
     if (sep < 0) {
@@ -546,7 +481,7 @@ FileSystem::Listing FileSystem::open_listing(const QString& folder_and_pattern, 
         native = to_native(folder_and_pattern.left(sep));
     }
     if (!native.isEmpty()) {
-        listing.impl_->dir = opendir(native.constData());
+        listing.impl_->dir = system_calls().opendir(native.constData());
         listing.impl_->failed =
             listing.impl_->dir == nullptr && errno != ENOENT && errno != ENOTDIR;
     }
@@ -562,13 +497,13 @@ FileSystem::Reader FileSystem::open_for_read(const QString& path) const {
     // O_NONBLOCK keeps a pipe from holding the open until a writer comes. It stays set: reads of
     // a regular file ignore it, and clearing it would cost two more calls for every file the
     // content comparison opens.
-    const int fd = ::open(native.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    const int fd = system_calls().open(native.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK, 0);
     if (fd < 0) {
         return reader;
     }
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
+    if (system_calls().fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        system_calls().close(fd);
         return reader;
     }
 #if defined(POSIX_FADV_SEQUENTIAL)
@@ -584,43 +519,19 @@ FileSystem::Reader FileSystem::open_for_read(const QString& path) const {
     return reader;
 }
 
-bool FileSystem::create_and_write(const QString& path, const QByteArray& bytes) {
-    const QByteArray native = to_native(path);
-    if (native.isEmpty()) {
-        return false;
-    }
-    // A pipe without a reader fails at once with O_NONBLOCK instead of waiting for one; a
-    // pipe with a reader, or a device, is refused before anything is written.
-    const int fd =
-        ::open(native.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NONBLOCK, 0666);
-    if (fd < 0) {
-        return false;
-    }
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return false;
-    }
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    const char* data = bytes.constData();
-    qint64 left = bytes.size();
-    bool ok = true;
-    while (left > 0) {
-        const ssize_t n = ::write(fd, data, static_cast<size_t>(left));
+bool FileSystem::write_all(int handle, const char* data, qint64 size) {
+    while (size > 0) {
+        const ssize_t n = system_calls().write(handle, data, static_cast<size_t>(size));
         if (n < 0) {
             if (errno == EINTR) {
                 continue;
             }
-            ok = false;
-            break;
+            return false;
         }
         data += n;
-        left -= n;
+        size -= n;
     }
-    if (::close(fd) != 0) {
-        ok = false;
-    }
-    return ok;
+    return true;
 }
 
 }  // namespace quorlin

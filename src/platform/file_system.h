@@ -46,12 +46,6 @@ public:
         qint64 size = 0;         // meaningful when is_file
     };
 
-    // One entry of a listing: its plain name and its attribute bits.
-    struct Entry {
-        QString name;
-        int attributes = 0;
-    };
-
     // An independent listing of one folder. Entries come in the operating system's own order,
     // unsorted. A listing that cannot be opened, or that fails part-way, simply ends.
     class Listing {
@@ -63,12 +57,9 @@ public:
         Listing(const Listing&) = delete;
         Listing& operator=(const Listing&) = delete;
 
-        // The next matching entry, or std::nullopt at the end (or at the first failure).
-        std::optional<Entry> next();
-
-        // The same walk without building a name for every entry, for callers that need the names
-        // of some entries only: advance() moves to the next matching entry and returns false at
-        // the end; the accessors then read the entry it stopped at.
+        // Moves to the next matching entry and returns false at the end (or at the first
+        // failure); the accessors then read the entry it stopped at. No name is built until one
+        // is asked for, as a caller needs the names of some entries only.
         bool advance();
         int attributes() const;
         QString name() const;
@@ -127,40 +118,27 @@ public:
     bool file_exists(const QString& path) const;
     // True for an existing folder (a link to a folder counts here: a typed root may be a link).
     bool folder_exists(const QString& path) const;
-    // Size of an existing file, or std::nullopt when no file exists there.
-    std::optional<qint64> file_size(const QString& path) const;
     // One status call: what the path is and, for a file, its size. std::nullopt when the path
     // does not exist or cannot be examined.
     std::optional<Status> status(const QString& path) const;
-    // Deletes a file, not forced: a read-only file (no write bit for anyone) is refused.
-    bool delete_file(const QString& path);
     // The attribute bits of a path (follows links to files, not to folders), or std::nullopt.
     std::optional<int> attributes(const QString& path) const;
 
-    // Starts a listing of "folder\pattern". The pattern "*.*" matches every name; other patterns
-    // follow the usual wildcard rules ("*", "?"). attribute_set 0 gives plain files only;
-    // attribute_set kDirectory gives folders and plain files, and also "." and "..". Hidden and
-    // system entries are never returned. "\*.*" lists the root of the file system. A folder that
-    // cannot be opened gives a listing that ends at once.
-    Listing start_listing(const QString& folder_and_pattern, int attribute_set) const;
-    // One listing of "folder\pattern" that reads the folder once for what the two listings above
-    // give a scan: every plain file whose name matches the pattern, and every folder whatever its
-    // name, each with its attribute bits, in the system's order. "." and ".." are left out;
-    // hidden and system entries are never returned. A folder that cannot be opened gives a
-    // listing that ends at once.
+    // A listing of "folder\pattern" that reads the folder once for a scan: every plain file whose
+    // name matches the pattern, and every folder whatever its name, each with its attribute bits,
+    // in the system's order. The pattern "*.*" matches every name; other patterns follow the
+    // usual wildcard rules ("*", "?"). "." and ".." are left out; hidden and system entries are
+    // never returned. "\*.*" lists the root of the file system. A folder that cannot be opened
+    // gives a listing that ends at once.
     Listing start_files_and_folders(const QString& folder_and_pattern) const;
 
     // Opens an existing file for reading; is_open() is false when it cannot be opened. Never waits
     // on a pipe.
     Reader open_for_read(const QString& path) const;
 
-    // Creates (or truncates) the file and writes exactly these bytes from its first byte. Fails,
-    // without waiting, when the path names anything but a regular file.
-    bool create_and_write(const QString& path, const QByteArray& bytes);
-
-private:
-    static Listing open_listing(const QString& folder_and_pattern, int attribute_set,
-                                bool pattern_for_files_only);
+    // Writes all size bytes to a handle open for writing that another layer opened (the export's
+    // file), taking up short and interrupted writes. False at the first failure (a full disk).
+    static bool write_all(int handle, const char* data, qint64 size);
 };
 
 }  // namespace quorlin

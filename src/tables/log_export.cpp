@@ -92,7 +92,9 @@ bool write_export(const QString& path, const std::function<void(ExportText&)>& c
     }
     qint64 written = 0;
     ExportText text([&file, &written](const char* data, qsizetype size) {
-        if (file.write(data, size) != size || !file.flush()) {
+        // Straight to the file's handle: the device's own buffer would only be one more copy,
+        // and a full disk shows at this piece.
+        if (!FileSystem::write_all(file.handle(), data, size)) {
             return false;
         }
 #if defined(Q_OS_LINUX)

@@ -1,12 +1,15 @@
 #include "engine/file_probes.h"
 
 #include "run_fixture.h"
+#include "support/system_call_faults.h"
 #include "support/unprivileged.h"
 
 #include <QFile>
 
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <gtest/gtest.h>
 
@@ -306,6 +309,27 @@ QByteArray outcome(const CompareState& state, const testing::FakeRunView& view) 
                .arg(state.n_only_right)
                .arg(state.examined);
     return out.toUtf8();
+}
+
+// A read that fails with an I/O error, on either side and at any block, ends the comparison as
+// a file that cannot be read: the pair is left out with the note naming the file.
+TEST_F(FileProbes, ReadErrorLeavesThePairOut) {
+    const struct {
+        int reads_before;  // the reads alternate left and right, one block each
+        bool left_fails;
+    } rows[] = {{0, true}, {1, false}, {2, true}, {5, false}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.reads_before);
+        clear();
+        testing::SystemCallFaults faults;
+        faults.fail(testing::SystemCallFaults::Call::Read, EIO, 1, row.reads_before);
+        const ContentResult result = compare("0123456789", "0123456789", 4);
+        EXPECT_EQ(result.outcome, ContentOutcome::Unreadable);
+        const QString path = (row.left_fails ? left_root() : right_root()) + QStringLiteral("\\f");
+        EXPECT_EQ(view.log,
+                  QStringList{path + QStringLiteral(" cannot be read; the pair is left out.")});
+        EXPECT_EQ(faults.count(testing::SystemCallFaults::Call::Read), row.reads_before + 1);
+    }
 }
 
 TEST_F(FileProbes, FileThatCannotBeReadIsLeftOut) {

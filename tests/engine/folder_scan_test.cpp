@@ -281,7 +281,8 @@ TEST_P(FolderScanTest, NamesWithABackslashOrNotUtf8) {
     FileSystem fs;
     std::map<QString, std::optional<qint64>> size_of;
     for (const QString& relative : got) {
-        size_of[relative] = fs.file_size(tree.root() + relative);
+        const auto status = fs.status(tree.root() + relative);
+        size_of[relative] = status ? std::optional(status->size) : std::nullopt;
     }
     EXPECT_EQ(size_of, expected);
     EXPECT_EQ(got.size(), 6);
@@ -551,27 +552,6 @@ INSTANTIATE_TEST_SUITE_P(Helpers, FolderScanTest, ::testing::ValuesIn(kHelperCou
                          [](const ::testing::TestParamInfo<int>& info) {
                              return std::to_string(info.param) + "_helpers";
                          });
-
-TEST(InList, MatchesExactlyWithSlotZeroIncluded) {
-    PathList list;
-    EXPECT_TRUE(in_list(QString(), list));  // slot 0 of even an empty list
-    list.append(QStringLiteral("\\a.txt"));
-    list.append(QStringLiteral("\\dir\\caf\u00e9"));
-    const std::pair<QString, bool> rows[] = {
-        {"\\a.txt", true},
-        {"\\A.txt", false},  // letter case counts
-        {"\\a.tx", false},
-        {"\\a.txt ", false},
-        {"a.txt", false},
-        {"\\dir\\caf\u00e9", true},
-        {"\\dir\\cafe\u0301", false},  // the same name in another normal form is another name
-        {"", true},
-    };
-    for (const auto& [path, found] : rows) {
-        SCOPED_TRACE(path.toStdString());
-        EXPECT_EQ(in_list(path, list), found);
-    }
-}
 
 }  // namespace
 }  // namespace quorlin

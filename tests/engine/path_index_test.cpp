@@ -1,6 +1,5 @@
 #include "engine/path_index.h"
 
-#include "engine/folder_scan.h"
 #include "support/qt_printers.h"
 
 #include <gtest/gtest.h>
@@ -8,17 +7,24 @@
 namespace quorlin {
 namespace {
 
-TEST(PathIndex, AnswersWhatTheLinearWalkAnswers) {
+TEST(PathIndex, MatchesExactlyWithSlotZeroIncluded) {
     PathList list;
     for (const char* path : {"\\a.txt", "\\sub\\b", "\\sub\\b", "\\C&D", "\\\xc3\xa9"}) {
         list.append(QString::fromUtf8(path));
     }
     const PathIndex index(list);
-    for (const char* probe : {"", "\\a.txt", "\\A.txt", "\\a.txt ", "\\sub\\b", "\\sub", "\\C&D",
-                              "\\\xc3\xa9", "\\e\xcc\x81", "a.txt"}) {
+    const std::pair<const char*, bool> rows[] = {
+        {"", true},                               // slot 0
+        {"\\a.txt", true},   {"\\A.txt", false},  // letter case counts
+        {"\\a.txt ", false}, {"a.txt", false},     {"\\sub\\b", true},     {"\\sub", false},
+        {"\\C&D", true},     {"\\\xc3\xa9", true}, {"\\e\xcc\x81", false},  // the same name in
+                                                                            // another normal form
+                                                                            // is another name
+    };
+    for (const auto& [probe, found] : rows) {
         const QString path = QString::fromUtf8(probe);
         SCOPED_TRACE(path.toStdString());
-        EXPECT_EQ(index.contains(path), in_list(path, list));
+        EXPECT_EQ(index.contains(path), found);
     }
     EXPECT_TRUE(PathIndex(PathList()).contains(QString())) << "slot 0 is in every list";
     EXPECT_FALSE(PathIndex(PathList()).contains(QStringLiteral("\\a.txt")));

@@ -1,14 +1,15 @@
 #include "platform/file_system.h"
 
+#include "support/system_call_faults.h"
 #include "support/temp_tree.h"
 
 #include <QFile>
 
-#include <fcntl.h>
-#include <fnmatch.h>
 #include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <algorithm>
 #include <cstring>
@@ -50,11 +51,11 @@ protected:
     }
 
     // The names a listing returns, in its order, with their attributes.
-    std::vector<std::pair<QString, int>> list(const QString& folder_and_pattern, int set) {
+    std::vector<std::pair<QString, int>> list(const QString& folder_and_pattern) {
         std::vector<std::pair<QString, int>> out;
-        FileSystem::Listing listing = fs.start_listing(folder_and_pattern, set);
-        while (auto entry = listing.next()) {
-            out.emplace_back(entry->name, entry->attributes);
+        FileSystem::Listing listing = fs.start_files_and_folders(folder_and_pattern);
+        while (listing.advance()) {
+            out.emplace_back(listing.name(), listing.attributes());
         }
         return out;
     }
@@ -91,7 +92,8 @@ TEST_F(FileSystemTest, ExistenceAndSizeFollowTheRules) {
         const QString path = sys(tree, row.path);
         EXPECT_EQ(fs.file_exists(path), row.file);
         EXPECT_EQ(fs.folder_exists(path), row.folder);
-        EXPECT_EQ(fs.file_size(path), row.size);
+        const auto status = fs.status(path);
+        EXPECT_EQ(status && status->is_file ? std::optional(status->size) : std::nullopt, row.size);
     }
     // Both separators reach the same folder, with or without a trailing one.
     EXPECT_TRUE(fs.folder_exists(tree.root() + QStringLiteral("\\sub\\")));
@@ -124,89 +126,37 @@ TEST_F(FileSystemTest, AttributeSets) {
     }
 }
 
-TEST_F(FileSystemTest, ListingsSelectByAttributeSetInTheSystemsOrder) {
+// One read of the folder gives its plain files that match the pattern and every folder, in the
+// directory's own order, with the entries no listing returns skipped.
+TEST_F(FileSystemTest, OneListingGivesTheFilesAndTheFoldersInTheSystemsOrder) {
     const std::set<QString> files = {"plain.txt", "empty", "noext", "readonly.txt", "link_file"};
-    const std::set<QString> folders = {"sub", ".", ".."};
-
-    // The listing's own order is the directory's order, with the entries the set leaves out
-    // skipped.
-    const auto plain = list(sys(tree, "*.*"), FileSystem::kNormal);
-    QStringList plain_names;
-    for (const auto& [name, bits] : plain) {
-        EXPECT_EQ(bits, FileSystem::kNormal) << name.toStdString();
-        plain_names << name;
-    }
-    QStringList plain_expected;
-    for (const QString& name : tree.listing_order("")) {
-        if (files.count(name)) {
-            plain_expected << name;
-        }
-    }
-    EXPECT_EQ(plain_names, plain_expected);
-
-    const auto all = list(sys(tree, "*.*"), FileSystem::kDirectory);
-    QStringList all_names;
-    for (const auto& [name, bits] : all) {
-        EXPECT_EQ(bits, folders.count(name) ? FileSystem::kDirectory : FileSystem::kNormal)
-            << name.toStdString();
-        if (name != QLatin1String(".") && name != QLatin1String("..")) {
-            all_names << name;
-        }
-    }
-    QStringList all_expected;
-    for (const QString& name : tree.listing_order("")) {
-        if (files.count(name) || folders.count(name)) {
-            all_expected << name;
-        }
-    }
-    EXPECT_EQ(all_names, all_expected);
-    EXPECT_EQ(std::count_if(all.begin(), all.end(),
-                            [](const auto& e) { return e.first == QLatin1String("."); }),
-              1);
-    EXPECT_EQ(std::count_if(all.begin(), all.end(),
-                            [](const auto& e) { return e.first == QLatin1String(".."); }),
-              1);
-}
-
-// The scan's single listing gives, in one pass and in the directory's order, exactly what the
-// file listing and the folder listing give together, less "." and "..".
-TEST_F(FileSystemTest, OneListingGivesTheFilesAndTheFoldersOfBothListings) {
-    auto one_pass = [&](const QString& pattern) {
+    auto expected = [&](const std::set<QString>& matching) {
         std::vector<std::pair<QString, int>> out;
-        FileSystem::Listing listing = fs.start_files_and_folders(sys(tree, pattern));
-        while (auto entry = listing.next()) {
-            out.emplace_back(entry->name, entry->attributes);
-        }
-        return out;
-    };
-    auto both = [&](const QString& pattern) {
-        std::vector<std::pair<QString, int>> out;
-        for (const auto& entry : list(sys(tree, "*.*"), FileSystem::kDirectory)) {
-            const bool folder = entry.second == FileSystem::kDirectory;
-            if (folder ? entry.first != QLatin1String(".") && entry.first != QLatin1String("..")
-                       : fnmatch(pattern.toUtf8().constData(), entry.first.toUtf8().constData(),
-                                 0) == 0) {
-                out.push_back(entry);
+        for (const QString& name : tree.listing_order("")) {
+            if (name == QLatin1String("sub")) {
+                out.emplace_back(name, FileSystem::kDirectory);
+            } else if (matching.count(name)) {
+                out.emplace_back(name, FileSystem::kNormal);
             }
         }
         return out;
     };
-    const auto every = one_pass("*.*");
-    EXPECT_EQ(every, both("*"));
+    const auto every = list(sys(tree, "*.*"));
+    EXPECT_EQ(every, expected(files));
     EXPECT_EQ(every.size(), 6u);  // five files and "sub"
-    EXPECT_EQ(one_pass("*.txt"), both("*.txt"));
+    EXPECT_EQ(list(sys(tree, "*.txt")), expected({"plain.txt", "readonly.txt"}));
     // A pattern that matches no file, or names nothing at all, still lists every folder.
-    const std::vector<std::pair<QString, int>> sub_only = {{"sub", FileSystem::kDirectory}};
-    EXPECT_EQ(one_pass("nothing*"), sub_only);
-    EXPECT_EQ(one_pass(QString(QChar(0xD800))), sub_only);
-    EXPECT_TRUE(one_pass("missing/*.*").empty());
+    EXPECT_EQ(list(sys(tree, "nothing*")), expected({}));
+    EXPECT_EQ(list(sys(tree, QString(QChar(0xD800)))), expected({}));
 }
 
 TEST_F(FileSystemTest, PatternsMatchNames) {
     auto names = [&](const QString& pattern) {
         std::set<QString> out;
-        for (const auto& entry : list(sys(tree, pattern), FileSystem::kNormal)) {
-            out.insert(entry.first);
+        for (const auto& [name, bits] : list(sys(tree, pattern))) {
+            if (bits != FileSystem::kDirectory) {
+                out.insert(name);
+            }
         }
         return out;
     };
@@ -219,13 +169,13 @@ TEST_F(FileSystemTest, PatternsMatchNames) {
 }
 
 TEST_F(FileSystemTest, ListingsThatCannotStartEndAtOnceAndListingsAreIndependent) {
-    EXPECT_TRUE(list(sys(tree, "missing/*.*"), FileSystem::kDirectory).empty());
-    EXPECT_TRUE(list(sys(tree, "plain.txt/*.*"), FileSystem::kDirectory).empty());
-    EXPECT_TRUE(list(sys(tree, "link_dir/../missing/*.*"), FileSystem::kNormal).empty());
+    EXPECT_TRUE(list(sys(tree, "missing/*.*")).empty());
+    EXPECT_TRUE(list(sys(tree, "plain.txt/*.*")).empty());
+    EXPECT_TRUE(list(sys(tree, "link_dir/../missing/*.*")).empty());
 
     // Two listings in progress at once do not disturb each other.
-    FileSystem::Listing outer = fs.start_listing(sys(tree, "*.*"), FileSystem::kNormal);
-    FileSystem::Listing inner = fs.start_listing(sys(tree, "sub/*.*"), FileSystem::kNormal);
+    FileSystem::Listing outer = fs.start_files_and_folders(sys(tree, "*.*"));
+    FileSystem::Listing inner = fs.start_files_and_folders(sys(tree, "sub/*.*"));
     std::set<QString> outer_names;
     std::set<QString> inner_names;
     bool more_outer = true;
@@ -242,25 +192,9 @@ TEST_F(FileSystemTest, ListingsThatCannotStartEndAtOnceAndListingsAreIndependent
             more_inner = false;
         }
     }
-    EXPECT_EQ(outer_names.size(), 5u);
+    EXPECT_EQ(outer_names.size(), 6u);
     EXPECT_EQ(inner_names, std::set<QString>{"inner.txt"});
     EXPECT_FALSE(outer.advance());  // an ended listing stays ended
-}
-
-TEST_F(FileSystemTest, DeleteIsNotForced) {
-    EXPECT_TRUE(fs.delete_file(sys(tree, "plain.txt")));
-    EXPECT_FALSE(QFile::exists(tree.path("plain.txt")));
-    EXPECT_FALSE(fs.delete_file(sys(tree, "plain.txt")));  // already gone
-
-    // A file without any write bit is read-only and stays, also for root.
-    EXPECT_FALSE(fs.delete_file(sys(tree, "readonly.txt")));
-    EXPECT_TRUE(QFile::exists(tree.path("readonly.txt")));
-
-    EXPECT_FALSE(fs.delete_file(sys(tree, "sub")));
-    EXPECT_TRUE(fs.folder_exists(sys(tree, "sub")));
-    EXPECT_FALSE(fs.delete_file(sys(tree, "fifo")));
-    EXPECT_EQ(::access(tree.native("fifo").constData(), F_OK), 0);
-    EXPECT_FALSE(fs.delete_file(QString()));
 }
 
 TEST_F(FileSystemTest, ReaderReadsTheBytesAndNeverWaitsOnAPipe) {
@@ -286,27 +220,63 @@ TEST_F(FileSystemTest, ReaderReadsTheBytesAndNeverWaitsOnAPipe) {
     EXPECT_TRUE(fs.open_for_read(sys(tree, "link_file")).is_open());
 }
 
-TEST_F(FileSystemTest, CreateAndWriteGivesExactlyTheBytes) {
+using testing::SystemCallFaults;
+using Call = SystemCallFaults::Call;
+
+// Calls the system interrupted are made again, and what they give is still exact.
+TEST_F(FileSystemTest, InterruptedCallsAreMadeAgain) {
+    tree.file("data", QByteArray("0123456789"));
+    SystemCallFaults faults;
+    FileSystem::Reader reader = fs.open_for_read(sys(tree, "data"));
+    ASSERT_TRUE(reader.is_open());
+    faults.fail(Call::Read, EINTR, 2);
+    char buffer[16] = {};
+    ASSERT_EQ(reader.read(buffer, 16), 10);
+    EXPECT_EQ(QByteArray(buffer, 10), "0123456789");
+    EXPECT_EQ(faults.count(Call::Read), 4);  // two interrupted, the bytes, the end
+
+    // Interrupted and short writes alike are taken up until every byte is written.
+    QFile out(tree.path("out"));
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    faults.fail(Call::Write, EINTR, 2, 1);
+    faults.limit_writes(3);
     const QByteArray bytes("line one\r\nline two\r\n\0tail", 25);
-    ASSERT_TRUE(fs.create_and_write(sys(tree, "out.txt"), bytes));
-    QFile out(tree.path("out.txt"));
+    EXPECT_TRUE(FileSystem::write_all(out.handle(), bytes.constData(), bytes.size()));
+    out.close();
+    EXPECT_EQ(faults.count(Call::Write), 11);  // nine pieces of three bytes at most, two retries
     ASSERT_TRUE(out.open(QIODevice::ReadOnly));
     EXPECT_EQ(out.readAll(), bytes);
-    out.close();
+}
 
-    // An existing, longer file is replaced from its first byte.
-    ASSERT_TRUE(fs.create_and_write(sys(tree, "out.txt"), "short"));
+// A read that fails is no end of the file; a write that fails ends the write; a listing whose
+// read fails ends there, and one whose folder cannot be opened ends at once.
+TEST_F(FileSystemTest, FailedCallsAreFailures) {
+    tree.file("data", QByteArray("0123456789"));
+    SystemCallFaults faults;
+    FileSystem::Reader reader = fs.open_for_read(sys(tree, "data"));
+    ASSERT_TRUE(reader.is_open());
+    faults.fail(Call::Read, EIO);
+    char buffer[16] = {};
+    EXPECT_EQ(reader.read(buffer, 16), -1);
+
+    faults.fail(Call::Open, EINTR);  // not made again: no open of a regular file is interrupted
+    EXPECT_FALSE(fs.open_for_read(sys(tree, "data")).is_open());
+
+    QFile out(tree.path("out"));
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    faults.fail(Call::Write, ENOSPC, 1, 1);
+    faults.limit_writes(4);
+    EXPECT_FALSE(FileSystem::write_all(out.handle(), "0123456789", 10));
+    out.close();
+    EXPECT_EQ(faults.count(Call::Write), 2);  // nothing after the failure
     ASSERT_TRUE(out.open(QIODevice::ReadOnly));
-    EXPECT_EQ(out.readAll(), "short");
-    out.close();
+    EXPECT_EQ(out.readAll(), "0123");
 
-    ASSERT_TRUE(fs.create_and_write(sys(tree, "none"), QByteArray()));
-    EXPECT_EQ(fs.file_size(sys(tree, "none")), 0);
-
-    EXPECT_FALSE(fs.create_and_write(sys(tree, "sub"), "x"));
-    EXPECT_FALSE(fs.create_and_write(sys(tree, "missing/out.txt"), "x"));
-    EXPECT_FALSE(fs.create_and_write(sys(tree, "fifo"), "x"));  // no reader: must not wait
-    EXPECT_FALSE(fs.create_and_write(QString(), "x"));
+    faults.fail(Call::Readdir, EIO);
+    EXPECT_TRUE(list(sys(tree, "sub/*.*")).empty());
+    faults.fail(Call::Opendir, EACCES);
+    EXPECT_TRUE(list(sys(tree, "*.*")).empty());
+    EXPECT_EQ(list(sys(tree, "sub/*.*")).size(), 1u);  // the next listing reads the folder again
 }
 
 // Native names that a plain decoding would not keep apart: bytes that are not UTF-8 map to lone
@@ -358,11 +328,15 @@ TEST(FileSystemNames, ListedNamesReachTheirOwnFiles) {
     tree.native_file("\xef\x81\x9c", "666666");
     FileSystem fs;
     std::map<QString, std::optional<qint64>> size_of;
-    FileSystem::Listing listing = fs.start_listing(tree.root() + "\\*.*", FileSystem::kNormal);
+    FileSystem::Listing listing = fs.start_files_and_folders(tree.root() + "\\*.*");
     while (listing.advance()) {
         const QString name = listing.name();
+        if (listing.attributes() == FileSystem::kDirectory) {
+            continue;  // "back", the folder of "back/slash"
+        }
         const QString path = tree.root() + u'\\' + name;
-        size_of[name] = fs.file_size(path);
+        const auto status = fs.status(path);
+        size_of[name] = status ? std::optional(status->size) : std::nullopt;
         FileSystem::Reader reader = fs.open_for_read(path);
         EXPECT_EQ(reader.length(), size_of[name]) << name.toStdString();
         EXPECT_TRUE(fs.attributes(path).has_value());
@@ -376,16 +350,21 @@ TEST(FileSystemNames, ListedNamesReachTheirOwnFiles) {
     };
     EXPECT_EQ(size_of, expected);
     // A pattern with the name's "\" matches only that name.
-    FileSystem::Listing matched =
-        fs.start_listing(tree.root() + QStringLiteral("\\back\uf05c*"), FileSystem::kNormal);
-    ASSERT_TRUE(matched.advance());
-    EXPECT_EQ(matched.name(), QStringLiteral("back\uf05cslash"));
-    EXPECT_FALSE(matched.advance());
+    FileSystem::Listing matched = fs.start_files_and_folders(tree.root() + u"\\back\uf05c*");
+    QStringList matched_files;
+    while (matched.advance()) {
+        if (matched.attributes() != FileSystem::kDirectory) {
+            matched_files << matched.name();
+        }
+    }
+    EXPECT_EQ(matched_files, QStringList{QStringLiteral("back\uf05cslash")});
     // A folder named with "\" is listed as itself.
     ASSERT_EQ(::mkdir(tree.native(QString()).append("/x\\y").constData(), 0755), 0);
     tree.native_file("x\\y/in", "7777777");
     EXPECT_TRUE(fs.folder_exists(tree.root() + QStringLiteral("\\x\uf05cy")));
-    EXPECT_EQ(fs.file_size(tree.root() + QStringLiteral("\\x\uf05cy\\in")), 7);
+    const auto inner = fs.status(tree.root() + QStringLiteral("\\x\uf05cy\\in"));
+    ASSERT_TRUE(inner.has_value());
+    EXPECT_EQ(inner->size, 7);
 }
 
 TEST(FileSystemSizes, SizesAreSixtyFourBit) {
@@ -396,12 +375,13 @@ TEST(FileSystemSizes, SizesAreSixtyFourBit) {
     ASSERT_EQ(::truncate(tree.native("big.bin").constData(), kSize), 0);
     FileSystem fs;
     const QString path = tree.root() + QStringLiteral("\\big.bin");
-    EXPECT_EQ(fs.file_size(path), kSize);
+    const auto status = fs.status(path);
+    ASSERT_TRUE(status.has_value());
+    EXPECT_EQ(status->size, kSize);
     EXPECT_EQ(fs.attributes(path), FileSystem::kNormal);
-    FileSystem::Listing listing = fs.start_listing(tree.root() + "\\*.*", FileSystem::kNormal);
-    auto entry = listing.next();
-    ASSERT_TRUE(entry.has_value());
-    EXPECT_EQ(entry->name, QStringLiteral("big.bin"));
+    FileSystem::Listing listing = fs.start_files_and_folders(tree.root() + "\\*.*");
+    ASSERT_TRUE(listing.advance());
+    EXPECT_EQ(listing.name(), QStringLiteral("big.bin"));
     FileSystem::Reader reader = fs.open_for_read(path);
     ASSERT_TRUE(reader.is_open());
     EXPECT_EQ(reader.length(), kSize);
@@ -422,9 +402,8 @@ TEST(FileSystemPaths, APathLongerThanThePlatformAllowsFailsQuietly) {
     EXPECT_FALSE(fs.folder_exists(path));
     EXPECT_FALSE(fs.attributes(path).has_value());
     EXPECT_FALSE(fs.open_for_read(path).is_open());
-    EXPECT_FALSE(fs.create_and_write(path, "x"));
-    EXPECT_FALSE(
-        fs.start_listing(path + QStringLiteral("\\*.*"), FileSystem::kDirectory).advance());
+    EXPECT_FALSE(fs.status(path).has_value());
+    EXPECT_FALSE(fs.start_files_and_folders(path + QStringLiteral("\\*.*")).advance());
 }
 
 }  // namespace

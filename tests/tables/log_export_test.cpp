@@ -1,6 +1,7 @@
 #include "tables/log_export.h"
 
 #include "support/scripted_ui_services.h"
+#include "support/system_call_faults.h"
 #include "support/temp_tree.h"
 
 #include <QDir>
@@ -16,6 +17,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <functional>
 #include <string>
 
@@ -474,6 +476,50 @@ TEST_F(LogExport, DiskThatFillsDuringTheWriteLeavesTheOldFileIntact) {
     EXPECT_EQ(result, (mount_point + QStringLiteral("/out.txt exists. Overwrite?|Log export "
                                                     "canceled.|"))
                           .toStdString());
+}
+
+// A disk that fills part-way through the export: the export is reported as canceled, and the
+// target is as it was, an old file intact or no file at all, with nothing left beside it.
+TEST_F(LogExport, WriteThatFailsPartWayCancelsAndLeavesTheTargetAsItWas) {
+    fill_tables();
+    const QByteArray old_content = "the old export\r\n";
+    for (const bool old_file : {false, true}) {
+        SCOPED_TRACE(old_file ? "over an old file" : "a new file");
+        ui.clear_records();
+        if (old_file) {
+            tree.file(QStringLiteral("out.txt"), old_content);
+            ui.answer_boxes({MessageResult::Yes});
+        }
+        testing::SystemCallFaults faults;
+        faults.limit_writes(16);
+        faults.fail(testing::SystemCallFaults::Call::Write, ENOSPC, 1, 2);
+        export_to(target(), 31);
+        EXPECT_EQ(faults.count(testing::SystemCallFaults::Call::Write), 3);
+        ASSERT_EQ(ui.boxes().size(), old_file ? 2u : 1u);
+        expect_canceled();
+        EXPECT_EQ(folder_names(tree.root()),
+                  old_file ? QStringList{QStringLiteral("out.txt")} : QStringList{});
+        if (old_file) {
+            EXPECT_EQ(read_all(target()), old_content);
+        }
+    }
+}
+
+// Writes that the system interrupts or takes only in part give the same file.
+TEST_F(LogExport, InterruptedAndShortWritesGiveTheSameFile) {
+    fill_tables();
+    export_to(target(QStringLiteral("plain.txt")), 31);
+    testing::SystemCallFaults faults;
+    faults.limit_writes(5);
+    faults.fail(testing::SystemCallFaults::Call::Write, EINTR, 3, 1);
+    export_to(target(), 31);
+    ASSERT_EQ(ui.boxes().size(), 2u);
+    EXPECT_EQ(ui.boxes()[1].text,
+              QStringLiteral("Log export to ") + target() + QStringLiteral(" succeeded."));
+    const QByteArray plain = read_all(target(QStringLiteral("plain.txt")));
+    EXPECT_GT(plain.size(), 100);
+    EXPECT_EQ(read_all(target()), plain);
+    EXPECT_GT(faults.count(testing::SystemCallFaults::Call::Write), plain.size() / 5);
 }
 
 TEST_F(LogExport, WithTablesAfterCancelShowsNoSaveDialog) {

@@ -1,0 +1,47 @@
+#include "platform/system_calls.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <atomic>
+
+namespace quorlin {
+
+namespace {
+
+// open is variadic, and stat and its kin may be macros or inline wrappers: each gets a plain
+// function of the table's type.
+const SystemCalls kRealCalls{
+    [](const char* path, int flags, mode_t mode) { return ::open(path, flags, mode); },
+    [](int fd) { return ::close(fd); },
+    [](int fd, void* buffer, size_t count) { return ::read(fd, buffer, count); },
+    [](int fd, const void* buffer, size_t count) { return ::write(fd, buffer, count); },
+    [](int fd, struct stat* st) { return ::fstat(fd, st); },
+    [](const char* path, struct stat* st) { return ::stat(path, st); },
+    [](const char* path, struct stat* st) { return ::lstat(path, st); },
+    [](int dir_fd, const char* name, struct stat* st, int flags) {
+        return ::fstatat(dir_fd, name, st, flags);
+    },
+    [](const char* path) { return ::opendir(path); },
+    [](DIR* dir) { return ::readdir(dir); },
+    [](DIR* dir) { return ::closedir(dir); },
+};
+
+// Atomic, so that the helpers of a run that a test starts after replacing the calls see them.
+std::atomic<const SystemCalls*> active_calls{&kRealCalls};
+
+}  // namespace
+
+const SystemCalls& system_calls() {
+    return *active_calls.load(std::memory_order_acquire);
+}
+
+const SystemCalls& real_system_calls() {
+    return kRealCalls;
+}
+
+const SystemCalls* replace_system_calls(const SystemCalls* calls) {
+    return active_calls.exchange(calls != nullptr ? calls : &kRealCalls, std::memory_order_acq_rel);
+}
+
+}  // namespace quorlin

@@ -1,0 +1,113 @@
+#include "support/system_call_faults.h"
+
+#include "platform/system_calls.h"
+
+#include <array>
+#include <cassert>
+#include <cerrno>
+#include <mutex>
+
+namespace quorlin::testing {
+
+namespace {
+
+using Call = SystemCallFaults::Call;
+
+struct Fault {
+    int error = 0;
+    int after = 0;
+    int times = 0;
+    int count = 0;
+};
+
+// The calls of a run may come from helper threads, so the faults are taken under a lock.
+std::mutex fault_mutex;
+std::array<Fault, 5> faults;
+std::size_t write_limit = 0;  // 0: no limit
+bool installed = false;
+
+// True when this call is to fail; errno is then set.
+bool take_fault(Call call) {
+    const std::lock_guard lock(fault_mutex);
+    Fault& fault = faults[static_cast<std::size_t>(call)];
+    ++fault.count;
+    if (fault.after > 0) {
+        --fault.after;
+        return false;
+    }
+    if (fault.times == 0) {
+        return false;
+    }
+    --fault.times;
+    errno = fault.error;
+    return true;
+}
+
+const SystemCalls kFaultyCalls{
+    [](const char* path, int flags, mode_t mode) {
+        return take_fault(Call::Open) ? -1 : real_system_calls().open(path, flags, mode);
+    },
+    [](int fd) { return real_system_calls().close(fd); },
+    [](int fd, void* buffer, size_t count) -> ssize_t {
+        return take_fault(Call::Read) ? -1 : real_system_calls().read(fd, buffer, count);
+    },
+    [](int fd, const void* buffer, size_t count) -> ssize_t {
+        if (take_fault(Call::Write)) {
+            return -1;
+        }
+        std::size_t limit = 0;
+        {
+            const std::lock_guard lock(fault_mutex);
+            limit = write_limit;
+        }
+        return real_system_calls().write(fd, buffer, limit != 0 && count > limit ? limit : count);
+    },
+    [](int fd, struct stat* st) { return real_system_calls().fstat(fd, st); },
+    [](const char* path, struct stat* st) { return real_system_calls().stat(path, st); },
+    [](const char* path, struct stat* st) { return real_system_calls().lstat(path, st); },
+    [](int dir_fd, const char* name, struct stat* st, int flags) {
+        return real_system_calls().fstatat(dir_fd, name, st, flags);
+    },
+    [](const char* path) -> DIR* {
+        return take_fault(Call::Opendir) ? nullptr : real_system_calls().opendir(path);
+    },
+    [](DIR* dir) -> dirent* {
+        return take_fault(Call::Readdir) ? nullptr : real_system_calls().readdir(dir);
+    },
+    [](DIR* dir) { return real_system_calls().closedir(dir); },
+};
+
+}  // namespace
+
+SystemCallFaults::SystemCallFaults() {
+    assert(!installed && "one SystemCallFaults at a time");
+    installed = true;
+    faults = {};
+    write_limit = 0;
+    replace_system_calls(&kFaultyCalls);
+}
+
+SystemCallFaults::~SystemCallFaults() {
+    replace_system_calls(nullptr);
+    installed = false;
+}
+
+void SystemCallFaults::fail(Call call, int error, int times, int after) {
+    const std::lock_guard lock(fault_mutex);
+    Fault& fault = faults[static_cast<std::size_t>(call)];
+    fault.error = error;
+    fault.after = after;
+    fault.times = times;
+}
+
+void SystemCallFaults::limit_writes(std::size_t bytes) {
+    const std::lock_guard lock(fault_mutex);
+    write_limit = bytes;
+}
+
+int SystemCallFaults::count(Call call) const {
+    const std::lock_guard lock(fault_mutex);
+    return faults[static_cast<std::size_t>(call)].count;
+}
+
+}  // namespace quorlin::testing

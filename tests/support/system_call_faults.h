@@ -1,0 +1,28 @@
+#pragma once
+
+#include <cstddef>
+
+namespace quorlin::testing {
+
+// Puts calls in place under FileSystem for the object's lifetime that pass on to the system's own
+// unless told to fail: the one place where tests reach under FileSystem. One object at a time;
+// make it before the code under test starts and let it end after that code is done.
+class SystemCallFaults {
+public:
+    enum class Call { Open, Read, Write, Opendir, Readdir };
+
+    SystemCallFaults();
+    ~SystemCallFaults();
+    SystemCallFaults(const SystemCallFaults&) = delete;
+    SystemCallFaults& operator=(const SystemCallFaults&) = delete;
+
+    // After the next after calls of call, the times calls that follow fail with error, without
+    // reaching the system.
+    void fail(Call call, int error, int times = 1, int after = 0);
+    // From now on each write passes at most bytes on to the system, as a pipe or a slow disk may.
+    void limit_writes(std::size_t bytes);
+    // How many times call was made so far, the failed ones included.
+    int count(Call call) const;
+};
+
+}  // namespace quorlin::testing
