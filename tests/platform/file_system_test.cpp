@@ -272,11 +272,19 @@ TEST_F(FileSystemTest, FailedCallsAreFailures) {
     ASSERT_TRUE(out.open(QIODevice::ReadOnly));
     EXPECT_EQ(out.readAll(), "0123");
 
+    // Both are told from a listing that simply ended.
     faults.fail(Call::Readdir, EIO);
-    EXPECT_TRUE(list(sys(tree, "sub/*.*")).empty());
+    FileSystem::Listing read_fails = fs.start_files_and_folders(sys(tree, "sub/*.*"));
+    EXPECT_FALSE(read_fails.advance());
+    EXPECT_TRUE(read_fails.failed());
     faults.fail(Call::Opendir, EACCES);
-    EXPECT_TRUE(list(sys(tree, "*.*")).empty());
-    EXPECT_EQ(list(sys(tree, "sub/*.*")).size(), 1u);  // the next listing reads the folder again
+    FileSystem::Listing open_fails = fs.start_files_and_folders(sys(tree, "*.*"));
+    EXPECT_FALSE(open_fails.advance());
+    EXPECT_TRUE(open_fails.failed());
+    FileSystem::Listing again = fs.start_files_and_folders(sys(tree, "sub/*.*"));
+    EXPECT_TRUE(again.advance());  // the next listing reads the folder again
+    EXPECT_FALSE(again.advance());
+    EXPECT_FALSE(again.failed());
 }
 
 // Native names that a plain decoding would not keep apart: bytes that are not UTF-8 map to lone
