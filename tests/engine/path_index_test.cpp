@@ -7,19 +7,29 @@
 namespace quorlin {
 namespace {
 
+// Whether some slot of the list, slot 0 included, holds exactly path: the walk the index answers
+// for in constant time.
+bool in_list(const QString& path, const PathList& list) {
+    for (qsizetype i = 0; i <= list.last(); ++i) {
+        if (list.at(i) == path) {
+            return true;
+        }
+    }
+    return false;
+}
+
 TEST(PathIndex, MatchesExactlyWithSlotZeroIncluded) {
     PathList list;
     for (const char* path : {"\\a.txt", "\\sub\\b", "\\sub\\b", "\\C&D", "\\\xc3\xa9"}) {
         list.append(QString::fromUtf8(path));
     }
     const PathIndex index(list);
+    // Letter case counts, and the same name in another normal form is another name.
     const std::pair<const char*, bool> rows[] = {
-        {"", true},                               // slot 0
-        {"\\a.txt", true},   {"\\A.txt", false},  // letter case counts
-        {"\\a.txt ", false}, {"a.txt", false},     {"\\sub\\b", true},     {"\\sub", false},
-        {"\\C&D", true},     {"\\\xc3\xa9", true}, {"\\e\xcc\x81", false},  // the same name in
-                                                                            // another normal form
-                                                                            // is another name
+        {"", true},  // slot 0
+        {"\\a.txt", true}, {"\\A.txt", false},   {"\\a.txt ", false},
+        {"a.txt", false},  {"\\sub\\b", true},   {"\\sub", false},
+        {"\\C&D", true},   {"\\\xc3\xa9", true}, {"\\e\xcc\x81", false},
     };
     for (const auto& [probe, found] : rows) {
         const QString path = QString::fromUtf8(probe);

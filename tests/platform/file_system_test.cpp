@@ -358,7 +358,8 @@ TEST(FileSystemNames, ListedNamesReachTheirOwnFiles) {
     };
     EXPECT_EQ(size_of, expected);
     // A pattern with the name's "\" matches only that name.
-    FileSystem::Listing matched = fs.start_files_and_folders(tree.root() + u"\\back\uf05c*");
+    FileSystem::Listing matched =
+        fs.start_files_and_folders(tree.root() + QStringLiteral("\\back\uf05c*"));
     QStringList matched_files;
     while (matched.advance()) {
         if (matched.attributes() != FileSystem::kDirectory) {

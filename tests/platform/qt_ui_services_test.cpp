@@ -258,7 +258,9 @@ TEST(QtUiServices, FileDialogPathsKeepABackslashOfAName) {
     ASSERT_TRUE(ui.show_open_dialog());
     EXPECT_EQ(shown_folder, tree.root() + QStringLiteral("/x\\y"));
     EXPECT_EQ(ui.file_dialog().file_name, folder + QStringLiteral("/f"));
-    EXPECT_EQ(FileSystem().file_size(ui.file_dialog().file_name), 5);
+    const auto status = FileSystem().status(ui.file_dialog().file_name);
+    ASSERT_TRUE(status.has_value());
+    EXPECT_EQ(status->size, 5);
 }
 
 // A click on the window as the window system delivers it: queued, for the event loop.
