@@ -345,8 +345,9 @@ qint64 FileSystem::Reader::read_at(char* buffer, qint64 count, qint64 offset) co
     }
     qint64 total = 0;
     while (total < count) {
-        const ssize_t n = ::pread(fd_, buffer + total, static_cast<size_t>(count - total),
-                                  static_cast<off_t>(offset + total));
+        const ssize_t n =
+            system_calls().pread(fd_, buffer + total, static_cast<size_t>(count - total),
+                                 static_cast<off_t>(offset + total));
         if (n < 0) {
             if (errno == EINTR) {
                 continue;

@@ -15,6 +15,9 @@ const SystemCalls kRealCalls{
     [](const char* path, int flags, mode_t mode) { return ::open(path, flags, mode); },
     [](int fd) { return ::close(fd); },
     [](int fd, void* buffer, size_t count) { return ::read(fd, buffer, count); },
+    [](int fd, void* buffer, size_t count, off_t offset) {
+        return ::pread(fd, buffer, count, offset);
+    },
     [](int fd, const void* buffer, size_t count) { return ::write(fd, buffer, count); },
     [](int fd, struct stat* st) { return ::fstat(fd, st); },
     [](const char* path, struct stat* st) { return ::stat(path, st); },

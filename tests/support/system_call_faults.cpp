@@ -51,6 +51,9 @@ const SystemCalls kFaultyCalls{
     [](int fd, void* buffer, size_t count) -> ssize_t {
         return take_fault(Call::Read) ? -1 : real_system_calls().read(fd, buffer, count);
     },
+    [](int fd, void* buffer, size_t count, off_t offset) -> ssize_t {
+        return take_fault(Call::Read) ? -1 : real_system_calls().pread(fd, buffer, count, offset);
+    },
     [](int fd, const void* buffer, size_t count) -> ssize_t {
         if (take_fault(Call::Write)) {
             return -1;

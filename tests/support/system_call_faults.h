@@ -9,6 +9,7 @@ namespace quorlin::testing {
 // make it before the code under test starts and let it end after that code is done.
 class SystemCallFaults {
 public:
+    // Read stands for both reads, at the current position and at an offset.
     enum class Call { Open, Read, Write, Opendir, Readdir };
 
     SystemCallFaults();
