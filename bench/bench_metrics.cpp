@@ -3,6 +3,9 @@
 #include <sys/resource.h>
 
 #include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <string>
 
 namespace quorlin::bench {
 
@@ -36,6 +39,22 @@ std::string format_mib(double mib) {
     char text[32];
     std::snprintf(text, sizeof text, "%.1f", mib);
     return text;
+}
+
+long status_kib(const char* key) {
+    std::ifstream status("/proc/self/status");
+    const std::size_t length = std::strlen(key);
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.compare(0, length, key) == 0 && line.size() > length && line[length] == ':') {
+            return std::strtol(line.c_str() + length + 1, nullptr, 10);
+        }
+    }
+    return -1;
+}
+
+void reset_peak() {
+    std::ofstream("/proc/self/clear_refs") << "5";
 }
 
 }  // namespace quorlin::bench

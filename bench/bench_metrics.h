@@ -23,6 +23,11 @@ private:
 // The peak resident memory of this process so far, in MiB (getrusage's ru_maxrss).
 double peak_mib();
 
+// A figure of /proc/self/status in KiB (VmRSS, VmHWM...), or -1 where there is none.
+long status_kib(const char* key);
+// Starts a new peak (VmHWM) at the present resident size.
+void reset_peak();
+
 // One line of key=value fields on standard output, the form bench/run reads from every bench
 // program: "wall_s=0.412 peak_mib=88.1 files=400000". Values are printed as given.
 using Metrics = std::vector<std::pair<std::string, std::string>>;

@@ -45,29 +45,6 @@
 namespace quorlin::bench {
 namespace {
 
-// A figure of /proc/self/status in MiB (VmHWM, the peak resident memory), or -1.
-double status_mib(const char* key) {
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly)) {
-        return -1;
-    }
-    const QByteArray prefix = QByteArray(key) + ':';
-    for (const QByteArray& line : f.readAll().split('\n')) {
-        if (line.startsWith(prefix)) {
-            return line.mid(prefix.size()).trimmed().split(' ').constFirst().toDouble() / 1024.0;
-        }
-    }
-    return -1;
-}
-
-// Starts a new peak (VmHWM) at the present resident size.
-void reset_peak() {
-    QFile f(QStringLiteral("/proc/self/clear_refs"));
-    if (f.open(QIODevice::WriteOnly)) {
-        f.write("5");
-    }
-}
-
 // The main window as the run sees it, with the moment the main loop began noted (on the clock and
 // in the thread's processor time): the run sets the progress maximum right before its first pass.
 class WatchedView : public ForwardingView {
@@ -114,12 +91,12 @@ Metrics export_all(QWidget& window, AnsweringUi& ui, const QString& file) {
         }
     });
     const int boxes_before = ui.boxes;
-    const double run_peak = status_mib("VmHWM");
+    const double run_peak = status_kib("VmHWM") / 1024.0;
     reset_peak();
     const Stopwatch watch;
     with_tables->trigger();
     const double seconds = watch.seconds();
-    const double export_peak = status_mib("VmHWM");
+    const double export_peak = status_kib("VmHWM") / 1024.0;
     const qint64 bytes = QFile(file).size();
     if (ui.boxes != boxes_before + 1 || bytes <= 0) {
         std::fprintf(stderr, "quorlin_bench_run: the export did not succeed\n");

@@ -38,29 +38,6 @@
 namespace quorlin::bench {
 namespace {
 
-// A figure of /proc/self/status, in KiB, or -1.
-long status_kib(const char* key) {
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly)) {
-        return -1;
-    }
-    const QByteArray prefix = QByteArray(key) + ':';
-    for (const QByteArray& line : f.readAll().split('\n')) {
-        if (line.startsWith(prefix)) {
-            return line.mid(prefix.size()).trimmed().split(' ').constFirst().toLong();
-        }
-    }
-    return -1;
-}
-
-// Starts a new peak (VmHWM) at the present resident size.
-void reset_peak() {
-    QFile f(QStringLiteral("/proc/self/clear_refs"));
-    if (f.open(QIODevice::WriteOnly)) {
-        f.write("5");
-    }
-}
-
 double kib_to_mib(long kib) {
     return static_cast<double>(kib) / 1024.0;
 }

@@ -317,14 +317,15 @@ qint64 FileSystem::Reader::length() const {
     return length_;
 }
 
-qint64 FileSystem::Reader::read(char* buffer, qint64 count) {
-    if (fd_ < 0) {
-        return -1;
-    }
+namespace {
+
+// Calls read_some(done) until count bytes are in or the file ends, making an interrupted call
+// again; read_some reads into the buffer past the done bytes. -1 on an error.
+template <typename ReadSome>
+qint64 read_fully(qint64 count, ReadSome read_some) {
     qint64 total = 0;
     while (total < count) {
-        const ssize_t n =
-            system_calls().read(fd_, buffer + total, static_cast<size_t>(count - total));
+        const ssize_t n = read_some(total);
         if (n < 0) {
             if (errno == EINTR) {
                 continue;
@@ -339,27 +340,25 @@ qint64 FileSystem::Reader::read(char* buffer, qint64 count) {
     return total;
 }
 
+}  // namespace
+
+qint64 FileSystem::Reader::read(char* buffer, qint64 count) {
+    if (fd_ < 0) {
+        return -1;
+    }
+    return read_fully(count, [&](qint64 done) {
+        return system_calls().read(fd_, buffer + done, static_cast<size_t>(count - done));
+    });
+}
+
 qint64 FileSystem::Reader::read_at(char* buffer, qint64 count, qint64 offset) const {
     if (fd_ < 0) {
         return -1;
     }
-    qint64 total = 0;
-    while (total < count) {
-        const ssize_t n =
-            system_calls().pread(fd_, buffer + total, static_cast<size_t>(count - total),
-                                 static_cast<off_t>(offset + total));
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return -1;
-        }
-        if (n == 0) {
-            break;
-        }
-        total += n;
-    }
-    return total;
+    return read_fully(count, [&](qint64 done) {
+        return system_calls().pread(fd_, buffer + done, static_cast<size_t>(count - done),
+                                    static_cast<off_t>(offset + done));
+    });
 }
 
 // ---- FileSystem -----------------------------------------------------------------------------

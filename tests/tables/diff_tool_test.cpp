@@ -1,6 +1,7 @@
 #include "tables/diff_tool.h"
 
 #include "support/qt_printers.h"
+#include "support/scoped_env.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,30 +13,7 @@
 namespace quorlin {
 namespace {
 
-// Sets (or, given std::nullopt, removes) an environment variable for the life of the object.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const std::optional<QByteArray>& value)
-        : name_(name), had_(qEnvironmentVariableIsSet(name)), old_(qgetenv(name)) {
-        if (value) {
-            qputenv(name, *value);
-        } else {
-            qunsetenv(name);
-        }
-    }
-    ~ScopedEnv() {
-        if (had_) {
-            qputenv(name_, old_);
-        } else {
-            qunsetenv(name_);
-        }
-    }
-
-private:
-    const char* name_;
-    bool had_;
-    QByteArray old_;
-};
+using testing::ScopedEnv;
 
 class DiffToolTest : public ::testing::Test {
 protected:

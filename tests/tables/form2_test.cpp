@@ -2,6 +2,7 @@
 
 #include "platform/file_system.h"
 #include "support/qt_printers.h"
+#include "support/scoped_env.h"
 #include "support/scripted_ui_services.h"
 #include "support/temp_tree.h"
 #include "tables/elided_cell_delegate.h"
@@ -62,30 +63,7 @@ public Q_SLOTS:
     void open(const QUrl& url) { urls.append(url); }
 };
 
-// Sets (or, given std::nullopt, removes) an environment variable for the life of the object.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const std::optional<QByteArray>& value)
-        : name_(name), had_(qEnvironmentVariableIsSet(name)), old_(qgetenv(name)) {
-        if (value) {
-            qputenv(name, *value);
-        } else {
-            qunsetenv(name);
-        }
-    }
-    ~ScopedEnv() {
-        if (had_) {
-            qputenv(name_, old_);
-        } else {
-            qunsetenv(name_);
-        }
-    }
-
-private:
-    const char* name_;
-    bool had_;
-    QByteArray old_;
-};
+using testing::ScopedEnv;
 
 // Records the texts that the grid's cells and headers are painted with.
 class RecordingStyle : public QProxyStyle {
