@@ -111,16 +111,16 @@ protected:
         return state_.running && log_lines() == QStringList{"Starting collecting files..."};
     }
 
-    // Fifty left files, none of them on the right, and a right tree of 10,000 folders whose scan
-    // takes many frames. Made once, by the first test that needs them: the tests only read them.
+    // Fifty left files, none of them on the right, and a right tree of 30,000 folders whose scan
+    // takes many frames, even with the listing spread over the helpers. Made once, by the first test that needs them: the tests only read them.
     static void make_scan_trees() {
         scan_left_ = std::make_unique<testing::TempTree>();
         scan_right_ = std::make_unique<testing::TempTree>();
         for (int i = 0; i < 50; ++i) {
             scan_left_->file(QStringLiteral("f%1.txt").arg(i, 2, 10, QChar(u'0')), "x");
         }
-        for (int i = 0; i < 100; ++i) {
-            for (int j = 0; j < 100; ++j) {
+        for (int i = 0; i < 150; ++i) {
+            for (int j = 0; j < 200; ++j) {
                 scan_right_->folder(QStringLiteral("d%1/e%2").arg(i).arg(j));
             }
         }
