@@ -314,14 +314,19 @@ QByteArray outcome(const CompareState& state, const testing::FakeRunView& view) 
 // A read that fails with an I/O error, on either side and at any block, ends the comparison as
 // a file that cannot be read: the pair is left out with the note naming the file.
 TEST_F(FileProbes, ReadErrorLeavesThePairOut) {
+    // Ten bytes in blocks of four: three blocks a side, the failure at the first or a later one.
     const struct {
-        int reads_before;  // the reads alternate left and right, one block each
         bool left_fails;
-    } rows[] = {{0, true}, {1, false}, {2, true}, {5, false}};
+        int reads_before;  // reads of the failing side's file before the failure
+    } rows[] = {{true, 0}, {false, 0}, {true, 1}, {false, 2}};
     for (const auto& row : rows) {
-        SCOPED_TRACE(row.reads_before);
+        SCOPED_TRACE(::testing::Message()
+                     << (row.left_fails ? "left" : "right") << " after " << row.reads_before);
         clear();
         testing::SystemCallFaults faults;
+        faults.only_reads_of(
+            QFile::encodeName(tree.path(QString::fromLatin1(row.left_fails ? "a/f" : "b/f")))
+                .toStdString());
         faults.fail(testing::SystemCallFaults::Call::Read, EIO, 1, row.reads_before);
         const ContentResult result = compare("0123456789", "0123456789", 4);
         EXPECT_EQ(result.outcome, ContentOutcome::Unreadable);

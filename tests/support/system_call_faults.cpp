@@ -6,6 +6,8 @@
 #include <cassert>
 #include <cerrno>
 #include <mutex>
+#include <set>
+#include <string>
 
 namespace quorlin::testing {
 
@@ -25,6 +27,25 @@ std::mutex fault_mutex;
 std::array<Fault, 5> faults;
 std::size_t write_limit = 0;  // 0: no limit
 bool installed = false;
+std::string reads_path;   // empty: every read counts
+std::set<int> reads_fds;  // the open files of reads_path
+
+void note_open(const char* path, int fd) {
+    const std::lock_guard lock(fault_mutex);
+    if (fd >= 0 && !reads_path.empty() && reads_path == path) {
+        reads_fds.insert(fd);
+    }
+}
+
+void note_close(int fd) {
+    const std::lock_guard lock(fault_mutex);
+    reads_fds.erase(fd);
+}
+
+bool read_counts(int fd) {
+    const std::lock_guard lock(fault_mutex);
+    return reads_path.empty() || reads_fds.count(fd) != 0;
+}
 
 // True when this call is to fail; errno is then set.
 bool take_fault(Call call) {
@@ -45,14 +66,26 @@ bool take_fault(Call call) {
 
 const SystemCalls kFaultyCalls{
     [](const char* path, int flags, mode_t mode) {
-        return take_fault(Call::Open) ? -1 : real_system_calls().open(path, flags, mode);
+        if (take_fault(Call::Open)) {
+            return -1;
+        }
+        const int fd = real_system_calls().open(path, flags, mode);
+        note_open(path, fd);
+        return fd;
     },
-    [](int fd) { return real_system_calls().close(fd); },
+    [](int fd) {
+        note_close(fd);
+        return real_system_calls().close(fd);
+    },
     [](int fd, void* buffer, size_t count) -> ssize_t {
-        return take_fault(Call::Read) ? -1 : real_system_calls().read(fd, buffer, count);
+        return read_counts(fd) && take_fault(Call::Read)
+                   ? -1
+                   : real_system_calls().read(fd, buffer, count);
     },
     [](int fd, void* buffer, size_t count, off_t offset) -> ssize_t {
-        return take_fault(Call::Read) ? -1 : real_system_calls().pread(fd, buffer, count, offset);
+        return read_counts(fd) && take_fault(Call::Read)
+                   ? -1
+                   : real_system_calls().pread(fd, buffer, count, offset);
     },
     [](int fd, const void* buffer, size_t count) -> ssize_t {
         if (take_fault(Call::Write)) {
@@ -87,6 +120,8 @@ SystemCallFaults::SystemCallFaults() {
     installed = true;
     faults = {};
     write_limit = 0;
+    reads_path.clear();
+    reads_fds.clear();
     replace_system_calls(&kFaultyCalls);
 }
 
@@ -101,6 +136,12 @@ void SystemCallFaults::fail(Call call, int error, int times, int after) {
     fault.error = error;
     fault.after = after;
     fault.times = times;
+}
+
+void SystemCallFaults::only_reads_of(const std::string& native_path) {
+    const std::lock_guard lock(fault_mutex);
+    reads_path = native_path;
+    reads_fds.clear();
 }
 
 void SystemCallFaults::limit_writes(std::size_t bytes) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 
 namespace quorlin::testing {
 
@@ -20,6 +21,10 @@ public:
     // After the next after calls of call, the times calls that follow fail with error, without
     // reaching the system.
     void fail(Call call, int error, int times = 1, int after = 0);
+    // From now on only the reads of the file at native_path (opened after this call) count for
+    // Read, its faults and its count; the reads of other files pass on untouched. A run whose
+    // helpers read both sides at once makes reads in no fixed order: this picks the side.
+    void only_reads_of(const std::string& native_path);
     // From now on each write passes at most bytes on to the system, as a pipe or a slow disk may.
     void limit_writes(std::size_t bytes);
     // How many times call was made so far, the failed ones included.
