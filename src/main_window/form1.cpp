@@ -2,6 +2,7 @@
 
 #include "engine/run_control.h"
 #include "main_window/app_icon.h"
+#include "main_window/folder_completer.h"
 #include "main_window/folder_text.h"
 #include "main_window/log_view.h"
 #include "main_window/run_log.h"
@@ -181,10 +182,12 @@ void Form1::build_controls() {
     pb_->setTextVisible(true);
     pb_->setFormat(QStringLiteral("%p%"));
 
-    // The folder boxes take dropped folders.
+    // The folder boxes take dropped folders and offer the folders whose names match the typed
+    // text.
     for (QComboBox* box : {tbp1_, tbp2_}) {
         box->setAcceptDrops(true);
         box->lineEdit()->setAcceptDrops(true);
+        new FolderCompleter(box);
     }
 
     // The menu shortcuts work from every box, also where a text box would take the key itself. A

@@ -2,6 +2,7 @@
 
 #include "form1_fixture.h"
 #include "main_window/app_icon.h"
+#include "main_window/folder_completer.h"
 #include "main_window/log_view.h"
 #include "main_window/run_log.h"
 #include "support/temp_tree.h"
@@ -16,6 +17,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QMenu>
 #include <QMimeData>
 #include <QProgressBar>
@@ -955,6 +957,190 @@ TEST_F(Form1FolderBoxes, ALeadingTildeIsTheHomeFolder) {
     EXPECT_EQ(items(tbp1), QStringList{home + QStringLiteral("/alpha")});
     EXPECT_EQ(tbp1->currentText(), QStringLiteral("~/alpha/"));
     EXPECT_EQ(ui_.boxes().back().title, QStringLiteral("Report"));
+}
+
+// Completion of folder names while typing. Keys go to the control with the focus, as the window
+// system sends them.
+class Form1FolderCompletion : public Form1FolderBoxes {
+protected:
+    void SetUp() override {
+        Form1FolderBoxes::SetUp();
+        tree_.folder(QStringLiteral(".hidden"));
+        tree_.folder(QStringLiteral("tab\tname"));
+        tree_.link(QStringLiteral("alias"), tree_.path(QStringLiteral("alpha")));
+        show_form();
+    }
+
+    static void type(const QString& text) { QTest::keyClicks(QApplication::focusWidget(), text); }
+    static void press(Qt::Key key) { QTest::keyClick(QApplication::focusWidget(), key); }
+
+    // Empties the box, gives it the focus and types text into it; waits until the folder it
+    // names has been read.
+    QListView* type_into(QComboBox* box, const QString& text) {
+        box->setEditText(QString());
+        box->setFocus();
+        type(text);
+        return finished_reading(box);
+    }
+    QListView* finished_reading(QComboBox* box) {
+        auto* completer = box->findChild<FolderCompleter*>();
+        EXPECT_NE(completer, nullptr);
+        EXPECT_TRUE(wait_until([&] { return !completer->reading(); }));
+        QCoreApplication::processEvents();
+        return completer->list();
+    }
+
+    static QStringList shown(const QListView* list) {
+        QStringList names;
+        if (list->isVisible()) {
+            for (int row = 0; row < list->model()->rowCount(); ++row) {
+                names << list->model()->index(row, 0).data().toString();
+            }
+        }
+        return names;
+    }
+};
+
+TEST_F(Form1FolderCompletion, TypingOffersTheMatchingFoldersOnly) {
+    struct Case {
+        QString typed;
+        QStringList offered;  // empty: no list
+    };
+    const QString tab_name = QStringLiteral("tab\u2409name");
+    const std::vector<Case> cases = {
+        // Not the file alps.txt, which shares their start.
+        {tree_.path(QStringLiteral("al")), {"alias", "alpha", "alpine"}},
+        {QStringLiteral("~/alp"), {"alpha", "alpine"}},
+        // Hidden folders once a "." is typed; a control character shown as its picture.
+        {QStringLiteral("~/"), {"alias", "alpha", "alpine", tab_name}},
+        {QStringLiteral("~/."), {".hidden"}},
+        {QStringLiteral("~\\alpha/"), {"inner"}},
+        {QStringLiteral("~/alias/"), {"inner"}},
+        // Nothing left to complete, nothing that matches, no folder named at all.
+        {QStringLiteral("~/alpha"), {}},
+        {QStringLiteral("~/zz"), {}},
+        {QStringLiteral("~/missing/"), {}},
+        {QStringLiteral("alp"), {}},
+    };
+    auto* tbp1 = find<QComboBox>("tbp1");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed.toStdString());
+        EXPECT_EQ(shown(type_into(tbp1, c.typed)), c.offered);
+        EXPECT_EQ(tbp1->currentText(), c.typed);
+    }
+    // Typing on within the folder narrows the list without reading it again.
+    QListView* list = type_into(tbp1, QStringLiteral("~/a"));
+    type(QStringLiteral("lpi"));
+    EXPECT_EQ(shown(list), QStringList{"alpine"});
+}
+
+TEST_F(Form1FolderCompletion, TabAndBacktabMoveOnWithTheTextAsTyped) {
+    struct Case {
+        const char* box;
+        Qt::Key key;
+        const char* next;
+    };
+    for (const Case& c : {Case{"tbp1", Qt::Key_Tab, "cbb1"}, Case{"tbp2", Qt::Key_Backtab, "cbb1"},
+                          Case{"tbp2", Qt::Key_Tab, "cbb2"}}) {
+        SCOPED_TRACE(c.box);
+        auto* box = find<QComboBox>(c.box);
+        QListView* list = type_into(box, QStringLiteral("~/al"));
+        ASSERT_TRUE(list->isVisible());
+        press(Qt::Key_Down);  // a name picked in the list is not taken by Tab
+        press(c.key);
+        EXPECT_EQ(QApplication::focusWidget(), find<QWidget>(c.next));
+        EXPECT_FALSE(list->isVisible());
+        EXPECT_EQ(box->currentText(), QStringLiteral("~/al"));
+    }
+}
+
+TEST_F(Form1FolderCompletion, KeysTypedOnBeforeTheFolderIsReadGoWhereTheFocusIs) {
+    // The left folder, Tab, Tab, the right folder, all before any reading is handed back.
+    auto* tbp1 = find<QComboBox>("tbp1");
+    auto* tbp2 = find<QComboBox>("tbp2");
+    tbp1->setEditText(QString());
+    tbp2->setEditText(QString());
+    tbp1->setFocus();
+    type(QStringLiteral("~/al"));
+    press(Qt::Key_Tab);
+    press(Qt::Key_Tab);
+    type(QStringLiteral("~/alpi"));
+    QListView* left = finished_reading(tbp1);
+    QListView* right = finished_reading(tbp2);
+    EXPECT_EQ(tbp1->currentText(), QStringLiteral("~/al"));
+    EXPECT_EQ(tbp2->currentText(), QStringLiteral("~/alpi"));
+    EXPECT_FALSE(left->isVisible());
+    EXPECT_EQ(shown(right), QStringList{"alpine"});
+}
+
+TEST_F(Form1FolderCompletion, TheChosenNameFillsTheBox) {
+    auto* tbp1 = find<QComboBox>("tbp1");
+    const QString root = tree_.root();
+    struct Case {
+        QString typed;
+        std::vector<Qt::Key> keys;
+        QString text;  // the box's text afterwards
+    };
+    const std::vector<Case> cases = {
+        {QStringLiteral("~/al"), {Qt::Key_Down, Qt::Key_Return}, QStringLiteral("~/alias/")},
+        {QStringLiteral("~/al"),
+         {Qt::Key_Down, Qt::Key_Down, Qt::Key_Enter},
+         QStringLiteral("~/alpha/")},
+        // Up from the first name is the text as typed again; Up from none is the last name.
+        {QStringLiteral("~/al"),
+         {Qt::Key_Down, Qt::Key_Up, Qt::Key_Return},
+         QStringLiteral("~/al")},
+        {QStringLiteral("~/al"), {Qt::Key_Up, Qt::Key_Return}, QStringLiteral("~/alpine/")},
+        {root + QStringLiteral("/al"),
+         {Qt::Key_PageDown, Qt::Key_Return},
+         root + QStringLiteral("/alpine/")},
+        // The separator typed last is the one added.
+        {QStringLiteral("~\\alpha\\"),
+         {Qt::Key_Down, Qt::Key_Return},
+         QStringLiteral("~\\alpha\\inner\\")},
+        // The real name, not its shown form.
+        {QStringLiteral("~/t"), {Qt::Key_Down, Qt::Key_Return}, QStringLiteral("~/tab\tname/")},
+        // Escape closes the list and leaves the text.
+        {QStringLiteral("~/al"),
+         {Qt::Key_Down, Qt::Key_Escape, Qt::Key_Return},
+         QStringLiteral("~/al")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed.toStdString());
+        QListView* list = type_into(tbp1, c.typed);
+        ASSERT_TRUE(list->isVisible());
+        for (const Qt::Key key : c.keys) {
+            press(key);
+        }
+        EXPECT_EQ(tbp1->currentText(), c.text);
+        EXPECT_FALSE(list->isVisible());
+        EXPECT_TRUE(tbp1->hasFocus());
+    }
+
+    // A click on a name.
+    QListView* list = type_into(tbp1, QStringLiteral("~/alp"));
+    ASSERT_TRUE(list->isVisible());
+    const QRect second = list->visualRect(list->model()->index(1, 0));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, second.center());
+    EXPECT_EQ(tbp1->currentText(), QStringLiteral("~/alpine/"));
+    EXPECT_FALSE(list->isVisible());
+
+    // The recent list stays as it was.
+    EXPECT_TRUE(items(tbp1).isEmpty());
+}
+
+TEST_F(Form1FolderCompletion, TheListClosesWhenTheBoxLosesTheFocusOrIsLocked) {
+    auto* tbp1 = find<QComboBox>("tbp1");
+    QListView* list = type_into(tbp1, QStringLiteral("~/al"));
+    ASSERT_TRUE(list->isVisible());
+    find<QPushButton>("cbst")->setFocus();
+    EXPECT_FALSE(list->isVisible());
+
+    list = type_into(tbp1, QStringLiteral("~/al"));
+    ASSERT_TRUE(list->isVisible());
+    form().enter_running_state();
+    EXPECT_FALSE(list->isVisible());
+    form().leave_running_state();
 }
 
 }  // namespace
