@@ -101,7 +101,16 @@ FolderCompleter::FolderCompleter(QComboBox* box)
     list_->setModel(shown_);
     list_->hide();
 
-    connect(box->lineEdit(), &QLineEdit::textEdited, this, [this] { text_edited(); });
+    connect(box->lineEdit(), &QLineEdit::textEdited, this, [this](const QString& text) {
+        edited_text_ = text;
+        text_edited();
+    });
+    // A text put in by other means (a drop, a recent folder, browse) closes the list.
+    connect(box->lineEdit(), &QLineEdit::textChanged, this, [this](const QString& text) {
+        if (text != edited_text_) {
+            hide_list();
+        }
+    });
     connect(list_, &QListView::clicked, this, [this](const QModelIndex& index) {
         if (index.isValid()) {
             accept(index.row());

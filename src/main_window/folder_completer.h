@@ -65,6 +65,7 @@ private:
     QStringList offered_;  // the names in the list, as they are
     QString folder_;       // the folder whose names are held or being read
     QStringList names_;    // its folders' names, sorted
+    QString edited_text_;  // the box's text after the user's last edit
     bool reading_ = false;
     std::shared_ptr<Channel> channel_;
 };

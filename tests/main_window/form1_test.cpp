@@ -1136,6 +1136,12 @@ TEST_F(Form1FolderCompletion, TheListClosesWhenTheBoxLosesTheFocusOrIsLocked) {
     find<QPushButton>("cbst")->setFocus();
     EXPECT_FALSE(list->isVisible());
 
+    // A text put in from elsewhere: a drop, a recent folder, browse.
+    list = type_into(tbp1, QStringLiteral("~/al"));
+    ASSERT_TRUE(list->isVisible());
+    tbp1->setEditText(tree_.path(QStringLiteral("alpine")));
+    EXPECT_FALSE(list->isVisible());
+
     list = type_into(tbp1, QStringLiteral("~/al"));
     ASSERT_TRUE(list->isVisible());
     form().enter_running_state();
