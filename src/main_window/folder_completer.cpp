@@ -27,6 +27,10 @@ namespace {
 // The most names the list shows without scrolling; also the step of Page Up and Page Down.
 constexpr int kShownRows = 8;
 
+// The most names the list holds: more than anyone scrolls through, few enough that a folder of
+// any size lists its matches at once as each key is typed.
+constexpr int kMostNames = 1000;
+
 // The names of the folders in folder (links to folders too), sorted without regard to case and
 // then by case. Ends early, with what it has, once generation is no longer mine: a newer reading
 // has taken its place.
@@ -194,10 +198,23 @@ void FolderCompleter::show_matches() {
     const bool hidden_too = start.startsWith(u'.');
     QStringList matches;
     QStringList shown;
-    for (const QString& name : names_) {
+    // The names are sorted without regard to case, so those that start with start in any case
+    // lie together; the ones in its exact case are among them.
+    const auto head_order = [&start](const QString& name) {
+        return QStringView(name).left(start.size()).compare(start, Qt::CaseInsensitive);
+    };
+    const auto first = std::partition_point(
+        names_.cbegin(), names_.cend(), [&](const QString& name) { return head_order(name) < 0; });
+    const auto last = std::partition_point(
+        first, names_.cend(), [&](const QString& name) { return head_order(name) == 0; });
+    for (auto it = first; it != last; ++it) {
+        const QString& name = *it;
         if (name.startsWith(start) && (hidden_too || !name.startsWith(u'.'))) {
             matches << name;
             shown << shown_text(name);
+            if (matches.size() == kMostNames) {
+                break;
+            }
         }
     }
     // A name typed out in full, with nothing longer beside it, leaves nothing to offer.

@@ -28,7 +28,8 @@ namespace quorlin {
 //
 // Folders are read on a thread of their own, so a slow or huge folder never holds the window.
 // The list appears once the reading is done, if the box still has the focus; typing on meanwhile
-// is never held. Names show as shown_text shows them and go into the box as they are.
+// is never held. The list holds the first 1,000 matching names in order; typing on narrows them.
+// Names show as shown_text shows them and go into the box as they are.
 class FolderCompleter : public QObject {
     Q_OBJECT
 public:

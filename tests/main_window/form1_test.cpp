@@ -966,6 +966,7 @@ protected:
     void SetUp() override {
         Form1FolderBoxes::SetUp();
         tree_.folder(QStringLiteral(".hidden"));
+        tree_.folder(QStringLiteral("Alpaca"));
         tree_.folder(QStringLiteral("tab\tname"));
         tree_.link(QStringLiteral("alias"), tree_.path(QStringLiteral("alpha")));
         show_form();
@@ -1012,7 +1013,8 @@ TEST_F(Form1FolderCompletion, TypingOffersTheMatchingFoldersOnly) {
         {tree_.path(QStringLiteral("al")), {"alias", "alpha", "alpine"}},
         {QStringLiteral("~/alp"), {"alpha", "alpine"}},
         // Hidden folders once a "." is typed; a control character shown as its picture.
-        {QStringLiteral("~/"), {"alias", "alpha", "alpine", tab_name}},
+        {QStringLiteral("~/"), {"alias", "Alpaca", "alpha", "alpine", tab_name}},
+        {QStringLiteral("~/A"), {"Alpaca"}},
         {QStringLiteral("~/."), {".hidden"}},
         {QStringLiteral("~\\alpha/"), {"inner"}},
         {QStringLiteral("~/alias/"), {"inner"}},
@@ -1032,6 +1034,20 @@ TEST_F(Form1FolderCompletion, TypingOffersTheMatchingFoldersOnly) {
     QListView* list = type_into(tbp1, QStringLiteral("~/a"));
     type(QStringLiteral("lpi"));
     EXPECT_EQ(shown(list), QStringList{"alpine"});
+
+    // A folder with more folders than the list holds: the first of them, and the others as
+    // the typed text narrows them down.
+    for (int i = 0; i < 1200; ++i) {
+        tree_.folder(QStringLiteral("many/n%1").arg(i, 4, 10, QLatin1Char('0')));
+    }
+    list = type_into(tbp1, QStringLiteral("~/many/n"));
+    const QStringList first = shown(list);
+    ASSERT_EQ(first.size(), 1000);
+    EXPECT_EQ(first.front(), QStringLiteral("n0000"));
+    EXPECT_EQ(first.back(), QStringLiteral("n0999"));
+    type(QStringLiteral("119"));
+    EXPECT_EQ(shown(list).size(), 10);
+    EXPECT_EQ(shown(list).front(), QStringLiteral("n1190"));
 }
 
 TEST_F(Form1FolderCompletion, TabAndBacktabMoveOnWithTheTextAsTyped) {
