@@ -18,6 +18,7 @@
 #include <atomic>
 #include <cstring>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 namespace quorlin {
@@ -154,19 +155,24 @@ void FolderCompleter::text_edited() {
         names_.clear();
         reading_ = true;
         const quint64 generation = ++channel_->generation;
-        std::thread([channel = channel_, generation, folder] {
-            const QStringList names = read_folder_names(folder, channel->generation, generation);
-            const std::lock_guard lock(channel->mutex);
-            FolderCompleter* target = channel->target;
-            if (target != nullptr && channel->generation == generation) {
-                QMetaObject::invokeMethod(
-                    target,
-                    [target, generation, folder, names] {
-                        target->read(generation, folder, names);
-                    },
-                    Qt::QueuedConnection);
-            }
-        }).detach();
+        try {
+            std::thread([channel = channel_, generation, folder] {
+                const QStringList names =
+                    read_folder_names(folder, channel->generation, generation);
+                const std::lock_guard lock(channel->mutex);
+                FolderCompleter* target = channel->target;
+                if (target != nullptr && channel->generation == generation) {
+                    QMetaObject::invokeMethod(
+                        target,
+                        [target, generation, folder, names] {
+                            target->read(generation, folder, names);
+                        },
+                        Qt::QueuedConnection);
+                }
+            }).detach();
+        } catch (const std::system_error&) {
+            reading_ = false;  // no thread to read it: the box works on without the list
+        }
         return;
     }
     if (!reading_) {
