@@ -86,6 +86,7 @@ struct FolderCompleter::Channel {
 FolderCompleter::FolderCompleter(QComboBox* box)
     : QObject(box),
       box_(box),
+      line_edit_(box->lineEdit()),
       list_(new QListView(box)),
       shown_(new QStringListModel(this)),
       channel_(std::make_shared<Channel>()) {
@@ -188,7 +189,7 @@ void FolderCompleter::read(quint64 generation, const QString& folder, const QStr
     folder_ = folder;
     names_ = names;
     // The focus may have moved on while the folder was read: the list is then not shown.
-    if (box_->lineEdit()->hasFocus()) {
+    if (line_edit_->hasFocus()) {
         show_matches();
     }
 }
@@ -197,7 +198,7 @@ void FolderCompleter::show_matches() {
     QString folder;
     QString start;
     split_text(folder, start);
-    if (folder != folder_ || !box_->isEnabled() || !box_->lineEdit()->hasFocus()) {
+    if (folder != folder_ || !box_->isEnabled() || !line_edit_->hasFocus()) {
         hide_list();
         return;
     }
@@ -286,8 +287,9 @@ void FolderCompleter::hide_list() {
 bool FolderCompleter::eventFilter(QObject* watched, QEvent* event) {
     const QEvent::Type type = event->type();
     // The keys and the focus come to the box, which hands them to its line edit without its
-    // event filters; keys sent to the line edit itself come here too.
-    if (watched == box_ || watched == box_->lineEdit()) {
+    // event filters; keys sent to the line edit itself come here too. Only the pointers are
+    // compared: the box may be partly destroyed already when its line edit goes.
+    if (watched == box_ || watched == line_edit_) {
         switch (type) {
             case QEvent::KeyPress:
                 return list_->isVisible() && list_key(static_cast<QKeyEvent*>(event));

@@ -8,6 +8,7 @@
 
 class QComboBox;
 class QKeyEvent;
+class QLineEdit;
 class QListView;
 class QStringListModel;
 
@@ -61,6 +62,7 @@ private:
     void split_text(QString& folder, QString& start) const;
 
     QComboBox* box_;
+    QLineEdit* line_edit_;  // the box's
     QListView* list_;
     QStringListModel* shown_;
     QStringList offered_;  // the names in the list, as they are
