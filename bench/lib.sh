@@ -174,6 +174,16 @@ bench_drop_cache() {
   sysctl -q -w vm.drop_caches=3 || bench_die "dropping the page cache failed"
 }
 
+# bench_cold_case LIMIT: makes the loaded case its cold form, with LIMIT: the page cache is dropped
+# before each timed command, Quorlin and the peer alike, and the case is skipped where it cannot be.
+# shellcheck disable=SC2317 # bench/run calls the functions it defines
+bench_cold_case() {
+  case_limit=$1
+  unset -f case_limit_on_cores
+  case_skip() { bench_cold_unavailable; }
+  case_warm() { bench_drop_cache; }
+}
+
 # bench_time OUT COMMAND...: runs COMMAND pinned (bench_pinned) with its stdout in the file OUT,
 # sets BENCH_SECONDS to its wall time and returns its status.
 bench_time() {

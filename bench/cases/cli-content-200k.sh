@@ -1,23 +1,12 @@
 # shellcheck shell=bash disable=SC2034
 # cli-content-200k: quorlin --compare --content over the 200,000 pair, the whole process timed from
 # its start to its exit (the log going to a file), against diff comparing the same trees; both
-# read every pair of the same size.
+# read every pair of the same size. The data, its warming and the peer are content-200k's.
 
-case_peer_name="diff"
+source "$BENCH_HERE/cases/content-200k.sh"
+
 case_limit=0.5
-
-case_prepare() {
-  bench_tree_pair 200000
-}
-
-case_warm() {
-  bench_warm_data "$BENCH_LEFT" "$BENCH_RIGHT"
-}
-
-# diff exits 1 when the trees differ, as they do.
-case_peer() {
-  { diff -rq "$BENCH_LEFT" "$BENCH_RIGHT" || [ $? -eq 1 ]; } | wc -l
-}
+unset -f case_limit_on_cores
 
 # Prints wall_s, peak_mib (when GNU time is there to measure it), the exit status and the report's
 # counts, read from the end of the log.
@@ -45,22 +34,10 @@ case_quorlin() {
     "$(count "files only right has")" "$(wc -l <"$log")"
 }
 
+# The process exits with 1 when the trees differ, as they do.
 case_check() {
-  local s=$BENCH_SUMMARY out=$2 key want got problems=""
-  local -A expected=(
-    [status]=1
-    [examined]=$(bench_value left_files "$s")
-    [same]=$(bench_value identical "$s")
-    [different]=$(($(bench_value same_size_differ "$s") + $(bench_value size_differ "$s")))
-    [only_left]=$(bench_value only_left "$s")
-    [only_right]=$(bench_value only_right "$s")
-  )
-  for key in status examined same different only_left only_right; do
-    want=${expected[$key]}
-    got=$(bench_value "$key" "$out")
-    if [ "$got" != "$want" ]; then
-      problems+="$key=$got (expected $want) "
-    fi
-  done
+  local s=$BENCH_SUMMARY problems
+  problems=$(run_count_problems "$2" "$(bench_value identical "$s")" \
+    $(($(bench_value same_size_differ "$s") + $(bench_value size_differ "$s"))) status=1)
   [ -z "$problems" ] || echo "the command line gave $problems"
 }

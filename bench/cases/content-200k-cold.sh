@@ -4,13 +4,4 @@
 
 source "$BENCH_HERE/cases/content-200k.sh"
 
-case_limit=0.3
-unset -f case_limit_on_cores
-
-case_skip() {
-  bench_cold_unavailable
-}
-
-case_warm() {
-  bench_drop_cache
-}
+bench_cold_case 0.3
