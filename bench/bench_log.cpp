@@ -21,6 +21,7 @@
 //   peak_mib     the peak resident memory of the process
 
 #include "bench_metrics.h"
+#include "bench_offscreen.h"
 #include "bench_window.h"
 #include "engine/comparison_run.h"
 #include "main_window/log_view.h"
@@ -184,9 +185,7 @@ double offset_micros(LogView& box) {
 int main(int argc, char** argv) {
     using namespace quorlin;
     using namespace quorlin::bench;
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
+    use_offscreen_platform();
     if (argc != 3) {
         std::fprintf(stderr, "usage: quorlin_bench_log LEFT RIGHT\n");
         return 2;

@@ -26,6 +26,7 @@
 //   export_bytes     the size of FILE
 
 #include "bench_metrics.h"
+#include "bench_offscreen.h"
 #include "bench_window.h"
 #include "engine/comparison_run.h"
 
@@ -120,9 +121,6 @@ int usage() {
 int main(int argc, char** argv) {
     using namespace quorlin;
     using namespace quorlin::bench;
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
     bool ignore_content = false;
     QString export_file;
     std::vector<const char*> folders;
@@ -139,6 +137,7 @@ int main(int argc, char** argv) {
         return usage();
     }
 
+    use_offscreen_platform();
     QApplication app(argc, argv);
     BenchWindow bench;
     Form1& window = bench.window;

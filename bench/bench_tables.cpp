@@ -16,6 +16,7 @@
 // Both print one line of key=value fields (bench/README.md).
 
 #include "bench_metrics.h"
+#include "bench_offscreen.h"
 #include "engine/compare_state.h"
 #include "platform/ui_services.h"
 #include "tables/form2.h"
@@ -236,9 +237,7 @@ int bench_export(const std::vector<qsizetype>& sizes, const QString& file) {
 }  // namespace quorlin::bench
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
+    quorlin::bench::use_offscreen_platform();
     QApplication app(argc, argv);
     const QStringList args = QCoreApplication::arguments();
     if (args.size() == 3 && args.at(1) == QLatin1String("viewer")) {
