@@ -2,6 +2,7 @@
 
 #include "engine/folder_scan.h"
 #include "run_fixture.h"
+#include "support/worked_example.h"
 
 #include <QDir>
 #include <QFile>
@@ -68,15 +69,9 @@ protected:
         EXPECT_EQ(view.status, QString());
     }
 
-    // The worked example: three left paths, one identical pair, one pair of different size, one
-    // path only on the left and one only on the right.
+    // The worked example, the left root typed with a trailing separator.
     void make_worked_example() {
-        left(QStringLiteral("x.txt"), "0123456789");
-        left(QStringLiteral("z.txt"), "zzz");
-        left(QStringLiteral("sub/y.txt"), "yyyyy");
-        right(QStringLiteral("w.txt"), "wwww");
-        right(QStringLiteral("x.txt"), "0123456789");
-        right(QStringLiteral("sub/y.txt"), "yyyyyyy");
+        testing::make_worked_example(tree);
         view.left_text = left_root() + u'/';
         view.right_text = right_root();
     }
@@ -344,8 +339,6 @@ TEST_F(ComparisonRun, LeftFileMissingWhenItsTurnComes) {
     // The file of slot k is deleted while the gate before it holds the run. The path after a
     // missing one follows without a gate; when the missing one is the last, the right-only pass
     // follows.
-    left(QStringLiteral("p"), "1");
-    left(QStringLiteral("q"), "2");
     right(QStringLiteral("p"), "1");
     right(QStringLiteral("q"), "2");
     right(QStringLiteral("r"), "3");

@@ -6,6 +6,7 @@
 #include "main_window/compare_command.h"
 #include "support/qt_printers.h"
 #include "support/temp_tree.h"
+#include "support/worked_example.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -169,17 +170,6 @@ protected:
     QString left() const { return tree_.path(QStringLiteral("a")); }
     QString right() const { return tree_.path(QStringLiteral("b")); }
 
-    // The worked example: one identical pair, one pair of different sizes, one file only the left
-    // tree has and one only the right.
-    void worked_example() {
-        tree_.file(QStringLiteral("a/x.txt"), "0123456789");
-        tree_.file(QStringLiteral("a/z.txt"), "zzz");
-        tree_.file(QStringLiteral("a/sub/y.txt"), "yyyyy");
-        tree_.file(QStringLiteral("b/w.txt"), "wwww");
-        tree_.file(QStringLiteral("b/x.txt"), "0123456789");
-        tree_.file(QStringLiteral("b/sub/y.txt"), "yyyyyyy");
-    }
-
     // The main loop's line of each left path: the files of the left root in the order it lists
     // them, then the file of its subfolder.
     QByteArray worked_example_lines(bool content) const {
@@ -211,7 +201,7 @@ protected:
 };
 
 TEST_F(CompareCommand, TheLogGoesToStandardOutputWithLfLineEnds) {
-    worked_example();
+    testing::make_worked_example(tree_);
     for (const bool content : {false, true}) {
         SCOPED_TRACE(content ? "--content" : "sizes only");
         QStringList arguments{QStringLiteral("--compare"), left(), right() + u'/'};
@@ -289,7 +279,7 @@ TEST_F(CompareCommand, AFailedCheckGoesToStandardErrorAlone) {
 }
 
 TEST_F(CompareCommand, ExportWritesTheDateTheLogAndTheChosenTables) {
-    worked_example();
+    testing::make_worked_example(tree_);
     const QString file = tree_.path(QStringLiteral("export.txt"));
     const Result r = run({QStringLiteral("--compare"), QStringLiteral("--content"),
                           QStringLiteral("--export"), file, QStringLiteral("--tables"),

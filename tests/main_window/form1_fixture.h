@@ -4,14 +4,13 @@
 #include "main_window/form1.h"
 #include "recent/recent_folders.h"
 #include "support/scripted_ui_services.h"
+#include "support/wait_until.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <functional>
 #include <memory>
 
 #include <gtest/gtest.h>
@@ -53,19 +52,6 @@ protected:
         T* child = form().findChild<T*>(QString::fromLatin1(name));
         EXPECT_NE(child, nullptr) << name;
         return child;
-    }
-
-    // Handles events until the condition holds or a few seconds have passed.
-    static bool wait_until(const std::function<bool()>& condition) {
-        QElapsedTimer timer;
-        timer.start();
-        while (!condition()) {
-            if (timer.elapsed() > 5000) {
-                return false;
-            }
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        }
-        return true;
     }
 
     QTemporaryDir dir_;

@@ -8,12 +8,12 @@
 #include "recent/recent_folders.h"
 #include "support/qt_printers.h"
 #include "support/temp_tree.h"
+#include "support/wait_until.h"
 
 #include <qpa/qwindowsysteminterface.h>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QElapsedTimer>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -86,18 +86,9 @@ protected:
         }
     }
 
-    // Handles events until the condition holds or a few seconds have passed.
-    static bool wait_until(const std::function<bool()>& condition) {
-        QElapsedTimer timer;
-        timer.start();
-        while (!condition()) {
-            if (timer.elapsed() > 10000) {
-                return false;
-            }
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        }
-        return true;
-    }
+    // How long a wait for the run may take: longer than usual, as the runs here pump at the real
+    // services' pace.
+    static constexpr int kWaitMs = 10000;
 
     QStringList log_lines() const {
         QStringList lines = form_->run_log().text().split(QStringLiteral("\r\n"));
@@ -112,7 +103,8 @@ protected:
     }
 
     // Fifty left files, none of them on the right, and a right tree of 30,000 folders whose scan
-    // takes many frames, even with the listing spread over the helpers. Made once, by the first test that needs them: the tests only read them.
+    // takes many frames, even with the listing spread over the helpers. Made once, by the first
+    // test that needs them: the tests only read them.
     static void make_scan_trees() {
         scan_left_ = std::make_unique<testing::TempTree>();
         scan_right_ = std::make_unique<testing::TempTree>();
@@ -254,9 +246,10 @@ TEST_F(Form1LiveInput, AccessKeysActAtOnceAndTheBoxNeverChangesDuringTheRun) {
             queue_alt_key(untick ? Qt::Key_I : Qt::Key_S,
                           untick ? QStringLiteral("i") : QStringLiteral("s"));
         }
-        ASSERT_TRUE(wait_until([&] { return boxes_.contains(QStringLiteral("Report")); }));
+        ASSERT_TRUE(testing::wait_until([&] { return boxes_.contains(QStringLiteral("Report")); },
+                                        kWaitMs));
         // Both keys have been handled: the second one went into the run's first gates.
-        ASSERT_TRUE(wait_until([&] { return !state_.running; }));
+        ASSERT_TRUE(testing::wait_until([&] { return !state_.running; }, kWaitMs));
         QCoreApplication::processEvents();
 
         EXPECT_EQ(toggled_while_running, c.toggles);

@@ -5,6 +5,8 @@
 #include "main_window/run_log.h"
 #include "support/qt_printers.h"
 #include "support/temp_tree.h"
+#include "support/when_shown.h"
+#include "support/worked_example.h"
 #include "tables/form2.h"
 #include "tables/form3.h"
 
@@ -14,24 +16,20 @@
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
 namespace quorlin {
 namespace {
 
+using testing::when_shown;
+
 class Form1Run : public testing::Form1Fixture {
 protected:
     void SetUp() override {
         Form1Fixture::SetUp();
         show_form();
-        tree_.file(QStringLiteral("a/x.txt"), "0123456789");
-        tree_.file(QStringLiteral("a/z.txt"), "zzz");
-        tree_.file(QStringLiteral("a/sub/y.txt"), "yyyyy");
-        tree_.file(QStringLiteral("b/w.txt"), "wwww");
-        tree_.file(QStringLiteral("b/x.txt"), "0123456789");
-        tree_.file(QStringLiteral("b/sub/y.txt"), "yyyyyyy");
+        testing::make_worked_example(tree_);
     }
 
     QString left_root() const { return tree_.path(QStringLiteral("a")); }
@@ -50,6 +48,21 @@ protected:
             lines.removeLast();
         }
         return lines;
+    }
+
+    // The log lines of the normal end of a content run: "Done." and the report.
+    static QStringList report_lines(int examined, int same, int different, int only_left,
+                                    int only_right) {
+        return {QStringLiteral("Done."),
+                QString(),
+                QStringLiteral("Report: "),
+                QStringLiteral("# of pairs examined totally: %1").arg(examined),
+                QStringLiteral("# of identical pairs: %1").arg(same),
+                QStringLiteral("# of different pairs: %1").arg(different),
+                QStringLiteral("# of files only left has: %1").arg(only_left),
+                QStringLiteral("# of files only right has: %1").arg(only_right),
+                QStringLiteral("----------"),
+                QString()};
     }
 
     // The lines of the main loop of the worked example, in the order of the left list.
@@ -95,17 +108,9 @@ TEST_F(Form1Run, WorkedExample) {
     press("cbst");
     EXPECT_TRUE(running_seen);
 
-    EXPECT_EQ(log_lines(),
-              QStringList({QStringLiteral("Starting collecting files..."),
-                           QStringLiteral("Done. Start comparing...")}) +
-                  worked_example_lines() +
-                  QStringList({QStringLiteral("Done."), QString(), QStringLiteral("Report: "),
-                               QStringLiteral("# of pairs examined totally: 3"),
-                               QStringLiteral("# of identical pairs: 1"),
-                               QStringLiteral("# of different pairs: 1"),
-                               QStringLiteral("# of files only left has: 1"),
-                               QStringLiteral("# of files only right has: 1"),
-                               QStringLiteral("----------"), QString()}));
+    EXPECT_EQ(log_lines(), QStringList({QStringLiteral("Starting collecting files..."),
+                                        QStringLiteral("Done. Start comparing...")}) +
+                               worked_example_lines() + report_lines(3, 1, 1, 1, 1));
     EXPECT_EQ(state_.identical.last(), 1);
     EXPECT_EQ(state_.identical.at(1), QStringLiteral("\\x.txt&10&10"));
     EXPECT_EQ(state_.only_left.at(1), QStringLiteral("\\z.txt&3"));
@@ -215,23 +220,6 @@ TEST_F(Form1Run, ExitDuringARunClosesTheWindowOnceTheRunHasUnwound) {
     EXPECT_FALSE(form().isVisible());
 }
 
-// Runs action on the modal window once its own event loop has started.
-template <typename Window>
-void when_shown(std::function<void(Window&)> action) {
-    QTimer::singleShot(0, [action = std::move(action)] {
-        QWidget* modal = QApplication::activeModalWidget();
-        auto* window = qobject_cast<Window*>(modal);
-        if (window == nullptr) {
-            ADD_FAILURE() << "no modal window of the expected kind is open";
-            if (modal != nullptr) {
-                modal->close();  // so that the test fails instead of hanging
-            }
-            return;
-        }
-        action(*window);
-    });
-}
-
 // Names may hold CR, LF and TAB. Where a name is shown (the log, the viewer, the export) each
 // control character is its picture, so a name is one line, one row and one field; the files are
 // still reached by their real names.
@@ -256,14 +244,8 @@ TEST_F(Form1Run, FileNamesCannotForgeLinesRowsOrColumns) {
     EXPECT_EQ(log_lines(),
               QStringList({QStringLiteral("Starting collecting files..."),
                            QStringLiteral("Done. Start comparing..."),
-                           shown_forged + QStringLiteral(" is different in content only."),
-                           QStringLiteral("Done."), QString(), QStringLiteral("Report: "),
-                           QStringLiteral("# of pairs examined totally: 1"),
-                           QStringLiteral("# of identical pairs: 0"),
-                           QStringLiteral("# of different pairs: 1"),
-                           QStringLiteral("# of files only left has: 0"),
-                           QStringLiteral("# of files only right has: 1"),
-                           QStringLiteral("----------"), QString()}));
+                           shown_forged + QStringLiteral(" is different in content only.")}) +
+                  report_lines(1, 0, 1, 0, 1));
     // The entries keep the real names.
     EXPECT_EQ(state_.content_diff.last(), 1);
     EXPECT_EQ(state_.content_diff.at(1), u'\\' + forged + QStringLiteral("&4&4"));

@@ -5,6 +5,7 @@
 #include "main_window/folder_completer.h"
 #include "main_window/log_view.h"
 #include "main_window/run_log.h"
+#include "support/scoped_env.h"
 #include "support/temp_tree.h"
 
 #include <QAction>
@@ -51,22 +52,22 @@ const QStringList kTableNames = {
 
 using Form1StartUp = Form1Fixture;
 
+// The push buttons: their names, their captions and the key their tooltips name ("" for none).
+struct Button {
+    const char* name;
+    const char* caption;
+    const char* key;
+};
+const Button kButtons[] = {{"cbb1", "...", ""},           {"cbb2", "...", ""},
+                           {"cbst", "&Start", "(Alt+S)"}, {"cbsto", "S&top", "(Alt+T)"},
+                           {"cbp", "&Pause", "(Alt+P)"},  {"cbc", "&Clear Log", "(Alt+C)"},
+                           {"cbr", "&Reset", "(Alt+R)"},  {"cbs", "&Show", "(Alt+S) during a run"}};
+
 TEST_F(Form1StartUp, ControlsAndMenusCarryTheirNamesAndCaptions) {
-    struct Caption {
-        const char* name;
-        const char* caption;
-    };
-    for (const Caption& c : std::vector<Caption>{{"cbb1", "..."},
-                                                 {"cbb2", "..."},
-                                                 {"cbst", "&Start"},
-                                                 {"cbsto", "S&top"},
-                                                 {"cbp", "&Pause"},
-                                                 {"cbc", "&Clear Log"},
-                                                 {"cbr", "&Reset"},
-                                                 {"cbs", "&Show"}}) {
-        QPushButton* button = find<QPushButton>(c.name);
+    for (const Button& b : kButtons) {
+        QPushButton* button = find<QPushButton>(b.name);
         ASSERT_NE(button, nullptr);
-        EXPECT_EQ(button->text(), QString::fromUtf8(c.caption)) << c.name;
+        EXPECT_EQ(button->text(), QString::fromUtf8(b.caption)) << b.name;
     }
     EXPECT_EQ(find<QCheckBox>("cxi")->text(), QStringLiteral("&Ignore Content"));
     EXPECT_EQ(find<QGroupBox>("fp")->title(), QStringLiteral("Dir"));
@@ -639,11 +640,11 @@ TEST_F(Form1Keyboard, AccessKeysAndShortcutsWorkFromTheBoxes) {
     // Alt+R is Reset: it empties the folder box.
     ASSERT_FALSE(tbp1->currentText().isEmpty());
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_R, Qt::AltModifier);
-    EXPECT_TRUE(wait_until([&] { return tbp1->currentText().isEmpty(); }));
+    EXPECT_TRUE(testing::wait_until([&] { return tbp1->currentText().isEmpty(); }));
 
     // Alt+I unticks Ignore Content.
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_I, Qt::AltModifier);
-    EXPECT_TRUE(wait_until([&] { return !form().ignore_content(); }));
+    EXPECT_TRUE(testing::wait_until([&] { return !form().ignore_content(); }));
 
     // Ctrl+E from the log box is Exit.
     find<QWidget>("tbl")->setFocus();
@@ -659,12 +660,12 @@ TEST_F(Form1Keyboard, SharedAccessKeyPressesTheFirstEnabledButton) {
     // empty left box; during a run Start is disabled and it presses Show, which finds no entries.
     find<QComboBox>("tbp1")->setEditText(QString());
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::AltModifier);
-    ASSERT_TRUE(wait_until([&] { return ui_.boxes().size() == 1; }));
+    ASSERT_TRUE(testing::wait_until([&] { return ui_.boxes().size() == 1; }));
     EXPECT_EQ(ui_.boxes()[0].text, QStringLiteral("Left path cannot be blank."));
 
     form().enter_running_state();
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::AltModifier);
-    ASSERT_TRUE(wait_until([&] { return ui_.boxes().size() == 2; }));
+    ASSERT_TRUE(testing::wait_until([&] { return ui_.boxes().size() == 2; }));
     EXPECT_EQ(ui_.boxes()[1].text, QStringLiteral("No entries in current table."));
 }
 
@@ -815,31 +816,23 @@ TEST_F(Form1RealRun, FocusOnTheRunsButtonsGoesToStartWhenTheRunEnds) {
 using Form1Hints = Form1Fixture;
 
 TEST_F(Form1Hints, EveryControlSaysWhatItDoesAndItsKey) {
-    // The key each tooltip names; "" for a control without one.
+    // The tooltip says what the control does and ends with the key it names ("" for none).
+    const auto expect_hint = [this](const char* name, const char* key) {
+        const QString tip = find<QWidget>(name)->toolTip();
+        EXPECT_GT(tip.size(), 10) << name;
+        EXPECT_TRUE(tip.endsWith(QString::fromLatin1(key))) << name << ": " << tip.toStdString();
+    };
+    for (const Button& b : kButtons) {
+        expect_hint(b.name, b.key);
+    }
+    expect_hint("cxi", "(Alt+I)");
+    for (const char* name : {"tbp1", "tbp2", "ls", "tbl", "coa", "pb"}) {
+        expect_hint(name, "");
+    }
     struct Hint {
         const char* name;
         const char* key;
     };
-    for (const Hint& h : std::vector<Hint>{{"tbp1", ""},
-                                           {"tbp2", ""},
-                                           {"cbb1", ""},
-                                           {"cbb2", ""},
-                                           {"cbst", "(Alt+S)"},
-                                           {"cbsto", "(Alt+T)"},
-                                           {"cbp", "(Alt+P)"},
-                                           {"cbc", "(Alt+C)"},
-                                           {"cbr", "(Alt+R)"},
-                                           {"cxi", "(Alt+I)"},
-                                           {"ls", ""},
-                                           {"tbl", ""},
-                                           {"coa", ""},
-                                           {"cbs", "(Alt+S) during a run"},
-                                           {"pb", ""}}) {
-        const QString tip = find<QWidget>(h.name)->toolTip();
-        EXPECT_GT(tip.size(), 10) << h.name;
-        EXPECT_TRUE(tip.endsWith(QString::fromLatin1(h.key)))
-            << h.name << ": " << tip.toStdString();
-    }
     for (const Hint& h : std::vector<Hint>{{"mwith", "(Ctrl+W)"},
                                            {"mwithout", "(Ctrl+O)"},
                                            {"mexit", "(Ctrl+E)"},
@@ -859,13 +852,10 @@ protected:
     void SetUp() override {
         Form1Fixture::SetUp();
         ASSERT_TRUE(tree_.valid());
+        tree_.file(QStringLiteral("alps.txt"), "x");
         tree_.folder(QStringLiteral("alpha/inner"));
         tree_.folder(QStringLiteral("alpine"));
-        tree_.file(QStringLiteral("alps.txt"), "x");
-        home_ = qgetenv("HOME");
-        qputenv("HOME", QFile::encodeName(tree_.root()));
     }
-    void TearDown() override { qputenv("HOME", home_); }
 
     // Drags the data over the box's text field and drops it there; whether the box took it.
     bool drop(QComboBox* box, QMimeData* data) {
@@ -882,7 +872,8 @@ protected:
     }
 
     testing::TempTree tree_;
-    QByteArray home_;
+    // The home folder is the tree, for "~".
+    testing::ScopedEnv home_{"HOME", QFile::encodeName(tree_.root())};
 };
 
 TEST_F(Form1FolderBoxes, ADroppedFolderOrFileFillsTheBox) {
@@ -986,7 +977,7 @@ protected:
     QListView* finished_reading(QComboBox* box) {
         auto* completer = box->findChild<FolderCompleter*>();
         EXPECT_NE(completer, nullptr);
-        EXPECT_TRUE(wait_until([&] { return !completer->reading(); }));
+        EXPECT_TRUE(testing::wait_until([&] { return !completer->reading(); }));
         QCoreApplication::processEvents();
         return completer->list();
     }

@@ -233,7 +233,7 @@ TEST_F(Form1Layout, EveryResizeAndAMinimiseAndRestoreLayOutAgain) {
 
     // One pixel more than an even widening: the folder boxes get half pixels.
     form().resize(form().width() + 91, form().height() + 60);
-    ASSERT_TRUE(wait_until([&] { return form().centralWidget()->width() == 590 + 91; }));
+    ASSERT_TRUE(testing::wait_until([&] { return form().centralWidget()->width() == 590 + 91; }));
     EXPECT_EQ(find<QWidget>("tbl")->width(), start.at(QStringLiteral("tbl")).width() + 91);
     EXPECT_EQ(find<QWidget>("tbl")->height(), start.at(QStringLiteral("tbl")).height() + 60);
     EXPECT_EQ(find<QWidget>("cbs")->x(), start.at(QStringLiteral("cbs")).x() + 91);
@@ -254,7 +254,7 @@ TEST_F(Form1Layout, EveryResizeAndAMinimiseAndRestoreLayOutAgain) {
     // Far too small: the widths and heights that would be negative stay as they were, the
     // others follow.
     form().resize(40, 120);
-    ASSERT_TRUE(wait_until([&] { return form().centralWidget()->width() < 100; }));
+    ASSERT_TRUE(testing::wait_until([&] { return form().centralWidget()->width() < 100; }));
     EXPECT_EQ(find<QWidget>("fp")->width(), form().centralWidget()->width() - 16);
     EXPECT_EQ(find<QWidget>("tbp1")->width(), widened.at(QStringLiteral("tbp1")).width());
     EXPECT_EQ(find<QWidget>("tbl")->height(), widened.at(QStringLiteral("tbl")).height());

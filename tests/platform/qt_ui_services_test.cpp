@@ -16,6 +16,7 @@
 #include "platform/file_system.h"
 #include "support/qt_printers.h"
 #include "support/temp_tree.h"
+#include "support/when_shown.h"
 
 #include <gtest/gtest.h>
 
@@ -204,18 +205,13 @@ TEST(QtUiServices, FileDialogFilterReadsAsItsLabelAndMatchesEveryName) {
         SCOPED_TRACE(save ? "save" : "open");
         QStringList filters;
         QStringList listed;
-        QTimer::singleShot(0, [&] {
-            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-            if (dialog == nullptr) {
-                ADD_FAILURE() << "no file dialog is open";
-                return;
-            }
-            if (auto* combo = dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"))) {
+        testing::when_shown<QFileDialog>([&](QFileDialog& dialog) {
+            if (auto* combo = dialog.findChild<QComboBox*>(QStringLiteral("fileTypeCombo"))) {
                 for (int i = 0; i < combo->count(); ++i) {
                     filters << combo->itemText(i);
                 }
             }
-            auto* view = dialog->findChild<QAbstractItemView*>(QStringLiteral("listView"));
+            auto* view = dialog.findChild<QAbstractItemView*>(QStringLiteral("listView"));
             if (view != nullptr) {
                 // The folder is read by a helper thread of the dialog's model.
                 EXPECT_TRUE(QTest::qWaitFor(
@@ -224,7 +220,7 @@ TEST(QtUiServices, FileDialogFilterReadsAsItsLabelAndMatchesEveryName) {
                     listed << view->model()->index(i, 0, view->rootIndex()).data().toString();
                 }
             }
-            dialog->reject();
+            dialog.reject();
         });
         EXPECT_FALSE(save ? ui.show_save_dialog() : ui.show_open_dialog());
         EXPECT_EQ(filters, QStringList({QStringLiteral("All Files (*.*)")}));
@@ -245,15 +241,10 @@ TEST(QtUiServices, FileDialogPathsKeepABackslashOfAName) {
     ui.file_dialog().options = kFileMustExist;
     ui.file_dialog().initial_folder = folder;
     QString shown_folder;
-    QTimer::singleShot(0, [&] {
-        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-        if (dialog == nullptr) {
-            ADD_FAILURE() << "no file dialog is open";
-            return;
-        }
-        shown_folder = dialog->directory().absolutePath();
-        dialog->selectFile(dialog->directory().absoluteFilePath(QStringLiteral("f")));
-        static_cast<QDialog*>(dialog)->accept();  // as the dialog's own Open button does
+    testing::when_shown<QFileDialog>([&](QFileDialog& dialog) {
+        shown_folder = dialog.directory().absolutePath();
+        dialog.selectFile(dialog.directory().absoluteFilePath(QStringLiteral("f")));
+        static_cast<QDialog&>(dialog).accept();  // as the dialog's own Open button does
     });
     ASSERT_TRUE(ui.show_open_dialog());
     EXPECT_EQ(shown_folder, tree.root() + QStringLiteral("/x\\y"));

@@ -5,14 +5,13 @@
 #include "support/fake_run_view.h"
 #include "support/scripted_ui_services.h"
 #include "support/temp_tree.h"
+#include "support/when_shown.h"
 #include "tables/form2.h"
 #include "tables/form3.h"
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QFile>
 #include <QPushButton>
-#include <QTimer>
 
 #include <functional>
 #include <memory>
@@ -25,23 +24,7 @@ namespace {
 using testing::FakeRunView;
 using testing::ScriptedUiServices;
 using testing::TempTree;
-
-// Runs action on the modal window once its own event loop has started.
-template <typename Window>
-void when_shown(std::function<void(Window&)> action) {
-    QTimer::singleShot(0, [action = std::move(action)] {
-        QWidget* modal = QApplication::activeModalWidget();
-        auto* window = qobject_cast<Window*>(modal);
-        if (window == nullptr) {
-            ADD_FAILURE() << "no modal window of the expected kind is open";
-            if (modal != nullptr) {
-                modal->close();  // so that the test fails instead of hanging
-            }
-            return;
-        }
-        action(*window);
-    });
-}
+using testing::when_shown;
 
 class TableCommands : public ::testing::Test {
 protected:
