@@ -1,12 +1,12 @@
 #include "main_window/console_run_view.h"
 
-#include <algorithm>
+#include <utility>
 
 namespace quorlin {
 
 namespace {
 
-// Gathered bytes are handed on once there are this many.
+// Gathered bytes are handed on in blocks of about this many.
 constexpr qsizetype kBlock = qsizetype{1} << 16;
 
 }  // namespace
@@ -18,18 +18,18 @@ ConsoleRunView::ConsoleRunView(QString left, QString right, bool ignore_content,
       ignore_content_(ignore_content),
       out_(out),
       keep_log_(keep == KeepLog::Yes),
-      encoder_(QStringConverter::System, QStringConverter::Flag::Stateless) {}
+      text_([this](const char* data, qsizetype size) { return write(data, size); }, kBlock) {}
 
 ConsoleRunView::~ConsoleRunView() {
     flush();
 }
 
-void ConsoleRunView::append(QStringView text) {
-    const qsizetype need = encoder_.requiredSpace(text.size());
-    if (bytes_.size() - size_ < need) {
-        bytes_.resize(std::max({bytes_.size() * 2, size_ + need, kBlock * 2}));
+bool ConsoleRunView::write(const char* data, qsizetype size) {
+    if (!failed_ && std::fwrite(data, 1, static_cast<std::size_t>(size), out_) !=
+                        static_cast<std::size_t>(size)) {
+        failed_ = true;
     }
-    size_ = encoder_.appendToBuffer(bytes_.data() + size_, text) - bytes_.constData();
+    return !failed_;
 }
 
 void ConsoleRunView::update_log(const QString& line) {
@@ -40,24 +40,16 @@ void ConsoleRunView::update_log(const QString& line) {
     if (line.contains(u'\r')) {
         QString lf = line;
         lf.replace(QLatin1StringView("\r\n"), QLatin1StringView("\n"));
-        append(lf);
+        text_.append(lf);
     } else {
-        append(line);
+        text_.append(line);
     }
-    append(u"\n");
-    if (size_ >= kBlock) {
-        flush();
-    }
+    text_.append(u"\n");
 }
 
 bool ConsoleRunView::flush() {
-    if (size_ > 0) {
-        if (!failed_ && std::fwrite(bytes_.constData(), 1, static_cast<std::size_t>(size_), out_) !=
-                            static_cast<std::size_t>(size_)) {
-            failed_ = true;
-        }
-        size_ = 0;
-    }
+    // The text goes on after this: finish() only hands on what is gathered.
+    text_.finish();
     if (!failed_ && std::fflush(out_) != 0) {
         failed_ = true;
     }

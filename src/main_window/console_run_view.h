@@ -1,10 +1,9 @@
 #pragma once
 
 #include "engine/run_view.h"
+#include "tables/export_text.h"
 
-#include <QByteArray>
 #include <QString>
-#include <QStringEncoder>
 
 #include <cstdio>
 
@@ -45,7 +44,8 @@ public:
     bool closing() const override { return false; }
 
 private:
-    void append(QStringView text);
+    // Where the gathered bytes go: the stream, until a write to it fails.
+    bool write(const char* data, qsizetype size);
 
     QString left_;
     QString right_;
@@ -53,10 +53,9 @@ private:
     std::FILE* out_;
     bool keep_log_;
     QString log_;
-    QStringEncoder encoder_;
-    QByteArray bytes_;
-    qsizetype size_ = 0;
-    bool failed_ = false;
+    bool failed_ = false;  // a write or a flush of the stream failed: nothing more is written
+    // The gathered lines, encoded as an export's text is and handed to the stream in blocks.
+    ExportText text_;
 };
 
 }  // namespace quorlin

@@ -278,6 +278,49 @@ TEST_F(CompareCommand, AFailedCheckGoesToStandardErrorAlone) {
     }
 }
 
+// The log is handed on in blocks: a long one arrives whole and in order, and one that cannot be
+// written is trouble, said on standard error, whether the first block fails or only the last.
+TEST_F(CompareCommand, TheLogArrivesWholeInBlocksOrItsFailureIsTrouble) {
+    constexpr int kFiles = 1500;
+    for (int i = 0; i < kFiles; ++i) {
+        const QString name =
+            QStringLiteral(
+                "a name long enough to make each line of the log long, so that a few thousand "
+                "lines fill several blocks %1.txt")
+                .arg(i);
+        tree_.file(QStringLiteral("a/") + name, "x");
+        tree_.file(QStringLiteral("b/") + name, "x");
+    }
+    const Result r = run({QStringLiteral("--compare"), left(), right()});
+    EXPECT_EQ(r.status, kExitSame);
+    EXPECT_EQ(r.err, QByteArray());
+    QByteArray lines;
+    for (const QString& name : tree_.listing_order(QStringLiteral("a"))) {
+        lines += '\\' + name.toUtf8() + " has the same size.\n";
+    }
+    EXPECT_EQ(r.out, "Starting collecting files...\nDone. Start comparing...\n" + lines +
+                         report(false, kFiles, kFiles, 0, 0, 0));
+    EXPECT_GT(r.out.size(), 2 * 65536) << "the log is too short to span several blocks";
+
+    tree_.file(QStringLiteral("c/f"), "1");
+    tree_.file(QStringLiteral("d/f"), "1");
+    for (const char* folders : {"ab", "cd"}) {
+        SCOPED_TRACE(folders);
+        std::unique_ptr<std::FILE, int (*)(std::FILE*)> full(std::fopen("/dev/full", "w"),
+                                                             std::fclose);
+        if (!full) {
+            GTEST_SKIP() << "no /dev/full here";
+        }
+        std::unique_ptr<std::FILE, int (*)(std::FILE*)> err(std::tmpfile(), std::fclose);
+        const CommandLine line = parse_command_line({QStringLiteral("--compare"),
+                                                     tree_.path(QString(QLatin1Char(folders[0]))),
+                                                     tree_.path(QString(QLatin1Char(folders[1])))});
+        EXPECT_EQ(run_compare_command(line, full.get(), err.get()), kExitTrouble);
+        EXPECT_EQ(contents(err.get()),
+                  "quorlin: the log could not be written to standard output\n");
+    }
+}
+
 TEST_F(CompareCommand, ExportWritesTheDateTheLogAndTheChosenTables) {
     testing::make_worked_example(tree_);
     const QString file = tree_.path(QStringLiteral("export.txt"));
