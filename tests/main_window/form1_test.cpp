@@ -58,10 +58,12 @@ struct Button {
     const char* caption;
     const char* key;
 };
-const Button kButtons[] = {{"cbb1", "...", ""},           {"cbb2", "...", ""},
-                           {"cbst", "&Start", "(Alt+S)"}, {"cbsto", "S&top", "(Alt+T)"},
-                           {"cbp", "&Pause", "(Alt+P)"},  {"cbc", "&Clear Log", "(Alt+C)"},
-                           {"cbr", "&Reset", "(Alt+R)"},  {"cbs", "&Show", "(Alt+S) during a run"}};
+const Button kButtons[] = {
+    {"cbb1", "...", ""},           {"cbb2", "...", ""},
+    {"cbst", "&Start", "(Alt+S)"}, {"cbsto", "S&top", "(Alt+T)"},
+    {"cbp", "&Pause", "(Alt+P)"},  {"cbc", "&Clear Log", "(Alt+C)"},
+    {"cbr", "&Reset", "(Alt+R)"},  {"cbs", "&Show", "(Alt+S) during a run"},
+};
 
 TEST_F(Form1StartUp, ControlsAndMenusCarryTheirNamesAndCaptions) {
     for (const Button& b : kButtons) {
