@@ -17,6 +17,9 @@ std::atomic<bool> forked_child{false};
 [[maybe_unused]] const bool fork_watch =
     pthread_atfork(nullptr, nullptr, [] { forked_child.store(true); }) == 0;
 
+// More than the UTF-16 units of the longest name the system allows (255 bytes).
+constexpr qsizetype kNameRoom = 256;
+
 }  // namespace
 
 // One folder of the tree. Its listing belongs to the epoch it was made in: a node listed, or
@@ -29,9 +32,11 @@ struct FolderScan::Node {
     const QString full_prefix;  // the folder followed by "\"
     State state = State::Queued;
     std::uint64_t epoch = 0;
-    // What its listing found, in listing order: the relative paths of its files and its
-    // subfolders.
-    std::vector<QString> files;
+    // What its listing found, in listing order: the names of its files one after the other in
+    // one string (with the cut of root_len applied), where each name ends, and its subfolders. A
+    // folder's files cost one string, not one each, and the list keeps that string as it is.
+    QString names;
+    std::vector<std::uint32_t> name_ends;
     std::vector<NodePtr> subfolders;
     bool unreadable = false;
 };
@@ -72,9 +77,7 @@ void FolderScan::list(Node& node) const {
     // with the root, so this cuts inside the prefix; a root_len past the prefix cuts into the
     // names, which the loop below follows as well.
     const QString& full_prefix = node.full_prefix;
-    const qsizetype cut = std::min(root_len_, full_prefix.size());
-    const QString relative_prefix = full_prefix.mid(cut);
-    const qsizetype name_cut = root_len_ - cut;
+    const qsizetype name_cut = root_len_ - std::min(root_len_, full_prefix.size());
 
     // One listing gives the folder's files and its subfolders: the same two sequences, in the
     // same listing order, as a listing of files followed by a listing of folders, for half the
@@ -82,12 +85,18 @@ void FolderScan::list(Node& node) const {
     FileSystem::Listing entries = fs_.start_files_and_folders(full_prefix + pattern_);
     while (entries.advance()) {
         if ((entries.attributes() & FileSystem::kDirectory) == 0) {
-            QString relative = relative_prefix;  // shared until the name is appended
-            entries.append_name(relative);
-            if (name_cut > 0) {
-                relative.remove(0, name_cut);
+            const qsizetype start = node.names.size();
+            // The listing reserves room for each name it appends, exactly; room made here ahead
+            // of it, growing by half, keeps that from copying the names at every file.
+            if (node.names.capacity() - start <= kNameRoom) {
+                node.names.reserve(start + std::max(start / 2, kNameRoom) + 1);
             }
-            node.files.push_back(std::move(relative));
+            entries.append_name(node.names);
+            if (name_cut > 0) {
+                node.names.remove(start, std::min(name_cut, node.names.size() - start));
+            }
+            // A folder's names are far from 4 G characters: no system lets one hold so many.
+            node.name_ends.push_back(static_cast<std::uint32_t>(node.names.size()));
             continue;
         }
         QString name = entries.name();
@@ -97,6 +106,8 @@ void FolderScan::list(Node& node) const {
             node.subfolders.push_back(make_node(full_prefix + name + u'\\'));
         }
     }
+    // The names are kept for the whole run: no room left over.
+    node.names.squeeze();
     node.unreadable = entries.failed();
 }
 
@@ -151,7 +162,8 @@ void FolderScan::helper() {
         {
             std::unique_lock lock(mutex_);
             if (epoch == epoch_ && !stopping_) {
-                node->files = std::move(listed->files);
+                node->names = std::move(listed->names);
+                node->name_ends = std::move(listed->name_ends);
                 node->subfolders = std::move(listed->subfolders);
                 node->unreadable = listed->unreadable;
                 more = publish(node);
@@ -204,7 +216,8 @@ FolderScan::NodePtr FolderScan::next_queued() {
 void FolderScan::list_here(const NodePtr& node, std::unique_lock<std::mutex>& lock) {
     node->state = Node::State::Listing;
     node->epoch = epoch_;
-    node->files.clear();
+    node->names.clear();
+    node->name_ends.clear();
     node->subfolders.clear();
     lock.unlock();
     list(*node);
@@ -258,10 +271,12 @@ void FolderScan::collect(PathList& list) {
         if (next->unreadable && hooks_.unreadable) {
             hooks_.unreadable(next->full_prefix.chopped(1));
         }
-        for (QString& relative : next->files) {
-            list.append(std::move(relative));
-        }
-        next->files = {};
+        // Every file of the folder has the folder's relative prefix as its folder piece.
+        const QStringView full_prefix(next->full_prefix);
+        list.append_names(full_prefix.sliced(std::min(root_len_, full_prefix.size())),
+                          std::move(next->names), next->name_ends);
+        next->names = QString();
+        next->name_ends = {};
         frames.push_back(Frame{std::move(next), 0});
 
         // The next folder of the walk: the first subfolder not yet visited of the innermost

@@ -40,6 +40,14 @@ void PathList::append(QStringView path) {
     own_store().append(path);
 }
 
+void PathList::append_names(QStringView folder, QString names,
+                            const std::vector<std::uint32_t>& ends) {
+    // A folder without files leaves an empty list without a store.
+    if (!ends.empty()) {
+        own_store().append_names(folder, std::move(names), ends);
+    }
+}
+
 void PathList::reserve(qsizetype n) {
     own_store().reserve(n);
 }

@@ -6,7 +6,9 @@
 #include <QString>
 #include <QStringView>
 
+#include <cstdint>
 #include <memory>
+#include <vector>
 
 namespace quorlin {
 
@@ -39,6 +41,8 @@ public:
     // Grows the list by one slot at its end holding a copy of path.
     void append(QStringView path);
     void append(const QString& path) { append(QStringView(path)); }
+    // Grows the list by the files of one folder, as PathStore::append_names() takes them.
+    void append_names(QStringView folder, QString names, const std::vector<std::uint32_t>& ends);
     void reserve(qsizetype n);
 
     // Iteration over the entries only (slots 1 to last()).

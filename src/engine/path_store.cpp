@@ -102,4 +102,20 @@ void PathStore::append(QStringView path) {
     entries_.push_back(Entry{keep(p.name), static_cast<std::uint32_t>(p.name.size()), folder});
 }
 
+void PathStore::append_names(QStringView folder, QString names,
+                             const std::vector<std::uint32_t>& ends) {
+    if (ends.empty()) {
+        return;
+    }
+    const std::uint32_t id = folder_of(folder);
+    listings_.push_back(std::move(names));
+    // Moving a QString keeps its text where it is, so the entries may point into it.
+    const auto* text = reinterpret_cast<const char16_t*>(listings_.back().constData());
+    std::uint32_t start = 0;
+    for (const std::uint32_t end : ends) {
+        entries_.push_back(Entry{text + start, end - start, id});
+        start = end;
+    }
+}
+
 }  // namespace quorlin

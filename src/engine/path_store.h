@@ -58,6 +58,10 @@ public:
 
     // Appends path as the new last slot.
     void append(QStringView path);
+    // Appends the files of one folder as a listing gives them, in order: names holds their names
+    // one after the other and ends where each one ends, and folder is their folder piece (empty,
+    // or ending in "\"; no name holds a "\"). The store keeps names itself rather than a copy.
+    void append_names(QStringView folder, QString names, const std::vector<std::uint32_t>& ends);
     void reserve(qsizetype n) { entries_.reserve(static_cast<std::size_t>(n) + 1); }
 
 private:
@@ -79,7 +83,8 @@ private:
     static constexpr qsizetype kBlock = qsizetype{1} << 17;  // characters
 
     std::vector<std::unique_ptr<char16_t[]>> blocks_;
-    char16_t* free_ = nullptr;  // the unused end of the last block
+    std::vector<QString> listings_;  // the names of append_names(), never changed
+    char16_t* free_ = nullptr;       // the unused end of the last block
     qsizetype room_ = 0;
     std::vector<Folder> folders_;
     std::vector<Entry> entries_;

@@ -75,6 +75,51 @@ TEST(SlotList, PathsComeBackAsAppendedWhateverTheirFolders) {
     EXPECT_EQ(copy.at(3), QStringLiteral("\\b\\x"));
 }
 
+// A folder's files as a scan hands them over (its names in one string) read, hash and share
+// their folder exactly as the same paths appended one by one.
+TEST(SlotList, FolderListingsReadAsTheirPathsAppendedOneByOne) {
+    struct Listing {
+        QString folder;
+        QStringList names;
+    };
+    const Listing listings[] = {
+        {QStringLiteral("\\a\\"), {"x", "y", QString()}},
+        {QStringLiteral("\\b\\"), {}},  // a folder without files adds nothing
+        {QString(), {"top", "\u00e9\U0001F600"}},
+        {QStringLiteral("\\a\\"), {"z"}},  // a folder again, after others
+    };
+    PathList by_folder;
+    PathList one_by_one;
+    for (const Listing& listing : listings) {
+        QString names;
+        std::vector<std::uint32_t> ends;
+        for (const QString& name : listing.names) {
+            names += name;
+            ends.push_back(static_cast<std::uint32_t>(names.size()));
+            one_by_one.append(listing.folder + name);
+        }
+        by_folder.append_names(listing.folder, names, ends);
+        if (!names.isEmpty()) {
+            names[0] = u'!';  // the list holds its own text
+        }
+    }
+    PathList empty;
+    empty.append_names(QStringLiteral("\\b\\"), QString(), {});
+    EXPECT_FALSE(empty.store()) << "an empty list has no store";
+
+    ASSERT_EQ(by_folder.last(), 6);
+    ASSERT_EQ(by_folder.last(), one_by_one.last());
+    for (qsizetype i = 1; i <= by_folder.last(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(by_folder.at(i), one_by_one.at(i));
+        EXPECT_EQ(by_folder.pieces(i).folder, one_by_one.pieces(i).folder);
+        EXPECT_EQ(by_folder.store()->hash(i), one_by_one.store()->hash(i));
+    }
+    EXPECT_EQ(by_folder.at(6), QStringLiteral("\\a\\z"));
+    EXPECT_EQ(by_folder.store()->folder_number(1), by_folder.store()->folder_number(6));
+    EXPECT_NE(by_folder.store()->folder_number(1), by_folder.store()->folder_number(4));
+}
+
 TEST(SlotList, TableEntriesOfPathsReadAsTheirTextAndOutliveTheList) {
     PathList left;
     left.append(QStringLiteral("\\docs\\a.txt"));
