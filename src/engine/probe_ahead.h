@@ -85,7 +85,7 @@ private:
 
     // How many jobs one task of the pool probes: few tasks, so that the pool's lock and the
     // wake-ups of its threads cost the loop little.
-    static constexpr std::size_t kBatch = 64;
+    static constexpr std::size_t kBatch = 128;
 
     const FileSystem& fs_;
     const qint64 block_size_;

@@ -10,7 +10,7 @@ namespace quorlin {
 namespace {
 
 // How many steps ahead of the main loop the file probes are taken.
-constexpr qsizetype kProbeWindow = 2048;
+constexpr qsizetype kProbeWindow = 4096;
 
 }  // namespace
 
