@@ -11,9 +11,10 @@ BlockReadAhead::BlockReadAhead(const FileSystem::Reader& left, const FileSystem:
       length_(length),
       block_size_(std::max<qint64>(block_size, 1)),
       helpers_(helpers) {
-    // Two blocks in the pool for each helper keep every helper busy while the comparison takes
-    // one block after another.
-    const qint64 depth = std::clamp<qint64>(qint64{2} * std::max(helpers, 1), 1,
+    // Two blocks in the pool for each helper, and two for the comparing thread, which reads
+    // blocks as well while the helpers are few, keep every reader busy while the comparison
+    // takes one block after another.
+    const qint64 depth = std::clamp<qint64>(qint64{2} * (std::max(helpers, 1) + 1), 1,
                                             std::max<qint64>(1, kBudget / (2 * block_size_)));
     slots_ = std::vector<Slot>(static_cast<std::size_t>(depth));
     for (Slot& slot : slots_) {
