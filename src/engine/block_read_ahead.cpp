@@ -6,10 +6,15 @@ namespace quorlin {
 
 BlockReadAhead::BlockReadAhead(const FileSystem::Reader& left, const FileSystem::Reader& right,
                                qint64 length, qint64 block_size, int helpers)
-    : left_(left), right_(right), length_(length), block_size_(std::max<qint64>(block_size, 1)) {
-    // Two blocks in the pool for each helper keep every helper busy while the comparison takes
-    // one block after another.
-    const qint64 depth = std::clamp<qint64>(qint64{2} * std::max(helpers, 1), 1,
+    : left_(left),
+      right_(right),
+      length_(length),
+      block_size_(std::max<qint64>(block_size, 1)),
+      helpers_(helpers) {
+    // Two blocks in the pool for each helper, and two for the comparing thread, which reads
+    // blocks as well while the helpers are few, keep every reader busy while the comparison
+    // takes one block after another.
+    const qint64 depth = std::clamp<qint64>(qint64{2} * (std::max(helpers, 1) + 1), 1,
                                             std::max<qint64>(1, kBudget / (2 * block_size_)));
     slots_ = std::vector<Slot>(static_cast<std::size_t>(depth));
     for (Slot& slot : slots_) {
@@ -45,8 +50,10 @@ BlockProbe BlockReadAhead::take() {
         return BlockProbe{};
     }
     // While a helper is at this block, a later block that none has begun is read here rather
-    // than waiting: with few helpers this thread reads as well as compares.
-    if (!slot.task->run_here()) {
+    // than waiting, but only with few helpers, where this thread is a good share of the readers.
+    // With many, the block it would take is one just queued that a helper is about to begin, and
+    // while this thread reads it no block is queued for the helpers that finish meanwhile.
+    if (!slot.task->run_here() && helpers_ <= kFewHelpers) {
         for (std::size_t i = 1; i < slots_.size() && !slot.task->ready(); ++i) {
             Slot& later = slots_[(front_ + i) % slots_.size()];
             if (later.task) {

@@ -33,13 +33,16 @@ public:
     std::size_t depth() const { return slots_.size(); }
 
     // What all blocks read ahead may take together, whatever the helpers and the block size.
-    static constexpr qint64 kBudget = qint64{32} << 20;
+    static constexpr qint64 kBudget = qint64{48} << 20;
 
 private:
     struct Slot {
         ContentBuffers buffers;
         std::optional<PoolTask<BlockProbe>> task;
     };
+
+    // Up to this many helpers the comparing thread reads blocks as well.
+    static constexpr int kFewHelpers = 2;
 
     // Queues the read of the block at next_start_ into slot, if the files go on so far.
     void start(Slot& slot);
@@ -48,6 +51,7 @@ private:
     const FileSystem::Reader& right_;
     const qint64 length_;
     const qint64 block_size_;
+    const int helpers_;
     std::vector<Slot> slots_;  // never resized: the tasks refer to their buffers
     std::size_t front_ = 0;    // the slot of the next block taken
     qint64 next_take_ = 0;     // the offset of the next block taken

@@ -43,18 +43,45 @@ ProbeAhead::~ProbeAhead() {
     clear();
 }
 
-void ProbeAhead::push(std::vector<PairJob>& jobs) {
+namespace {
+
+// root followed by the relative path, in one string of its exact size.
+QString joined(const QString& root, const PathStore::Pieces& relative) {
+    QString path;
+    path.reserve(root.size() + relative.size());
+    path += root;
+    path += relative.folder;
+    path += relative.name;
+    return path;
+}
+
+// The job with its paths, built from paths when it names them by slot.
+PairJob with_paths(PairJob job, const SlotPaths* paths) {
+    if (paths != nullptr && job.slot > 0) {
+        const PathStore::Pieces relative = paths->store->pieces(job.slot);
+        job.left_path = joined(paths->left_root, relative);
+        if (job.on_right) {
+            job.right_path = joined(paths->right_root, relative);
+        }
+    }
+    return job;
+}
+
+}  // namespace
+
+void ProbeAhead::push(std::vector<PairJob>& jobs, std::shared_ptr<const SlotPaths> paths) {
     for (std::size_t begin = 0; begin < jobs.size(); begin += kBatch) {
         const std::size_t end = std::min(jobs.size(), begin + kBatch);
         std::vector<PairJob> batch(std::make_move_iterator(jobs.begin() + begin),
                                    std::make_move_iterator(jobs.begin() + end));
-        batches_.emplace_back([&fs = fs_, block_size = block_size_, batch = std::move(batch)] {
+        batches_.emplace_back([&fs = fs_, block_size = block_size_, batch = std::move(batch),
+                               paths] {
             // Each thread keeps its two buffers from one batch to the next.
             thread_local ContentBuffers buffers;
             std::vector<PairProbe> probes;
             probes.reserve(batch.size());
             for (const PairJob& job : batch) {
-                probes.push_back(probe_pair(fs, job, block_size, buffers));
+                probes.push_back(probe_pair(fs, with_paths(job, paths.get()), block_size, buffers));
             }
             return probes;
         });

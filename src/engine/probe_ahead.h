@@ -2,11 +2,13 @@
 
 #include "engine/file_pool.h"
 #include "engine/file_probes.h"
+#include "engine/path_store.h"
 #include "platform/file_system.h"
 
 #include <QString>
 
 #include <deque>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -17,6 +19,17 @@ struct PairJob {
     QString left_path;
     QString right_path;    // empty when the path is not on the right
     bool compare = false;  // the pair's bytes are compared (the path is on both sides)
+    // A job may name its path by slot instead: whoever probes it builds both paths from the
+    // roots and the slot's relative path (SlotPaths), so that the loop that queues it need not.
+    qsizetype slot = 0;
+    bool on_right = false;  // the slot's path is on the right as well
+};
+
+// The roots and the relative paths that the jobs of one push name by slot.
+struct SlotPaths {
+    QString left_root;
+    QString right_root;
+    std::shared_ptr<const PathStore> store;  // kept, so that the paths outlive their list
 };
 
 // What the file system told about one left path, taken the way one step of the main loop takes it:
@@ -52,8 +65,9 @@ public:
     ProbeAhead(const ProbeAhead&) = delete;
     ProbeAhead& operator=(const ProbeAhead&) = delete;
 
-    // Queues the jobs of the next steps, in their order.
-    void push(std::vector<PairJob>& jobs);
+    // Queues the jobs of the next steps, in their order; jobs named by slot find their paths in
+    // paths.
+    void push(std::vector<PairJob>& jobs, std::shared_ptr<const SlotPaths> paths = nullptr);
     // Jobs pushed and not yet taken.
     std::size_t queued() const { return queued_; }
     // The probe of the oldest job queued; there must be one. While a helper is still at it,
@@ -71,7 +85,7 @@ private:
 
     // How many jobs one task of the pool probes: few tasks, so that the pool's lock and the
     // wake-ups of its threads cost the loop little.
-    static constexpr std::size_t kBatch = 32;
+    static constexpr std::size_t kBatch = 128;
 
     const FileSystem& fs_;
     const qint64 block_size_;

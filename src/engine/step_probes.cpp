@@ -10,7 +10,7 @@ namespace quorlin {
 namespace {
 
 // How many steps ahead of the main loop the file probes are taken.
-constexpr qsizetype kProbeWindow = 1024;
+constexpr qsizetype kProbeWindow = 4096;
 
 }  // namespace
 
@@ -18,6 +18,8 @@ StepProbes::StepProbes(RunContext& ctx, const PathIndex& right_index)
     : ctx_(ctx),
       right_index_(right_index),
       ahead_(ctx.state.file_system, ctx.block_size, ctx.helpers),
+      paths_(std::make_shared<const SlotPaths>(
+          SlotPaths{ctx.state.left_root, ctx.state.right_root, ctx.state.left_files.store()})),
       holds_(run_holds(ctx)) {}
 
 PairProbe StepProbes::take(qsizetype i) {
@@ -50,12 +52,10 @@ void StepProbes::queue(qsizetype last, bool ignore_content) {
     const CompareState& state = ctx_.state;
     for (qsizetype j = queued_to_ + 1; j <= last; ++j) {
         const bool in_right = right_index_.contains(state.left_files, j, right_hint_);
-        jobs_.push_back(
-            PairJob{full_path(state.left_root, state.left_files, j),
-                    in_right ? full_path(state.right_root, state.left_files, j) : QString(),
-                    in_right && !ignore_content});
+        // The paths are built by whoever probes the job, mostly a helper.
+        jobs_.push_back(PairJob{QString(), QString(), in_right && !ignore_content, j, in_right});
     }
-    ahead_.push(jobs_);
+    ahead_.push(jobs_, paths_);
     queued_to_ = last;
 }
 

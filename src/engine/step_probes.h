@@ -5,6 +5,7 @@
 #include "engine/run_context.h"
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace quorlin {
@@ -32,7 +33,8 @@ private:
     PathIndex::Hint right_hint_;
     ProbeAhead ahead_;
     std::vector<PairJob> jobs_;
-    qsizetype queued_to_ = 0;  // the last slot whose job is queued
+    std::shared_ptr<const SlotPaths> paths_;  // where the queued jobs find their paths
+    qsizetype queued_to_ = 0;                 // the last slot whose job is queued
     std::uint64_t holds_;
     ContentBuffers buffers_;  // for a probe taken again here
 };
