@@ -35,8 +35,29 @@ char* ExportText::room(qsizetype n) {
     return bytes_.data() + size_;
 }
 
+namespace {
+
+// Copies n units to out, narrowed; true when all of them are ASCII, which every 8-bit encoding
+// the system may have keeps as it is, so that what was written is their text.
+bool narrow_ascii(const char16_t* units, qsizetype n, char* out) {
+    char16_t seen = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        seen |= units[i];
+        out[i] = static_cast<char>(units[i]);
+    }
+    return seen < 0x80;
+}
+
+}  // namespace
+
 void ExportText::append(QStringView text) {
     char* const start = room(encoder_.requiredSpace(text.size()));
+    // The log's lines are nearly all ASCII, and the encoder's own work per call is more than
+    // that of a short line.
+    if (narrow_ascii(text.utf16(), text.size(), start)) {
+        size_ += text.size();
+        return;
+    }
     size_ = encoder_.appendToBuffer(start, text) - bytes_.constData();
 }
 
