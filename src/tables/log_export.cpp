@@ -2,9 +2,11 @@
 
 #include "platform/save_file.h"
 #include "platform/shown_text.h"
+#include "tables/ordered_pieces.h"
 #include "tables/table_text.h"
 
 #include <array>
+#include <vector>
 
 namespace quorlin {
 
@@ -46,6 +48,43 @@ bool names_special_file(const QString& path) {
     return status && !status->is_file;
 }
 
+// Characters of the log composed in one piece.
+constexpr qsizetype kLogPieceChars = qsizetype{1} << 17;
+
+// The log's pieces, gathered as they come and composed by the helpers a batch at a time. A log of
+// one batch is composed here.
+void append_log(ExportText& out, const LogWriter& log) {
+    OrderedPieces pieces(out);
+    std::vector<QStringView> batch;
+    qsizetype chars = 0;
+    bool added = false;
+    const auto add_batch = [&] {
+        pieces.add([views = std::move(batch)](ExportText& piece) {
+            for (const QStringView view : views) {
+                piece.append(view);
+            }
+        });
+        batch = {};
+        chars = 0;
+        added = true;
+    };
+    log([&](QStringView piece) {
+        batch.push_back(piece);
+        chars += piece.size();
+        if (chars >= kLogPieceChars) {
+            add_batch();
+        }
+    });
+    if (!added) {
+        for (const QStringView view : batch) {
+            out.append(view);
+        }
+    } else if (!batch.empty()) {
+        add_batch();
+    }
+    pieces.finish();
+}
+
 }  // namespace
 
 void compose_export(ExportText& out, const QString& date, const QString& log,
@@ -60,7 +99,7 @@ void compose_export(ExportText& out, const QString& date, const LogWriter& log,
     out.append(date);
     out.append(kCrLf);
     if (log) {
-        log([&out](QStringView piece) { out.append(piece); });
+        append_log(out, log);
     }
     for (const ExportedTable& t : kExportOrder) {
         if ((mask & mask_bit(t.kind)) != 0) {

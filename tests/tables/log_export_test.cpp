@@ -234,6 +234,30 @@ TEST_F(LogExport, LogInPiecesAndEntriesOfPathsAreWrittenAsTheirText) {
               QByteArray(reinterpret_cast<const char*>(expected), sizeof expected - 1));
 }
 
+// A log long enough to be composed in many pieces: every line and break in its place, wide
+// characters and typed text included, and the table after it.
+TEST_F(LogExport, LongLogInManyPiecesIsWrittenInOrder) {
+    QStringList lines;
+    for (int i = 0; i < 30000; ++i) {
+        lines << (i % 3 == 0 ? QStringLiteral("\\f%1.txt has the same size.").arg(i)
+                             : QString::fromUtf8(u8"\\Łódź\\n%1 doesn't exist").arg(i));
+    }
+    lines << QStringLiteral("typed\tby the user");
+    ctx.write_log = [&lines](const std::function<void(QStringView)>& sink) {
+        for (const QString& line : lines) {
+            sink(line);
+            if (&line != &lines.constLast()) {
+                sink(u"\r\n");
+            }
+        }
+    };
+    fill_tables();
+    export_to(target(), 2);
+    const QString text = QStringLiteral("12/22/26\r\n") + lines.join(QStringLiteral("\r\n")) +
+                         QStringLiteral("\r\n\r\nTable of paths only right dir has:\r\n");
+    EXPECT_EQ(read_all(target()), text.toUtf8() + "\\r.txt\t0\t\r\n");
+}
+
 TEST_F(LogExport, TypedLogWithoutFinalLineBreakRunsIntoTheSeparator) {
     fill_tables();
     log = QStringLiteral("Done.\r\nmy own note");

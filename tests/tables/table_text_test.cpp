@@ -74,6 +74,29 @@ TEST(TableText, LongTextOfWideCharactersArrivesWhole) {
     EXPECT_EQ(table_text(table), expected);
 }
 
+// An entry of a path is composed from its pieces and sizes, an entry of text as a whole: both
+// give the same bytes for the same entry, whatever its characters.
+TEST(TableText, EntryOfAPathGivesTheBytesOfItsText) {
+    const char16_t* const paths[] = {
+        u"\\plain\\name.txt",     u"\\a&b\\c&d",         u"\\caf\u00e9\\\u65e5\u672c",
+        u"\\d\\emoji \U0001F600", u"\\lone\\end\xd800",  u"\\x\xdc80y\\z\xdbff",
+        u"\\ctl\\a\tb\r\n\x7f",   u"\\wide\u00e9\\\x01", u"name-without-folder",
+    };
+    for (const char16_t* path : paths) {
+        const QString text = QString::fromUtf16(path);
+        SCOPED_TRACE(text.toStdString());
+        PathList list;
+        list.append(text);
+        ResultTable of_path;
+        add_entry(list, 1, 12, of_path);
+        add_entry(list, 1, -1, 9'000'000'000, of_path);
+        ResultTable of_text;
+        add_entry(text + QStringLiteral("&12"), of_text);
+        add_entry(text + QStringLiteral("&-1&9000000000"), of_text);
+        EXPECT_EQ(table_text(of_path), table_text(of_text));
+    }
+}
+
 // A table long enough to be composed in many pieces, whose entries of every kind (kept text and
 // paths of the store, ASCII, wide characters, control characters, "&" in the path) fall on the
 // first and the last entry of pieces: the text is the same, line for line, in table order.
