@@ -135,9 +135,9 @@ void ExportText::append_entry_line(const ResultTable::Parts& entry) {
         append_entry_line(entry.text);
         return;
     }
-    // The path's two pieces, and two sizes with their TABs, and CR LF.
+    // The path's two pieces, a TAB, two sizes each with its TAB, and CR LF.
     char* const start = room(encoder_.requiredSpace(entry.path.folder.size()) +
-                             encoder_.requiredSpace(entry.path.name.size()) + 2 * 21 + 2);
+                             encoder_.requiredSpace(entry.path.name.size()) + 1 + 2 * 21 + 2);
     char* end = put_piece(start, entry.path.folder);
     if (end != nullptr) {
         end = put_piece(end, entry.path.name);
