@@ -65,6 +65,21 @@ QStringView ResultTable::text_of(qsizetype i, QString& buffer) const {
     return buffer;
 }
 
+ResultTable::Parts ResultTable::parts(qsizetype i) const {
+    const Row& row = rows_[static_cast<std::size_t>(i - 1)];
+    Parts parts{};
+    if (row.source == kText) {
+        parts.text = texts_[row.index];
+        parts.is_text = true;
+        return parts;
+    }
+    parts.path = stores_[row.source - 1]->pieces(row.index);
+    parts.first = row.first;
+    parts.second = row.second;
+    parts.has_second = row.second != kNoSize;
+    return parts;
+}
+
 void ResultTable::append(const QString& entry) {
     rows_.push_back(Row{0, kNoSize, kText, static_cast<std::uint32_t>(texts_.size())});
     texts_.push_back(entry);

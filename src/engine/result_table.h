@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/path_list.h"
+#include "engine/path_store.h"
 #include "engine/slot_list.h"
 
 #include <QString>
@@ -33,6 +34,19 @@ public:
     // The text of slot i, 1 <= i <= last(): the kept text itself, or else built in buffer. Valid
     // until the table or buffer changes.
     QStringView text_of(qsizetype i, QString& buffer) const;
+
+    // Slot i's entry as the pieces its text is made of, 1 <= i <= last(), for a reader that
+    // composes the text itself: either the kept text, or the path and its one or two sizes.
+    // Valid until the table changes; only reads, so several threads may ask at once.
+    struct Parts {
+        QStringView text;  // the kept text; empty for an entry of a path
+        PathStore::Pieces path;
+        qint64 first;
+        qint64 second;
+        bool is_text;
+        bool has_second;
+    };
+    Parts parts(qsizetype i) const;
 
     // Grows the table by one slot at its end holding a copy of entry.
     void append(const QString& entry);

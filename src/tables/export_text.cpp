@@ -1,8 +1,10 @@
 #include "tables/export_text.h"
 
+#include "engine/decimal.h"
 #include "platform/shown_text.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstring>
 
 namespace quorlin {
@@ -33,22 +35,47 @@ char* ExportText::room(qsizetype n) {
     return bytes_.data() + size_;
 }
 
+namespace {
+
+// Copies n units to out, narrowed; true when all of them are ASCII, which every 8-bit encoding
+// the system may have keeps as it is, so that what was written is their text.
+bool narrow_ascii(const char16_t* units, qsizetype n, char* out) {
+    char16_t seen = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        seen |= units[i];
+        out[i] = static_cast<char>(units[i]);
+    }
+    return seen < 0x80;
+}
+
+}  // namespace
+
 void ExportText::append(QStringView text) {
     char* const start = room(encoder_.requiredSpace(text.size()));
+    // The log's lines are nearly all ASCII, and the encoder's own work per call is more than
+    // that of a short line.
+    if (narrow_ascii(text.utf16(), text.size(), start)) {
+        size_ += text.size();
+        return;
+    }
     size_ = encoder_.appendToBuffer(start, text) - bytes_.constData();
 }
 
-void ExportText::append_entry_line(QStringView entry) {
-    const char16_t* const units = entry.utf16();
-    const qsizetype n = entry.size();
-    // Every 8-bit encoding the system may have keeps ASCII as it is, so an ASCII entry (by far the
-    // most common) is narrowed here directly, its separators becoming TABs. The same pass finds
-    // out whether the entry is ASCII and holds no control character, with plain reductions that
-    // the compiler turns into vector code; otherwise what it wrote is not kept.
-    char* const out = room(n + 3);
+namespace {
+
+struct Narrowed {
+    bool plain;    // ASCII without any control character: what was written is the text
+    bool control;  // a control character, C0 or U+007F
+};
+
+// Narrows n units to out, each "&" becoming a TAB. Every 8-bit encoding the system may have keeps
+// ASCII as it is, so for an ASCII piece (by far the most common) this is its text. The same pass
+// finds out whether the piece is ASCII and holds no control character, with plain reductions that
+// the compiler turns into vector code.
+Narrowed narrow(const char16_t* units, qsizetype n, char* out) {
     char16_t seen = 0;
     char16_t lowest = 0xFFFF;
-    char16_t lowest_from_delete = 0xFFFF;  // 0 when the entry holds U+007F
+    char16_t lowest_from_delete = 0xFFFF;  // 0 when the piece holds U+007F
     for (qsizetype i = 0; i < n; ++i) {
         const char16_t c = units[i];
         seen |= c;
@@ -56,30 +83,104 @@ void ExportText::append_entry_line(QStringView entry) {
         lowest_from_delete = std::min(lowest_from_delete, static_cast<char16_t>(c ^ 0x7f));
         out[i] = c == u'&' ? '\t' : static_cast<char>(c);
     }
-    if (lowest < 0x20 || lowest_from_delete == 0) {
+    const bool control = lowest < 0x20 || lowest_from_delete == 0;
+    return Narrowed{!control && seen < 0x80, control};
+}
+
+// At most 20 characters, "-9223372036854775808".
+char* put_decimal(char* at, qint64 value) {
+    return std::to_chars(at, at + 20, value).ptr;
+}
+
+}  // namespace
+
+ExportText::ExportText(QByteArray buffer) : ExportText() {
+    bytes_ = std::move(buffer);
+}
+
+char* ExportText::put_piece(char* at, QStringView piece) {
+    const Narrowed n = narrow(piece.utf16(), piece.size(), at);
+    if (n.plain) {
+        return at + piece.size();
+    }
+    if (n.control) {
+        return nullptr;
+    }
+    char* const end = encoder_.appendToBuffer(at, piece);
+    // The byte of "&" never occurs inside the encoding of another character, in UTF-8 or in the
+    // double-byte code pages, so the separators can be changed after the conversion.
+    for (char* c = at; (c = static_cast<char*>(std::memchr(c, '&', end - c))) != nullptr; ++c) {
+        *c = '\t';
+    }
+    return end;
+}
+
+void ExportText::append_entry_line(QStringView entry) {
+    char* const start = room(encoder_.requiredSpace(entry.size()) + 3);
+    char* end = put_piece(start, entry);
+    if (end == nullptr) {
         // A name's CR, LF or TAB would end the line or add a column: it is shown as its picture,
         // which holds no control character.
         append_entry_line(shown_text(entry.toString()));
         return;
     }
-    if (seen < 0x80) {
-        out[n] = '\t';
-        out[n + 1] = '\r';
-        out[n + 2] = '\n';
-        size_ += n + 3;
-        return;
-    }
-    char* const start = room(encoder_.requiredSpace(n) + 3);
-    char* end = encoder_.appendToBuffer(start, entry);
-    // The byte of "&" never occurs inside the encoding of another character, in UTF-8 or in the
-    // double-byte code pages, so the separators can be changed after the conversion.
-    for (char* c = start; (c = static_cast<char*>(std::memchr(c, '&', end - c))) != nullptr; ++c) {
-        *c = '\t';
-    }
     *end++ = '\t';
     *end++ = '\r';
     *end++ = '\n';
     size_ = end - bytes_.constData();
+}
+
+void ExportText::append_entry_line(const ResultTable::Parts& entry) {
+    if (entry.is_text) {
+        append_entry_line(entry.text);
+        return;
+    }
+    // The path's two pieces, a TAB, two sizes each with its TAB, and CR LF.
+    char* const start = room(encoder_.requiredSpace(entry.path.folder.size()) +
+                             encoder_.requiredSpace(entry.path.name.size()) + 1 + 2 * 21 + 2);
+    char* end = put_piece(start, entry.path.folder);
+    if (end != nullptr) {
+        end = put_piece(end, entry.path.name);
+    }
+    if (end == nullptr) {
+        QString text;
+        text += entry.path.folder;
+        text += entry.path.name;
+        text += u'&';
+        append_decimal(text, entry.first);
+        if (entry.has_second) {
+            text += u'&';
+            append_decimal(text, entry.second);
+        }
+        append_entry_line(text);
+        return;
+    }
+    *end++ = '\t';
+    end = put_decimal(end, entry.first);
+    *end++ = '\t';
+    if (entry.has_second) {
+        end = put_decimal(end, entry.second);
+        *end++ = '\t';
+    }
+    *end++ = '\r';
+    *end++ = '\n';
+    size_ = end - bytes_.constData();
+}
+
+void ExportText::append_bytes(const char* data, qsizetype size) {
+    if (size <= 0) {
+        return;
+    }
+    if (sink_ && size_ + size > chunk_) {
+        // A large piece goes on as it is, after what was held before it.
+        flush();
+        if (!failed_ && !sink_(data, size)) {
+            failed_ = true;
+        }
+        return;
+    }
+    std::memcpy(room(size), data, static_cast<std::size_t>(size));
+    size_ += size;
 }
 
 bool ExportText::finish() {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/result_table.h"
+
 #include <QByteArray>
 #include <QStringConverter>
 #include <QStringView>
@@ -20,11 +22,18 @@ public:
     static constexpr qsizetype kChunk = qsizetype{1} << 20;
 
     explicit ExportText(Sink sink = {}, qsizetype chunk = kChunk);
+    // Without a sink, composing into buffer's memory (its bytes are dropped): a piece composed
+    // again and again then needs no new memory.
+    explicit ExportText(QByteArray buffer);
 
     void append(QStringView text);
     // One table entry as a line: the entry with every "&" turned into a TAB, then TAB and CR LF.
     // A control character of the entry is shown as its picture (see shown_text).
     void append_entry_line(QStringView entry);
+    // The same line for an entry given by its parts, without building its text first.
+    void append_entry_line(const ResultTable::Parts& entry);
+    // Bytes already in the export's encoding, as they are: a piece composed elsewhere.
+    void append_bytes(const char* data, qsizetype size);
 
     // Hands the rest to the sink. False when the sink refused any of the text, after which
     // nothing more was handed on.
@@ -32,6 +41,8 @@ public:
 
     // Without a sink: the whole text; the text is empty afterwards.
     QByteArray take();
+    // True once the sink has refused some of the text: the rest need not be composed.
+    bool failed() const { return failed_; }
     // The bytes held now and not yet handed on.
     qsizetype size() const { return size_; }
 
@@ -39,6 +50,9 @@ private:
     // At least n bytes of room at the end; returns where they begin.
     char* room(qsizetype n);
     bool flush();
+    // Writes piece at `at` in the export's encoding, every "&" as a TAB, and returns its end;
+    // nullptr when it holds a control character. `at` has room for requiredSpace(piece).
+    char* put_piece(char* at, QStringView piece);
 
     QStringEncoder encoder_;
     Sink sink_;

@@ -1,16 +1,12 @@
 #include "tables/log_export.h"
 
+#include "platform/save_file.h"
 #include "platform/shown_text.h"
+#include "tables/ordered_pieces.h"
 #include "tables/table_text.h"
 
-#include <QFile>
-#include <QSaveFile>
-
 #include <array>
-
-#if defined(Q_OS_LINUX)
-#include <fcntl.h>
-#endif
+#include <vector>
 
 namespace quorlin {
 
@@ -52,6 +48,43 @@ bool names_special_file(const QString& path) {
     return status && !status->is_file;
 }
 
+// Characters of the log composed in one piece.
+constexpr qsizetype kLogPieceChars = qsizetype{1} << 17;
+
+// The log's pieces, gathered as they come and composed by the helpers a batch at a time. A log of
+// one batch is composed here.
+void append_log(ExportText& out, const LogWriter& log) {
+    OrderedPieces pieces(out);
+    std::vector<QStringView> batch;
+    qsizetype chars = 0;
+    bool added = false;
+    const auto add_batch = [&] {
+        pieces.add([views = std::move(batch)](ExportText& piece) {
+            for (const QStringView view : views) {
+                piece.append(view);
+            }
+        });
+        batch = {};
+        chars = 0;
+        added = true;
+    };
+    log([&](QStringView piece) {
+        batch.push_back(piece);
+        chars += piece.size();
+        if (chars >= kLogPieceChars) {
+            add_batch();
+        }
+    });
+    if (!added) {
+        for (const QStringView view : batch) {
+            out.append(view);
+        }
+    } else if (!batch.empty()) {
+        add_batch();
+    }
+    pieces.finish();
+}
+
 }  // namespace
 
 void compose_export(ExportText& out, const QString& date, const QString& log,
@@ -66,7 +99,7 @@ void compose_export(ExportText& out, const QString& date, const LogWriter& log,
     out.append(date);
     out.append(kCrLf);
     if (log) {
-        log([&out](QStringView piece) { out.append(piece); });
+        append_log(out, log);
     }
     for (const ExportedTable& t : kExportOrder) {
         if ((mask & mask_bit(t.kind)) != 0) {
@@ -83,32 +116,16 @@ bool write_export(const QString& path, const std::function<void(ExportText&)>& c
     if (path.isEmpty() || names_special_file(path)) {
         return false;
     }
-    QSaveFile file(QFile::decodeName(FileSystem::to_native(path)));
-    // Writing in place when no new file can be made beside the target would put a half-written
-    // file where the old one was.
-    file.setDirectWriteFallback(false);
-    if (!file.open(QIODevice::WriteOnly)) {
+    SaveFile file(path);
+    if (!file.is_open()) {
         return false;
     }
-    qint64 written = 0;
-    ExportText text([&file, &written](const char* data, qsizetype size) {
-        // Straight to the file's handle: the device's own buffer would only be one more copy,
-        // and a full disk shows at this piece.
-        if (!FileSystem::write_all(file.handle(), data, size)) {
-            return false;
-        }
-#if defined(Q_OS_LINUX)
-        // The commit waits until the file is on the disk. Starting that for each piece as soon as
-        // it is written lets the disk work while the rest is composed, instead of all at the end.
-        ::sync_file_range(file.handle(), written, size, SYNC_FILE_RANGE_WRITE);
-#endif
-        written += size;
-        return true;
-    });
+    // Straight to the file: a buffer of its own would only be one more copy, and a full disk
+    // shows at this piece.
+    ExportText text([&file](const char* data, qsizetype size) { return file.write(data, size); });
     compose(text);
     // Asked again at the end: a node made there while the text was written is not replaced.
     if (!text.finish() || names_special_file(path)) {
-        file.cancelWriting();
         return false;
     }
     return file.commit();

@@ -13,7 +13,8 @@ class QWidget;
 namespace quorlin {
 
 // Hands the whole log, as log_text gives it, to sink in pieces, in order: the export writes a
-// long log on without holding a copy of it.
+// long log on without holding a copy of it. Each piece stays as it is until the writer returns,
+// so that the export may compose it a little later, on a helper.
 using LogWriter = std::function<void(const std::function<void(QStringView)>& sink)>;
 
 // What the table viewer and the log export need of the main window.

@@ -1,17 +1,42 @@
 #include "tables/table_text.h"
 
+#include "tables/ordered_pieces.h"
+
+#include <algorithm>
+
 namespace quorlin {
+
+namespace {
+
+// Entries composed in one piece: some hundred kilobytes, so that a piece is worth a helper and a
+// few of them in hand cost little memory.
+constexpr qsizetype kPieceEntries = 4096;
+
+void append_entries(ExportText& out, const ResultTable& table, qsizetype from, qsizetype to) {
+    for (qsizetype i = from; i <= to; ++i) {
+        out.append_entry_line(table.parts(i));
+    }
+}
+
+}  // namespace
 
 void append_table_text(ExportText& out, const ResultTable& table) {
     if (table.empty()) {
         out.append(u"No entries.");
         return;
     }
-    // One string for all the entries that are built: each is written into it in turn.
-    QString buffer;
-    for (qsizetype i = 1; i <= table.last(); ++i) {
-        out.append_entry_line(table.text_of(i, buffer));
+    const qsizetype n = table.last();
+    if (n <= kPieceEntries) {
+        append_entries(out, table, 1, n);
+        return;
     }
+    OrderedPieces pieces(out);
+    for (qsizetype from = 1; from <= n; from += kPieceEntries) {
+        const qsizetype to = std::min(n, from + kPieceEntries - 1);
+        pieces.add(
+            [&table, from, to](ExportText& piece) { append_entries(piece, table, from, to); });
+    }
+    pieces.finish();
 }
 
 QByteArray table_text(const ResultTable& table) {

@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <fcntl.h>
 #include <grp.h>
@@ -233,6 +234,30 @@ TEST_F(LogExport, LogInPiecesAndEntriesOfPathsAreWrittenAsTheirText) {
               QByteArray(reinterpret_cast<const char*>(expected), sizeof expected - 1));
 }
 
+// A log long enough to be composed in many pieces: every line and break in its place, wide
+// characters and typed text included, and the table after it.
+TEST_F(LogExport, LongLogInManyPiecesIsWrittenInOrder) {
+    QStringList lines;
+    for (int i = 0; i < 30000; ++i) {
+        lines << (i % 3 == 0 ? QStringLiteral("\\f%1.txt has the same size.").arg(i)
+                             : QString::fromUtf8(u8"\\Łódź\\n%1 doesn't exist").arg(i));
+    }
+    lines << QStringLiteral("typed\tby the user");
+    ctx.write_log = [&lines](const std::function<void(QStringView)>& sink) {
+        for (const QString& line : lines) {
+            sink(line);
+            if (&line != &lines.constLast()) {
+                sink(u"\r\n");
+            }
+        }
+    };
+    fill_tables();
+    export_to(target(), 2);
+    const QString text = QStringLiteral("12/22/26\r\n") + lines.join(QStringLiteral("\r\n")) +
+                         QStringLiteral("\r\n\r\nTable of paths only right dir has:\r\n");
+    EXPECT_EQ(read_all(target()), text.toUtf8() + "\\r.txt\t0\t\r\n");
+}
+
 TEST_F(LogExport, TypedLogWithoutFinalLineBreakRunsIntoTheSeparator) {
     fill_tables();
     log = QStringLiteral("Done.\r\nmy own note");
@@ -331,6 +356,56 @@ TEST_F(LogExport, ExistingFileIsReplacedOnlyAfterYes) {
         }
         EXPECT_EQ(folder_names(tree.root()), QStringList{QStringLiteral("out.txt")});
         EXPECT_EQ(ui.dialogs().size(), 1u);
+    }
+}
+
+TEST_F(LogExport, NewFileHasTheUsualPermissionsAndALinkedFileIsReplacedThroughItsLink) {
+    const mode_t mask = ::umask(022);
+    ::umask(mask);
+    export_to(target(), 0);
+    EXPECT_EQ(mode_of(target()), 0666u & ~static_cast<unsigned>(mask));
+
+    // A link to a file: the file is replaced, the link stays and still names it.
+    tree.file(QStringLiteral("real/out.txt"), "old");
+    ASSERT_EQ(::chmod(QFile::encodeName(target(QStringLiteral("real/out.txt"))).constData(), 0604),
+              0);
+    tree.link(QStringLiteral("link.txt"), target(QStringLiteral("real/out.txt")));
+    ui.clear_records();
+    ui.answer_boxes({MessageResult::Yes});
+    export_to(target(QStringLiteral("link.txt")), 0);
+    ASSERT_EQ(ui.boxes().size(), 2u);
+    EXPECT_EQ(ui.boxes()[1].title, QStringLiteral("Success"));
+    const QByteArray exported = "12/22/26\r\nStarting collecting files...\r\nDone.\r\n";
+    EXPECT_EQ(read_all(target(QStringLiteral("real/out.txt"))), exported);
+    EXPECT_EQ(mode_of(target(QStringLiteral("real/out.txt"))), 0604u);
+    EXPECT_EQ(QFileInfo(target(QStringLiteral("link.txt"))).symLinkTarget(),
+              target(QStringLiteral("real/out.txt")));
+    EXPECT_EQ(folder_names(tree.path(QStringLiteral("real"))),
+              QStringList{QStringLiteral("out.txt")});
+}
+
+// Where a nameless new file cannot be made (a file system without them), the new file is made
+// under a name of its own beside the target and moved over it; nothing of it is left beside.
+TEST_F(LogExport, FileSystemWithoutNamelessFilesGetsTheSameFile) {
+    fill_tables();
+    export_to(target(QStringLiteral("plain.txt")), 31);
+    const QByteArray plain = read_all(target(QStringLiteral("plain.txt")));
+    for (const bool old_file : {false, true}) {
+        SCOPED_TRACE(old_file ? "over an old file" : "a new file");
+        ui.clear_records();
+        if (old_file) {
+            tree.file(QStringLiteral("out.txt"), "old");
+            ui.answer_boxes({MessageResult::Yes});
+        }
+        testing::SystemCallFaults faults;
+        faults.fail(testing::SystemCallFaults::Call::Open, EOPNOTSUPP);
+        export_to(target(), 31);
+        EXPECT_EQ(faults.count(testing::SystemCallFaults::Call::Open), 2);
+        EXPECT_EQ(ui.boxes().back().title, QStringLiteral("Success"));
+        EXPECT_EQ(read_all(target()), plain);
+        EXPECT_EQ(folder_names(tree.root()),
+                  (QStringList{QStringLiteral("out.txt"), QStringLiteral("plain.txt")}));
+        ASSERT_TRUE(QFile::remove(target()));
     }
 }
 
@@ -503,6 +578,21 @@ TEST_F(LogExport, WriteThatFailsPartWayCancelsAndLeavesTheTargetAsItWas) {
             EXPECT_EQ(read_all(target()), old_content);
         }
     }
+}
+
+// A table composed in many pieces by helpers whose writes fail part-way: the export ends as
+// canceled and leaves nothing, however many pieces were still being composed.
+TEST_F(LogExport, WriteThatFailsInALongTableLeavesNothing) {
+    for (int i = 1; i <= 50000; ++i) {
+        add_entry(QStringLiteral("\\folder\\file-%1.dat&%2").arg(i).arg(i), state.only_left);
+    }
+    testing::SystemCallFaults faults;
+    faults.fail(testing::SystemCallFaults::Call::Write, ENOSPC, 1, 1);
+    export_to(target(), 1);
+    EXPECT_EQ(faults.count(testing::SystemCallFaults::Call::Write), 2);
+    expect_only_box(QStringLiteral("Log export canceled."), MessageIcon::Information,
+                    QStringLiteral("Cancel"));
+    EXPECT_TRUE(folder_names(tree.root()).isEmpty());
 }
 
 // Writes that the system interrupts or takes only in part give the same file.

@@ -1,5 +1,7 @@
 #include "tables/table_text.h"
 
+#include "engine/compare_state.h"
+
 #include <gtest/gtest.h>
 
 namespace quorlin {
@@ -70,6 +72,89 @@ TEST(TableText, LongTextOfWideCharactersArrivesWhole) {
     EXPECT_TRUE(out.finish());
     EXPECT_EQ(received, expected);
     EXPECT_EQ(table_text(table), expected);
+}
+
+// An entry of a path is composed from its pieces and sizes, an entry of text as a whole: both
+// give the same bytes for the same entry, whatever its characters.
+TEST(TableText, EntryOfAPathGivesTheBytesOfItsText) {
+    const char16_t* const paths[] = {
+        u"\\plain\\name.txt",     u"\\a&b\\c&d",         u"\\caf\u00e9\\\u65e5\u672c",
+        u"\\d\\emoji \U0001F600", u"\\lone\\end\xd800",  u"\\x\xdc80y\\z\xdbff",
+        u"\\ctl\\a\tb\r\n\x7f",   u"\\wide\u00e9\\\x01", u"name-without-folder",
+    };
+    for (const char16_t* path : paths) {
+        const QString text = QString::fromUtf16(path);
+        SCOPED_TRACE(text.toStdString());
+        PathList list;
+        list.append(text);
+        ResultTable of_path;
+        add_entry(list, 1, 12, of_path);
+        add_entry(list, 1, -1, 9'000'000'000, of_path);
+        ResultTable of_text;
+        add_entry(text + QStringLiteral("&12"), of_text);
+        add_entry(text + QStringLiteral("&-1&9000000000"), of_text);
+        EXPECT_EQ(table_text(of_path), table_text(of_text));
+    }
+}
+
+// A table long enough to be composed in many pieces, whose entries of every kind (kept text and
+// paths of the store, ASCII, wide characters, control characters, "&" in the path) fall on the
+// first and the last entry of pieces: the text is the same, line for line, in table order.
+TEST(TableText, LongTableOfMixedEntriesKeepsItsOrderAcrossPieces) {
+    PathList paths;
+    ResultTable table;
+    QByteArray expected;
+    const QByteArray wide = "caf\xc3\xa9";
+    for (int i = 1; i <= 3 * 4096 + 1; ++i) {
+        const QByteArray number = QByteArray::number(i);
+        const QByteArray first = QByteArray::number(i * 7);
+        const QByteArray second = QByteArray::number(qint64{i} * 1'000'000'007);
+        switch (i % 5) {
+            case 0:
+                add_entry(QString::fromLatin1("\\kept\\f" + number + "&" + first + "&" + second),
+                          table);
+                expected += "\\kept\\f" + number + "\t" + first + "\t" + second + "\t\r\n";
+                break;
+            case 1:
+                paths.append(QString::fromLatin1("\\a&b\\n" + number + ".txt"));
+                add_entry(paths, paths.last(), i * 7, table);
+                expected += "\\a\tb\\n" + number + ".txt\t" + first + "\t\r\n";
+                break;
+            case 2:
+                paths.append(QString::fromUtf8("\\" + wide + "\\" + wide + number));
+                add_entry(paths, paths.last(), i * 7, qint64{i} * 1'000'000'007, table);
+                expected +=
+                    "\\" + wide + "\\" + wide + number + "\t" + first + "\t" + second + "\t\r\n";
+                break;
+            case 3:
+                paths.append(QString::fromLatin1("\\tab\tin\\x" + number));
+                add_entry(paths, paths.last(), i * 7, table);
+                expected += "\\tab\xe2\x90\x89in\\x" + number + "\t" + first + "\t\r\n";
+                break;
+            default:
+                add_entry(QString::fromUtf8("\\" + wide + number + "&" + first), table);
+                expected += "\\" + wide + number + "\t" + first + "\t\r\n";
+                break;
+        }
+    }
+    EXPECT_EQ(table_text(table), expected);
+
+    // Handed on to a sink, in chunks both smaller and larger than a piece.
+    for (const qsizetype chunk : {qsizetype{1000}, qsizetype{1} << 22}) {
+        SCOPED_TRACE(chunk);
+        QByteArray received;
+        ExportText out(
+            [&received](const char* data, qsizetype size) {
+                received.append(data, size);
+                return true;
+            },
+            chunk);
+        out.append(u"head\r\n");
+        append_table_text(out, table);
+        out.append(u"tail");
+        EXPECT_TRUE(out.finish());
+        EXPECT_EQ(received, "head\r\n" + expected + "tail");
+    }
 }
 
 }  // namespace
