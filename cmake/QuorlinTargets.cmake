@@ -52,3 +52,18 @@ function(quorlin_add_test name)
     DISCOVERY_TIMEOUT 60
     PROPERTIES TIMEOUT ${ARG_TIMEOUT} ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
 endfunction()
+
+# quorlin_add_one_core_test(name): the test program once more, all its cases in one CTest entry
+# <name>.one_core, on a single core, where the file pool has no helpers and the calling thread does
+# all the pool's work itself. The core is the first one this process may use.
+find_program(QUORLIN_TASKSET taskset)
+function(quorlin_add_one_core_test name)
+  if(NOT QUORLIN_TASKSET)
+    return()
+  endif()
+  add_test(NAME ${name}.one_core
+    COMMAND sh -c "exec '${QUORLIN_TASKSET}' -c \"$('${QUORLIN_TASKSET}' -cp $$ | sed 's/.*: //; s/[-,].*//')\" \"$0\""
+      $<TARGET_FILE:${name}>)
+  set_tests_properties(${name}.one_core PROPERTIES TIMEOUT 300
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+endfunction()
