@@ -53,13 +53,7 @@ void PathList::reserve(qsizetype n) {
 }
 
 QString full_path(const QString& root, const PathList& paths, qsizetype i) {
-    const PathStore::Pieces relative = paths.pieces(i);
-    QString path;
-    path.reserve(root.size() + relative.size());
-    path += root;
-    path += relative.folder;
-    path += relative.name;
-    return path;
+    return joined_path(root, paths.pieces(i));
 }
 
 }  // namespace quorlin

@@ -118,4 +118,13 @@ void PathStore::append_names(QStringView folder, QString names,
     }
 }
 
+QString joined_path(const QString& root, const PathStore::Pieces& relative) {
+    QString path;
+    path.reserve(root.size() + relative.size());
+    path += root;
+    path += relative.folder;
+    path += relative.name;
+    return path;
+}
+
 }  // namespace quorlin

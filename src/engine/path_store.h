@@ -91,4 +91,7 @@ private:
     QHash<QStringView, std::uint32_t> folder_ids_;  // the keys view the blocks
 };
 
+// root followed by the relative path, in one string of its exact size.
+QString joined_path(const QString& root, const PathStore::Pieces& relative);
+
 }  // namespace quorlin

@@ -45,23 +45,13 @@ ProbeAhead::~ProbeAhead() {
 
 namespace {
 
-// root followed by the relative path, in one string of its exact size.
-QString joined(const QString& root, const PathStore::Pieces& relative) {
-    QString path;
-    path.reserve(root.size() + relative.size());
-    path += root;
-    path += relative.folder;
-    path += relative.name;
-    return path;
-}
-
 // The job with its paths, built from paths when it names them by slot.
 PairJob with_paths(PairJob job, const SlotPaths* paths) {
     if (paths != nullptr && job.slot > 0) {
         const PathStore::Pieces relative = paths->store->pieces(job.slot);
-        job.left_path = joined(paths->left_root, relative);
+        job.left_path = joined_path(paths->left_root, relative);
         if (job.on_right) {
-            job.right_path = joined(paths->right_root, relative);
+            job.right_path = joined_path(paths->right_root, relative);
         }
     }
     return job;

@@ -19,6 +19,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstddef>
 #include <functional>
 #include <string>
 
@@ -26,6 +27,12 @@
 
 namespace quorlin {
 namespace {
+
+// The bytes of a UTF-8 literal, without its final NUL.
+template <std::size_t N>
+QByteArray utf8_bytes(const char8_t (&text)[N]) {
+    return QByteArray(reinterpret_cast<const char*>(text), N - 1);
+}
 
 using testing::ScriptedUiServices;
 using testing::TempTree;
@@ -226,12 +233,11 @@ TEST_F(LogExport, LogInPiecesAndEntriesOfPathsAreWrittenAsTheirText) {
     };
     log = QStringLiteral("not this text");
     export_to(target(), 1 | 16);
-    const char8_t expected[] =
-        u8"12/22/26\r\nStarting\r\nŁódź\r\n"
-        u8"\r\n\r\nTable of paths only left dir has:\r\n\\a\tb.txt\t12\t\r\n"
-        u8"\r\n\r\nTable of paths different in size and content:\r\n\\dir\\café.txt\t3\t4\t\r\n";
     EXPECT_EQ(read_all(target()),
-              QByteArray(reinterpret_cast<const char*>(expected), sizeof expected - 1));
+              utf8_bytes(u8"12/22/26\r\nStarting\r\nŁódź\r\n"
+                         u8"\r\n\r\nTable of paths only left dir has:\r\n\\a\tb.txt\t12\t\r\n"
+                         u8"\r\n\r\nTable of paths different in size and "
+                         u8"content:\r\n\\dir\\café.txt\t3\t4\t\r\n"));
 }
 
 // A log long enough to be composed in many pieces: every line and break in its place, wide
@@ -273,14 +279,13 @@ TEST_F(LogExport, EveryCharacterOfEveryPathSurvivesInUtf8WithoutBom) {
     add_entry(QString::fromUtf8(u8"\\Ελληνικά\\файл 😀.txt&2&3"), state.size_diff);
     log = QString::fromUtf8(u8"Łódź → ok\r\n");
     export_to(target(), 1 | 4 | 16);
-    const char8_t expected[] =
-        u8"12/22/26\r\nŁódź → ok\r\n"
-        u8"\r\n\r\nTable of identical paths:\r\n\\日本語\\ファイル.txt\t1\t1\t\r\n"
-        u8"\r\n\r\nTable of paths only left dir has:\r\n\\Größe\\naïve café.txt\t7\t\r\n"
-        u8"\r\n\r\nTable of paths different in size and content:\r\n"
-        u8"\\Ελληνικά\\файл 😀.txt\t2\t3\t\r\n";
-    EXPECT_EQ(read_all(target()),
-              QByteArray(reinterpret_cast<const char*>(expected), sizeof expected - 1));
+    EXPECT_EQ(
+        read_all(target()),
+        utf8_bytes(u8"12/22/26\r\nŁódź → ok\r\n"
+                   u8"\r\n\r\nTable of identical paths:\r\n\\日本語\\ファイル.txt\t1\t1\t\r\n"
+                   u8"\r\n\r\nTable of paths only left dir has:\r\n\\Größe\\naïve café.txt\t7\t\r\n"
+                   u8"\r\n\r\nTable of paths different in size and content:\r\n"
+                   u8"\\Ελληνικά\\файл 😀.txt\t2\t3\t\r\n"));
 }
 
 TEST_F(LogExport, TableOfFortyThousandEntriesIsWrittenInFull) {
