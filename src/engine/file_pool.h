@@ -13,8 +13,9 @@
 namespace quorlin {
 
 // The one pool of helper threads for all file work of a run: listing folders ahead of the scan,
-// probing files and reading blocks ahead of the main loop. Helpers only read, through the const
-// FileSystem, into buffers of their own; the window's thread decides everything that shows.
+// probing files and reading blocks ahead of the main loop; the export composes its text on it too.
+// Helpers only read, through the const FileSystem, into buffers of their own; the window's thread
+// decides everything that shows.
 //
 // Its size comes from the cores the process may use (an affinity mask or a container can make them
 // fewer than the machine has): one stays with the window. On a single core there are no helpers,

@@ -99,12 +99,9 @@ void FolderScan::list(Node& node) const {
             node.name_ends.push_back(static_cast<std::uint32_t>(node.names.size()));
             continue;
         }
-        QString name = entries.name();
-        // A native name holding "\" would be read as two levels, which lists nothing or, worse,
-        // another folder a second time: such a folder counts as one that cannot be listed.
-        if (!name.contains(u'\\')) {
-            node.subfolders.push_back(make_node(full_prefix + name + u'\\'));
-        }
+        // The file system layer holds a native "\" of a name as another character, so a name is
+        // always one level.
+        node.subfolders.push_back(make_node(full_prefix + entries.name() + u'\\'));
     }
     // The names are kept for the whole run: no room left over.
     node.names.squeeze();
