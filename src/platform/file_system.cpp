@@ -12,6 +12,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <fnmatch.h>
+#include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -21,6 +22,11 @@
 namespace quorlin {
 
 namespace {
+
+// O_NONBLOCK keeps a pipe from holding the open until a writer comes. It stays set: reads of a
+// regular file ignore it, and clearing it would cost two more calls for every file the content
+// comparison opens.
+constexpr int kReadFlags = O_RDONLY | O_CLOEXEC | O_NONBLOCK;
 
 constexpr char16_t kEscapeBase = 0xDC00;  // a native byte b that is no UTF-8 becomes U+DC00 + b
 // A "\" inside a native name, which the program's "\" separators could not tell from one: the
@@ -38,6 +44,14 @@ qsizetype last_separator(const QString& path) {
     return -1;
 }
 
+FileSystem::Status status_of(const struct stat& st) {
+    FileSystem::Status result;
+    result.is_file = S_ISREG(st.st_mode);
+    result.is_folder = S_ISDIR(st.st_mode);
+    result.size = result.is_file ? static_cast<qint64>(st.st_size) : 0;
+    return result;
+}
+
 bool has_write_bit(const struct stat& st) {
     return (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0;
 }
@@ -46,7 +60,7 @@ bool has_write_bit(const struct stat& st) {
 // separators says whether "\" is a separator (a path) or cannot occur (a pattern); U+F05C is a
 // "\" of the name, escaped in a pattern so that it matches only itself. Returns the number of
 // bytes written, or -1 when the text cannot be encoded.
-qsizetype encode_into(const QString& text, bool separators, char* out) {
+qsizetype encode_into(QStringView text, bool separators, char* out) {
     const qsizetype n = text.size();
     // No UTF-16 unit takes more than three bytes (a pair takes four for its two units).
     char* o = out;
@@ -104,18 +118,25 @@ QByteArray encode(const QString& text, bool separators) {
 // every file of a run then allocate nothing.
 class NativePath {
 public:
-    explicit NativePath(const QString& path) : bytes_(3 * path.size() + 1) {
+    NativePath() = default;
+    explicit NativePath(QStringView path) { assign(path); }
+
+    void assign(QStringView path) {
+        bytes_.resize(3 * path.size() + 1);
         const qsizetype length = encode_into(path, true, bytes_.data());
         valid_ = length > 0;
-        bytes_[valid_ ? length : 0] = '\0';
+        length_ = valid_ ? length : 0;
+        bytes_[length_] = '\0';
     }
 
     // False when the path cannot name anything (empty, or not encodable).
     bool valid() const { return valid_; }
     const char* c_str() const { return bytes_.constData(); }
+    qsizetype length() const { return length_; }
 
 private:
     QVarLengthArray<char, 1024> bytes_;
+    qsizetype length_ = 0;
     bool valid_ = false;
 };
 
@@ -361,6 +382,85 @@ qint64 FileSystem::Reader::read_at(char* buffer, qint64 count, qint64 offset) co
     });
 }
 
+// ---- FolderCache ----------------------------------------------------------------------------
+
+struct FileSystem::FolderCache::Name {
+    NativePath native;
+};
+
+FileSystem::FolderCache::FolderCache() = default;
+
+FileSystem::FolderCache::~FolderCache() {
+    close();
+}
+
+FileSystem::FolderCache::FolderCache(FolderCache&& other) noexcept
+    : folder_(std::move(other.folder_)), fd_(other.fd_), native_length_(other.native_length_) {
+    other.folder_.clear();
+    other.fd_ = -1;
+}
+
+FileSystem::FolderCache& FileSystem::FolderCache::operator=(FolderCache&& other) noexcept {
+    if (this != &other) {
+        close();
+        folder_ = std::move(other.folder_);
+        fd_ = other.fd_;
+        native_length_ = other.native_length_;
+        other.folder_.clear();
+        other.fd_ = -1;
+    }
+    return *this;
+}
+
+void FileSystem::FolderCache::close() {
+    if (fd_ >= 0) {
+        system_calls().close(fd_);
+        fd_ = -1;
+    }
+}
+
+int FileSystem::FolderCache::look_up(const QString& path, Name& name) {
+    // A path with no folder before its name, or with the root of the file system as its folder,
+    // gains nothing; neither does one that ends in a separator, which names a folder.
+    const qsizetype sep = last_separator(path);
+    if (sep <= 0 || sep + 1 == path.size()) {
+        return -1;
+    }
+    const QStringView folder = QStringView(path).first(sep);
+    // The folder is never empty here, so an empty folder_ means none was asked for yet.
+    if (folder != folder_) {
+        close();
+        folder_ = folder.toString();
+        const NativePath native(folder);
+        if (native.valid()) {
+#if defined(O_PATH)
+            // A handle that only stands for the folder: it needs no permission to read it, just
+            // as a path through it does not.
+            constexpr int kFlags = O_PATH | O_DIRECTORY | O_CLOEXEC;
+#else
+            constexpr int kFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+#endif
+            fd_ = system_calls().open(native.c_str(), kFlags, 0);
+            native_length_ = native.length();
+        }
+    }
+    if (fd_ < 0) {
+        return -1;  // the path call tells why, exactly as it would have
+    }
+    name.native.assign(QStringView(path).sliced(sep + 1));
+    if (!name.native.valid()) {
+        return -1;
+    }
+#if defined(PATH_MAX)
+    // The whole path, its end included, must fit where the system takes a path: one that does
+    // not fails by path, so it must fail here as well.
+    if (native_length_ + 1 + name.native.length() >= PATH_MAX) {
+        return -1;
+    }
+#endif
+    return fd_;
+}
+
 // ---- FileSystem -----------------------------------------------------------------------------
 
 QByteArray FileSystem::to_native(const QString& path) {
@@ -426,11 +526,21 @@ std::optional<FileSystem::Status> FileSystem::status(const QString& path) const 
     if (!native.valid() || system_calls().stat(native.c_str(), &st) != 0) {
         return std::nullopt;
     }
-    Status result;
-    result.is_file = S_ISREG(st.st_mode);
-    result.is_folder = S_ISDIR(st.st_mode);
-    result.size = result.is_file ? static_cast<qint64>(st.st_size) : 0;
-    return result;
+    return status_of(st);
+}
+
+std::optional<FileSystem::Status> FileSystem::status(const QString& path,
+                                                     FolderCache& folder) const {
+    FolderCache::Name name;
+    const int dir = folder.look_up(path, name);
+    if (dir < 0) {
+        return status(path);
+    }
+    struct stat st {};
+    if (system_calls().fstatat(dir, name.native.c_str(), &st, 0) != 0) {
+        return std::nullopt;
+    }
+    return status_of(st);
 }
 
 std::optional<int> FileSystem::attributes(const QString& path) const {
@@ -494,10 +604,20 @@ FileSystem::Reader FileSystem::open_for_read(const QString& path) const {
     if (!native.valid()) {
         return reader;
     }
-    // O_NONBLOCK keeps a pipe from holding the open until a writer comes. It stays set: reads of
-    // a regular file ignore it, and clearing it would cost two more calls for every file the
-    // content comparison opens.
-    const int fd = system_calls().open(native.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK, 0);
+    return reader_of(system_calls().open(native.c_str(), kReadFlags, 0));
+}
+
+FileSystem::Reader FileSystem::open_for_read(const QString& path, FolderCache& folder) const {
+    FolderCache::Name name;
+    const int dir = folder.look_up(path, name);
+    if (dir < 0) {
+        return open_for_read(path);
+    }
+    return reader_of(system_calls().openat(dir, name.native.c_str(), kReadFlags, 0));
+}
+
+FileSystem::Reader FileSystem::reader_of(int fd) {
+    Reader reader;
     if (fd < 0) {
         return reader;
     }

@@ -105,6 +105,36 @@ public:
         qint64 length_ = 0;
     };
 
+    // The folder of the last path looked up through it, held open, so that paths that come one
+    // folder after another (the probes of a batch of steps, in tree order) are found by name in
+    // it: the system then walks the path of each folder once instead of once for every file.
+    // A call through it gives what the same call by path gives, with one difference by design:
+    // a folder replaced while it is held is seen as it was when it was opened. So a cache is kept
+    // only for calls made together, one batch, and closed by its destructor. Where a folder
+    // cannot be held (it cannot be opened, or the path is longer than the system allows), the
+    // call goes by path.
+    class FolderCache {
+    public:
+        FolderCache();
+        ~FolderCache();
+        FolderCache(FolderCache&&) noexcept;
+        FolderCache& operator=(FolderCache&&) noexcept;
+        FolderCache(const FolderCache&) = delete;
+        FolderCache& operator=(const FolderCache&) = delete;
+
+    private:
+        friend class FileSystem;
+        struct Name;
+        // The handle of path's folder, with the native form of its last name in name; -1 when
+        // the call must go by path.
+        int look_up(const QString& path, Name& name);
+        void close();
+
+        QString folder_;  // the folder last asked for, in the program's form; empty before any
+        int fd_ = -1;     // its handle, or -1 when it could not be opened
+        qsizetype native_length_ = 0;  // the bytes of its native path
+    };
+
     // The native form of a path: each "\" becomes "/", U+F05C becomes "\", lone surrogates U+DC80
     // to U+DCFF become their bytes again, everything else is UTF-8. An empty result means the path
     // cannot name anything (it is empty, holds U+0000 or another lone surrogate), and every
@@ -121,6 +151,8 @@ public:
     // One status call: what the path is and, for a file, its size. std::nullopt when the path
     // does not exist or cannot be examined.
     std::optional<Status> status(const QString& path) const;
+    // The same, the folder held in folder.
+    std::optional<Status> status(const QString& path, FolderCache& folder) const;
     // The attribute bits of a path (follows links to files, not to folders), or std::nullopt.
     std::optional<int> attributes(const QString& path) const;
 
@@ -135,10 +167,17 @@ public:
     // Opens an existing file for reading; is_open() is false when it cannot be opened. Never waits
     // on a pipe.
     Reader open_for_read(const QString& path) const;
+    // The same, the folder held in folder.
+    Reader open_for_read(const QString& path, FolderCache& folder) const;
 
     // Writes all size bytes to a handle open for writing that another layer opened (the export's
     // file), taking up short and interrupted writes. False at the first failure (a full disk).
     static bool write_all(int handle, const char* data, qint64 size);
+
+private:
+    // A reader over a handle just opened for reading (-1 for a failed open): none unless it is a
+    // regular file.
+    static Reader reader_of(int fd);
 };
 
 }  // namespace quorlin

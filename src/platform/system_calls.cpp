@@ -13,6 +13,9 @@ namespace {
 // function of the table's type.
 const SystemCalls kRealCalls{
     [](const char* path, int flags, mode_t mode) { return ::open(path, flags, mode); },
+    [](int dir_fd, const char* name, int flags, mode_t mode) {
+        return ::openat(dir_fd, name, flags, mode);
+    },
     [](int fd) { return ::close(fd); },
     [](int fd, void* buffer, size_t count) { return ::read(fd, buffer, count); },
     [](int fd, void* buffer, size_t count, off_t offset) {

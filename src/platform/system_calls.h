@@ -12,6 +12,7 @@ namespace quorlin {
 // (tests/support/system_call_faults.h), for that object's lifetime.
 struct SystemCalls {
     int (*open)(const char* path, int flags, mode_t mode);
+    int (*openat)(int dir_fd, const char* name, int flags, mode_t mode);
     int (*close)(int fd);
     ssize_t (*read)(int fd, void* buffer, size_t count);
     ssize_t (*pread)(int fd, void* buffer, size_t count, off_t offset);

@@ -1,10 +1,13 @@
 #include "platform/file_system.h"
 
+#include "support/qt_printers.h"
 #include "support/system_call_faults.h"
 #include "support/temp_tree.h"
+#include "support/unprivileged.h"
 
 #include <QFile>
 
+#include <fcntl.h>
 #include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -220,6 +223,140 @@ TEST_F(FileSystemTest, ReaderReadsTheBytesAndNeverWaitsOnAPipe) {
     EXPECT_TRUE(fs.open_for_read(sys(tree, "link_file")).is_open());
 }
 
+// What a status call and an open for reading tell about path, by path or through folder.
+QString told(const FileSystem& fs, const QString& path, FileSystem::FolderCache* folder) {
+    const auto status = folder != nullptr ? fs.status(path, *folder) : fs.status(path);
+    const FileSystem::Reader reader =
+        folder != nullptr ? fs.open_for_read(path, *folder) : fs.open_for_read(path);
+    QString out = !status             ? QStringLiteral("nothing")
+                  : status->is_file   ? QStringLiteral("file of %1").arg(status->size)
+                  : status->is_folder ? QStringLiteral("folder")
+                                      : QStringLiteral("other");
+    if (reader.is_open()) {
+        out += QStringLiteral(", open at %1").arg(reader.length());
+    }
+    return out;
+}
+
+// Paths looked up one after another through one held folder, in an order where some share
+// their folder and some do not: each gives what its path calls give.
+TEST_F(FileSystemTest, CallsThroughAHeldFolderGiveWhatPathCallsGive) {
+    ASSERT_EQ(::mkdir(tree.native(QString()).append("/x\\y").constData(), 0755), 0);
+    tree.native_file("x\\y/in", "7777777");
+    ASSERT_EQ(::mkdir(tree.native(QString()).append("/caf\xe9").constData(), 0755), 0);
+    tree.native_file("caf\xe9/in", "88");
+    const QString root = tree.root();
+    const QString paths[] = {
+        sys(tree, "plain.txt"),
+        sys(tree, "empty"),
+        sys(tree, "missing"),
+        sys(tree, "readonly.txt"),
+        sys(tree, "sub/inner.txt"),
+        sys(tree, "sub/missing"),
+        sys(tree, "link_file"),
+        sys(tree, "link_dir"),
+        sys(tree, "link_dir/inner.txt"),  // a folder that is a link
+        sys(tree, "dangling"),
+        sys(tree, "fifo"),
+        sys(tree, "sock"),
+        sys(tree, "plain.txt/x"),  // a folder that is a file
+        sys(tree, "gone/f"),       // a folder that is not there
+        sys(tree, "gone/g"),
+        sys(tree, "dangling/f"),
+        sys(tree, "sub/"),  // a trailing separator names the folder
+        root + QStringLiteral("\\sub\\\\inner.txt"),
+        root + QStringLiteral("/sub\\inner.txt"),
+        sys(tree, "link_dir/../plain.txt"),
+        sys(tree, ".hidden"),
+        root + QStringLiteral("\\x\uf05cy\\in"),  // a folder whose name holds a "\"
+        root + QStringLiteral("\\x\uf05cy"),
+        root + QStringLiteral("\\caf") + QChar(0xDCE9) + QStringLiteral("\\in"),
+        sys(tree, "sub/inner.txt"),
+        sys(tree, "sub/in") + QChar(0) + QStringLiteral("ner.txt"),  // names nothing
+        sys(tree, "sub/inner") + QChar(0xD800),
+        root + QChar(0xDC41) + QStringLiteral("\\f"),
+        QString(),
+        QStringLiteral("\\"),
+    };
+    FileSystem::FolderCache folder;
+    for (const QString& path : paths) {
+        SCOPED_TRACE(path.toStdString());
+        EXPECT_EQ(told(fs, path, &folder), told(fs, path, nullptr));
+        FileSystem::FolderCache fresh;
+        EXPECT_EQ(told(fs, path, &fresh), told(fs, path, nullptr));
+    }
+    // The rows above reach every kind of answer.
+    EXPECT_EQ(told(fs, sys(tree, "sub/inner.txt"), &folder),
+              QStringLiteral("file of 5, open at 5"));
+    EXPECT_EQ(told(fs, sys(tree, "link_dir/inner.txt"), &folder),
+              QStringLiteral("file of 5, open at 5"));
+    EXPECT_EQ(told(fs, root + QStringLiteral("\\x\uf05cy\\in"), &folder),
+              QStringLiteral("file of 7, open at 7"));
+    EXPECT_EQ(told(fs, sys(tree, "sub"), &folder), QStringLiteral("folder"));
+    EXPECT_EQ(told(fs, sys(tree, "fifo"), &folder), QStringLiteral("other"));
+    EXPECT_EQ(told(fs, sys(tree, "gone/f"), &folder), QStringLiteral("nothing"));
+}
+
+// A held folder is the folder it was when it was opened, which is why a cache lives for one batch
+// of calls only: a cache made after a folder was replaced finds the new one.
+TEST_F(FileSystemTest, AHeldFolderIsTheFolderItWasWhenOpened) {
+    tree.file("r/f", "old");
+    FileSystem::FolderCache held;
+    ASSERT_EQ(told(fs, sys(tree, "r/f"), &held), QStringLiteral("file of 3, open at 3"));
+    ASSERT_EQ(::rename(tree.native("r").constData(), tree.native("r_old").constData()), 0);
+    tree.file("r/f", "new one");
+    EXPECT_EQ(told(fs, sys(tree, "r/f"), &held), QStringLiteral("file of 3, open at 3"));
+    FileSystem::FolderCache fresh;
+    EXPECT_EQ(told(fs, sys(tree, "r/f"), &fresh), QStringLiteral("file of 7, open at 7"));
+    // Another folder in between lets it go.
+    EXPECT_EQ(told(fs, sys(tree, "plain.txt"), &held), QStringLiteral("file of 5, open at 5"));
+    EXPECT_EQ(told(fs, sys(tree, "r/f"), &held), QStringLiteral("file of 7, open at 7"));
+}
+
+// Without the privileges of root: a folder that may not be searched hides its files from a held
+// folder as from a path, and one that may not be read does not.
+TEST_F(FileSystemTest, HeldFoldersNeedTheSamePermissionsAsPaths) {
+    const struct {
+        const char* folder;
+        mode_t mode;
+    } rows[] = {{"none", 0}, {"search", 0111}, {"read", 0444}, {"both", 0555}};
+    for (const auto& row : rows) {
+        tree.file(QString::fromLatin1(row.folder) + QStringLiteral("/f"), "1234");
+        tree.file(QString::fromLatin1(row.folder) + QStringLiteral("/g"), "12");
+    }
+    for (const auto& row : rows) {
+        ASSERT_EQ(::chmod(tree.native(QString::fromLatin1(row.folder)).constData(), row.mode), 0);
+    }
+    ASSERT_EQ(::chmod(tree.native(QString()).constData(), 0755), 0);
+    const std::optional<QByteArray> out = testing::run_unprivileged([&] {
+        QStringList lines;
+        FileSystem::FolderCache folder;
+        for (const auto& row : rows) {
+            for (const char* name : {"/f", "/g"}) {
+                const QString path =
+                    sys(tree, QString::fromLatin1(row.folder) + QLatin1String(name));
+                lines << QString::fromLatin1(row.folder) + QLatin1String(name) + u' ' +
+                             told(fs, path, &folder) + QStringLiteral(" / ") +
+                             told(fs, path, nullptr);
+            }
+        }
+        return lines.join(u'\n').toUtf8();
+    });
+    for (const auto& row : rows) {
+        ASSERT_EQ(::chmod(tree.native(QString::fromLatin1(row.folder)).constData(), 0755), 0);
+    }
+    ASSERT_TRUE(out.has_value()) << "the unprivileged run did not finish";
+    EXPECT_EQ(QString::fromUtf8(*out),
+              QStringLiteral("none/f nothing / nothing\n"
+                             "none/g nothing / nothing\n"
+                             "search/f file of 4, open at 4 / file of 4, open at 4\n"
+                             "search/g file of 2, open at 2 / file of 2, open at 2\n"
+                             "read/f nothing / nothing\n"
+                             "read/g nothing / nothing\n"
+                             "both/f file of 4, open at 4 / file of 4, open at 4\n"
+                             "both/g file of 2, open at 2 / file of 2, open at 2"));
+}
+
 using testing::SystemCallFaults;
 using Call = SystemCallFaults::Call;
 
@@ -413,6 +550,46 @@ TEST(FileSystemPaths, APathLongerThanThePlatformAllowsFailsQuietly) {
     EXPECT_FALSE(fs.open_for_read(path).is_open());
     EXPECT_FALSE(fs.status(path).has_value());
     EXPECT_FALSE(fs.start_files_and_folders(path + QStringLiteral("\\*.*")).advance());
+    FileSystem::FolderCache folder;
+    EXPECT_FALSE(fs.status(path, folder).has_value());
+    EXPECT_FALSE(fs.open_for_read(path, folder).is_open());
+}
+
+// A folder whose path fits, holding a file whose whole path does not: the file cannot be reached
+// by its path, so it is not reached through the held folder either.
+TEST(FileSystemPaths, AFileBeyondThePathLimitIsNotReachedThroughItsFolder) {
+    TempTree tree;
+    ASSERT_TRUE(tree.valid());
+    QString folder = tree.root();
+    while (folder.size() < PATH_MAX - 300) {
+        folder += QStringLiteral("/") + QString(200, u'd');
+        ASSERT_EQ(::mkdir(QFile::encodeName(folder).constData(), 0755), 0);
+    }
+    const QByteArray native_folder = QFile::encodeName(folder);
+    const int dir = ::open(native_folder.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(dir, 0);
+    // Both names fit in a folder; only the short one's path fits the limit.
+    const qsizetype room = PATH_MAX - 1 - native_folder.size() - 1;  // bytes left for a name
+    ASSERT_GT(room, 2);
+    ASSERT_LT(room + 2, 255);
+    const QByteArray fits(room, 'f');
+    const QByteArray beyond(room + 1, 'b');
+    for (const QByteArray& name : {fits, beyond}) {
+        const int fd = ::openat(dir, name.constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::write(fd, "xyz", 3), 3);
+        ::close(fd);
+    }
+    ::close(dir);
+    FileSystem fs;
+    const QString base = folder + u'\\';
+    FileSystem::FolderCache held;
+    EXPECT_EQ(told(fs, base + QString::fromLatin1(fits), &held),
+              QStringLiteral("file of 3, open at 3"));
+    EXPECT_EQ(told(fs, base + QString::fromLatin1(fits), nullptr),
+              QStringLiteral("file of 3, open at 3"));
+    EXPECT_EQ(told(fs, base + QString::fromLatin1(beyond), &held), QStringLiteral("nothing"));
+    EXPECT_EQ(told(fs, base + QString::fromLatin1(beyond), nullptr), QStringLiteral("nothing"));
 }
 
 }  // namespace

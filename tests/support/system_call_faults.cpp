@@ -2,6 +2,9 @@
 
 #include "platform/system_calls.h"
 
+#include <limits.h>
+#include <unistd.h>
+
 #include <array>
 #include <cassert>
 #include <cerrno>
@@ -42,6 +45,14 @@ void note_close(int fd) {
     reads_fds.erase(fd);
 }
 
+// The path of an open folder, so that a file opened by name in it is known by its path.
+std::string folder_path(int dir_fd) {
+    char target[PATH_MAX];
+    const std::string link = "/proc/self/fd/" + std::to_string(dir_fd);
+    const ssize_t n = ::readlink(link.c_str(), target, sizeof target);
+    return n > 0 ? std::string(target, static_cast<std::size_t>(n)) : std::string();
+}
+
 bool read_counts(int fd) {
     const std::lock_guard lock(fault_mutex);
     return reads_path.empty() || reads_fds.count(fd) != 0;
@@ -71,6 +82,14 @@ const SystemCalls kFaultyCalls{
         }
         const int fd = real_system_calls().open(path, flags, mode);
         note_open(path, fd);
+        return fd;
+    },
+    [](int dir_fd, const char* name, int flags, mode_t mode) {
+        if (take_fault(Call::Open)) {
+            return -1;
+        }
+        const int fd = real_system_calls().openat(dir_fd, name, flags, mode);
+        note_open((folder_path(dir_fd) + '/' + name).c_str(), fd);
         return fd;
     },
     [](int fd) {

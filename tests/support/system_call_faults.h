@@ -10,7 +10,8 @@ namespace quorlin::testing {
 // make it before the code under test starts and let it end after that code is done.
 class SystemCallFaults {
 public:
-    // Read stands for both reads, at the current position and at an offset.
+    // Read stands for both reads, at the current position and at an offset; Open for both opens,
+    // by path and by name in an open folder.
     enum class Call { Open, Read, Write, Opendir, Readdir };
 
     SystemCallFaults();
