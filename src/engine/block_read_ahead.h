@@ -1,24 +1,27 @@
 #pragma once
 
-#include "engine/file_pool.h"
 #include "engine/file_probes.h"
 #include "platform/file_system.h"
 
-#include <optional>
-#include <vector>
+#include <memory>
 
 namespace quorlin {
 
-// Reads the blocks of one pair of open files ahead of their comparison, on helpers of
-// file_pool(), each block into page-aligned buffers of its own, and compares them there; the
-// comparison takes them in order and decides what they mean. Memory stays bounded whatever the
-// file size: at most depth() blocks of each file are read ahead.
+// Reads the blocks of one pair of open files ahead of their comparison and compares them as it
+// reads; the comparison takes the blocks in order and decides what they mean. A few readers on
+// helpers of file_pool() keep going for the whole pair: each takes the next block nobody has
+// begun, reads both files in pieces small enough to stay in the processor's cache, compares each
+// piece at once and keeps only what the comparison needs to know of the block. They stop while
+// depth() blocks wait to be taken, so a hold throws little reading away, and memory stays a few
+// pieces a reader whatever the file and block sizes.
 class BlockReadAhead {
 public:
     // The files must stay open as long as this object lives; blocks are read at their offsets,
     // whatever the files' positions.
     BlockReadAhead(const FileSystem::Reader& left, const FileSystem::Reader& right, qint64 length,
                    qint64 block_size, int helpers);
+    // Waits for the readers that are at a block; none begins another.
+    ~BlockReadAhead();
     BlockReadAhead(const BlockReadAhead&) = delete;
     BlockReadAhead& operator=(const BlockReadAhead&) = delete;
 
@@ -26,36 +29,25 @@ public:
     BlockProbe take();
     // Forgets every block read ahead: the blocks after the last one taken are read again.
     void drop();
-    // Returns once every block queued has been read (by the helpers; with none, here), for a test
-    // that needs the helpers ahead of the comparison.
+    // Returns once every block that may be read ahead has been read (by the helpers; with none,
+    // here), for a test that needs the helpers ahead of the comparison.
     void wait_ahead();
     // How many blocks are read ahead at most.
-    std::size_t depth() const { return slots_.size(); }
+    std::size_t depth() const;
 
-    // What all blocks read ahead may take together, whatever the helpers and the block size.
+    // What the blocks read ahead may hold of both files together, whatever the helpers and the
+    // block size: it bounds the reading a hold throws away.
     static constexpr qint64 kBudget = qint64{48} << 20;
 
 private:
-    struct Slot {
-        ContentBuffers buffers;
-        std::optional<PoolTask<BlockProbe>> task;
-    };
+    struct State;
+    // Starts count readers, whose tasks each hold the state.
+    static void start_readers(const std::shared_ptr<State>& state, int count);
+    // One reader's task: blocks nobody has begun, one after another, while any may be read.
+    static void run_reader(State& s);
 
-    // Up to this many helpers the comparing thread reads blocks as well.
-    static constexpr int kFewHelpers = 2;
-
-    // Queues the read of the block at next_start_ into slot, if the files go on so far.
-    void start(Slot& slot);
-
-    const FileSystem::Reader& left_;
-    const FileSystem::Reader& right_;
-    const qint64 length_;
-    const qint64 block_size_;
-    const int helpers_;
-    std::vector<Slot> slots_;  // never resized: the tasks refer to their buffers
-    std::size_t front_ = 0;    // the slot of the next block taken
-    qint64 next_take_ = 0;     // the offset of the next block taken
-    qint64 next_start_ = 0;    // the offset of the next block queued
+    // Shared with the readers, which may begin after this object is gone and then do nothing.
+    std::shared_ptr<State> state_;
 };
 
 }  // namespace quorlin

@@ -11,6 +11,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <deque>
+#include <optional>
 #include <vector>
 
 namespace quorlin {
@@ -87,7 +89,7 @@ private:
     void log_path(qsizetype i, QStringView text) {
         view_.update_log(path_line(state_.left_files, i, text));
     }
-    void right_only_pass(const PathIndex& left_index);
+    void right_only_pass(const std::vector<qsizetype>& right_only);
     // The pair's entry, its sizes taken left first, then right (each may log a note).
     void add_pair(qsizetype i, const ProbedFile& left, const ProbedFile& right, ResultTable& table);
     void common_end();
@@ -97,6 +99,7 @@ private:
     RunView& view_;
     std::uint64_t generation_ = 0;
     ContentBuffers buffers_;
+    StepProbes* probes_ = nullptr;  // the main loop's, while it runs
 };
 
 bool Run::scan_both() {
@@ -149,14 +152,23 @@ void Run::go() {
     }
     view_.update_log(QStringLiteral("Done. Start comparing..."));
 
-    // Both indexes are built here, once: the right-only pass after the main loop then does not
-    // hold the window for the build.
+    // The right index is built here, once. The paths only the right tree has are sought on a
+    // helper while the main loop runs: the lists are complete, and the task holds their stores,
+    // which a run started meanwhile does not touch.
     const PathIndex right_index(state_.right_files);
-    const PathIndex left_index(state_.left_files);
+    PoolTask<std::vector<qsizetype>> right_only(
+        [left = state_.left_files.store(), right = state_.right_files.store()] {
+            return slots_not_in(left, right);
+        });
+    if (ctx_.helpers > 0) {
+        // After the probes: with few helpers, the loop waits on those first.
+        right_only.start(-1);
+    }
     const qsizetype bound = state_.left_files.last();
     view_.set_progress_maximum(static_cast<double>(bound));
 
     StepProbes probes(ctx_, right_index);
+    probes_ = &probes;
     bool pass_gate = true;
     for (qsizetype i = 1; i <= bound; ++i) {
         if (pass_gate) {
@@ -171,6 +183,7 @@ void Run::go() {
         }
         PairProbe probe = probes.take(i);
         if (!probe.left.exists()) {
+            probes.name_files(probe);
             view_.update_log(shown_text(probe.left.path) +
                              QStringLiteral(" doesn't exist; its name could contain illegal "
                                             "characters."));
@@ -185,7 +198,7 @@ void Run::go() {
         view_.set_progress_value(static_cast<double>(i));
     }
 
-    right_only_pass(left_index);
+    right_only_pass(right_only.take());
     state_.examined = bound;
     write_report(ctx_);
     common_end();
@@ -193,7 +206,7 @@ void Run::go() {
 
 Run::Step Run::classify(qsizetype i, PairProbe& probe) {
     ProbedFile& left = probe.left;
-    if (probe.job.right_path.isEmpty()) {
+    if (!probe.job.on_right) {
         view_.update_log(
             path_line(state_.left_files, i, u" doesn't exist under ", state_.right_root, u"."));
         ++state_.n_only_left;
@@ -203,6 +216,9 @@ Run::Step Run::classify(qsizetype i, PairProbe& probe) {
 
     ProbedFile& right = probe.right;
     const bool ignore_content = !probe.job.compare;
+    if (!right.exists()) {
+        probes_->name_files(probe);  // for the note
+    }
     const bool same_size = sameSize(view_, left, right);
     if (!ignore_content && same_size) {
         return compare_content(i, probe);
@@ -227,9 +243,16 @@ Run::Step Run::classify(qsizetype i, PairProbe& probe) {
 Run::Step Run::compare_content(qsizetype i, PairProbe& probe) {
     ProbedFile& left = probe.left;
     ProbedFile& right = probe.right;
+    // The comparison opens the files and names them in its notes; a pair read whole, both reads
+    // whole and alike in length, is neither opened nor named in a note.
+    const BlockProbe* whole = probe.whole ? &*probe.whole : nullptr;
+    const bool named =
+        whole == nullptr || whole->left_read < 0 || whole->right_read != whole->left_read;
+    if (named) {
+        probes_->name_files(probe);
+    }
     const std::uint64_t holds = run_holds(ctx_);
-    const ContentResult result = sameContent(ctx_, left, right, ctx_.block_size, &buffers_,
-                                             probe.whole ? &*probe.whole : nullptr);
+    const ContentResult result = sameContent(ctx_, left, right, ctx_.block_size, &buffers_, whole);
     // The comparison yields at every block: the run may have been reset or its window closed.
     if (!current()) {
         return Step::End;
@@ -237,6 +260,9 @@ Run::Step Run::compare_content(qsizetype i, PairProbe& probe) {
     if (run_holds(ctx_) != holds) {
         // The step's probes tell the sizes only while nothing could have changed the files;
         // after a hold they are taken again, each with its note when the file is gone.
+        if (!named) {
+            probes_->name_files(probe);
+        }
         const FileSystem& fs = state_.file_system;
         left = probe_file(fs, left.path);
         right = probe_file(fs, right.path);
@@ -277,16 +303,42 @@ void Run::add_pair(qsizetype i, const ProbedFile& left, const ProbedFile& right,
     add_entry(state_.left_files, i, left_size, right_size, table);
 }
 
-void Run::right_only_pass(const PathIndex& left_index) {
-    const qsizetype last = state_.right_files.last();
-    PathIndex::Hint hint;
-    for (qsizetype i = 1; i <= last; ++i) {
-        if (left_index.contains(state_.right_files, i, hint)) {
-            continue;
+void Run::right_only_pass(const std::vector<qsizetype>& right_only) {
+    // Nothing is pumped during this pass, so nothing can hold the run in it: the files are asked
+    // about on helpers, a batch at a time ahead of the entries, as the pass would ask one by one.
+    constexpr std::size_t kBatch = 512;
+    using Statuses = std::vector<std::optional<FileSystem::Status>>;
+    std::deque<PoolTask<Statuses>> batches;
+    for (std::size_t begin = 0; begin < right_only.size(); begin += kBatch) {
+        const std::size_t end = std::min(right_only.size(), begin + kBatch);
+        batches.emplace_back([&fs = state_.file_system, &root = state_.right_root,
+                              store = state_.right_files.store(), &right_only, begin, end] {
+            Statuses statuses;
+            statuses.reserve(end - begin);
+            // The slots come in tree order: each folder is held for the files in it.
+            FileSystem::FolderCache folder;
+            for (std::size_t k = begin; k < end; ++k) {
+                statuses.push_back(
+                    fs.status(joined_path(root, store->pieces(right_only[k])), folder));
+            }
+            return statuses;
+        });
+        if (ctx_.helpers > 0) {
+            batches.back().start();
         }
-        const QString right_path = full_path(state_.right_root, state_.right_files, i);
-        ++state_.n_only_right;
-        add_entry(state_.right_files, i, get_size(ctx_, right_path), state_.only_right);
+    }
+    auto slot = right_only.begin();
+    for (PoolTask<Statuses>& batch : batches) {
+        for (std::optional<FileSystem::Status>& status : batch.take()) {
+            const qsizetype i = *slot++;
+            ProbedFile file{QString(), status, {}};
+            if (!file.exists()) {
+                // Only the note of a missing file needs the path.
+                file.path = full_path(state_.right_root, state_.right_files, i);
+            }
+            ++state_.n_only_right;
+            add_entry(state_.right_files, i, get_size(view_, file), state_.only_right);
+        }
     }
 }
 

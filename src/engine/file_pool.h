@@ -70,9 +70,7 @@ public:
     PoolTask& operator=(const PoolTask&) = delete;
 
     // Queues the work on file_pool(); a higher priority is begun first.
-    void start(int priority = 0) {
-        file_pool().start([state = state_] { state->run_by_helper(); }, priority);
-    }
+    void start(int priority = 0) { launcher().start(priority); }
     // Does the work here unless somebody has begun it; true when it did.
     bool run_here() { return state_->run_by_caller(); }
     // True when no helper is at it any more: take() returns at once.
@@ -128,6 +126,26 @@ private:
         std::shared_future<void> done;
     };
 
+public:
+    // Starts the work on file_pool() as start() does, from any thread: work that starts more work
+    // spreads the starts, each of which wakes a helper and costs the thread that asks for it. Once
+    // the task is gone, its launcher starts nothing.
+    class Launcher {
+    public:
+        void start(int priority = 0) const {
+            if (std::shared_ptr<State> state = state_.lock()) {
+                file_pool().start([state = std::move(state)] { state->run_by_helper(); }, priority);
+            }
+        }
+
+    private:
+        friend class PoolTask;
+        explicit Launcher(std::weak_ptr<State> state) : state_(std::move(state)) {}
+        std::weak_ptr<State> state_;
+    };
+    Launcher launcher() const { return Launcher(state_); }
+
+private:
     // Afterwards no helper is at the work, nor will any begin it.
     void settle() {
         if (state_) {

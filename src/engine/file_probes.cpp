@@ -67,16 +67,17 @@ ContentResult open_failed(RunContext& ctx, const ProbedFile& file) {
 
 }  // namespace
 
-ProbedFile probe_file(const FileSystem& fs, const QString& path) {
-    return ProbedFile{path, fs.status(path), {}};
+ProbedFile probe_file(const FileSystem& fs, const QString& path, FileSystem::FolderCache* folder) {
+    return ProbedFile{path, folder != nullptr ? fs.status(path, *folder) : fs.status(path), {}};
 }
 
-ProbedFile open_file(const FileSystem& fs, const QString& path) {
-    ProbedFile file{path, std::nullopt, fs.open_for_read(path)};
+ProbedFile open_file(const FileSystem& fs, const QString& path, FileSystem::FolderCache* folder) {
+    ProbedFile file{path, std::nullopt,
+                    folder != nullptr ? fs.open_for_read(path, *folder) : fs.open_for_read(path)};
     if (file.reader.is_open()) {
         file.status = FileSystem::Status{true, false, file.reader.length()};
     } else {
-        file.status = fs.status(path);
+        file.status = folder != nullptr ? fs.status(path, *folder) : fs.status(path);
     }
     return file;
 }
@@ -150,18 +151,6 @@ BlockProbe read_block(FileSystem::Reader& left, FileSystem::Reader& right, char*
         return block;
     }
     block.right_read = right.read(right_buffer, count);
-    compare_reads(block, left_buffer, right_buffer);
-    return block;
-}
-
-BlockProbe read_block_at(const FileSystem::Reader& left, const FileSystem::Reader& right,
-                         char* left_buffer, char* right_buffer, qint64 count, qint64 offset) {
-    BlockProbe block;
-    block.left_read = left.read_at(left_buffer, count, offset);
-    if (block.left_read < 0) {
-        return block;
-    }
-    block.right_read = right.read_at(right_buffer, count, offset);
     compare_reads(block, left_buffer, right_buffer);
     return block;
 }

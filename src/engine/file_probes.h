@@ -22,12 +22,15 @@ struct ProbedFile {
     bool exists() const { return status && status->is_file; }
 };
 
-// Asks the file system about path once.
-ProbedFile probe_file(const FileSystem& fs, const QString& path);
+// Asks the file system about path once; through folder when given, which holds the folder of the
+// files asked about one after another.
+ProbedFile probe_file(const FileSystem& fs, const QString& path,
+                      FileSystem::FolderCache* folder = nullptr);
 // The same by opening the file, for a file whose bytes are likely to be read next: the open handle
 // tells its size, so the file is looked up once instead of twice. A path that cannot be opened
 // gets a plain status call.
-ProbedFile open_file(const FileSystem& fs, const QString& path);
+ProbedFile open_file(const FileSystem& fs, const QString& path,
+                     FileSystem::FolderCache* folder = nullptr);
 
 // The file's size in bytes, or 0 with a note in the log when no file exists there.
 qint64 get_size(RunView& view, const ProbedFile& file);
@@ -87,9 +90,6 @@ struct BlockProbe {
 // do), and two files that end at the same byte with every byte alike hold the same bytes.
 BlockProbe read_block(FileSystem::Reader& left, FileSystem::Reader& right, char* left_buffer,
                       char* right_buffer, qint64 count);
-// The same for the count bytes at offset, leaving the files' positions alone.
-BlockProbe read_block_at(const FileSystem::Reader& left, const FileSystem::Reader& right,
-                         char* left_buffer, char* right_buffer, qint64 count, qint64 offset);
 
 // Compares the two files byte for byte, reading both in blocks of block_size bytes into two
 // page-aligned buffers, so memory stays bounded by two blocks whatever the file size. At each

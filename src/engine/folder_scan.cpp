@@ -247,8 +247,22 @@ void FolderScan::drop_ahead(const NodePtr& next, const std::vector<Frame>& frame
     start_helpers(wanted);
 }
 
+void FolderScan::free_spent(std::vector<NodePtr>& spent) const {
+    if (helpers_ == 0) {
+        spent.clear();
+        return;
+    }
+    // Most of a folder's memory was made by the helper that listed it: a helper frees it too,
+    // after any other work, rather than this thread, which would take that helper's heap.
+    auto batch = std::make_shared<std::vector<NodePtr>>(std::move(spent));
+    spent.clear();
+    file_pool().start([batch] { batch->clear(); }, -1);
+}
+
 void FolderScan::collect(PathList& list) {
     std::vector<Frame> frames;
+    // Folders the walk has left, freed a batch at a time.
+    std::vector<NodePtr> spent;
     NodePtr next = root_;
     for (;;) {
         if (hooks_.progress) {
@@ -279,7 +293,11 @@ void FolderScan::collect(PathList& list) {
         // The next folder of the walk: the first subfolder not yet visited of the innermost
         // open folder.
         while (!frames.empty() && frames.back().next == frames.back().node->subfolders.size()) {
+            spent.push_back(std::move(frames.back().node));
             frames.pop_back();
+        }
+        if (spent.size() >= kSpentBatch || frames.empty()) {
+            free_spent(spent);
         }
         if (frames.empty()) {
             return;

@@ -82,6 +82,9 @@ private:
     NodePtr next_queued();
     // Lists node on this thread and publishes it; called, and returns, under the lock.
     void list_here(const NodePtr& node, std::unique_lock<std::mutex>& lock);
+    // Frees the folders the walk has left, on a helper when there are helpers.
+    void free_spent(std::vector<NodePtr>& spent) const;
+    static constexpr std::size_t kSpentBatch = 1024;
     // Forgets every listing of the folders not yet taken (next and those after it in the walk)
     // and queues them again, nearest first.
     void drop_ahead(const NodePtr& next, const std::vector<Frame>& frames);

@@ -1,10 +1,20 @@
 #include "engine/path_index.h"
 
 #include <bit>
+#include <utility>
 
 namespace quorlin {
 
 namespace {
+
+// Asks for the cache line at p ahead of its use, where the compiler can.
+void prefetch_for_write(const void* p) {
+#if defined(__GNUC__) || defined(__clang__)
+    __builtin_prefetch(p, 1);
+#else
+    (void)p;
+#endif
+}
 
 std::uint64_t tag_of(std::size_t hash) {
     return static_cast<std::uint64_t>(hash) >> 32 << 32;
@@ -12,7 +22,10 @@ std::uint64_t tag_of(std::size_t hash) {
 
 }  // namespace
 
-PathIndex::PathIndex(const PathList& list) : store_(list.store()), count_(list.last() + 1) {
+PathIndex::PathIndex(const PathList& list) : PathIndex(list.store()) {}
+
+PathIndex::PathIndex(std::shared_ptr<const PathStore> store)
+    : store_(std::move(store)), count_(store_ ? store_->count() : 1) {
     const qsizetype count = count_;
     // At most half full, so that a lookup of a path that is not there ends soon.
     const std::size_t size = std::bit_ceil(static_cast<std::size_t>(count) * 2 + 2);
@@ -21,8 +34,18 @@ PathIndex::PathIndex(const PathList& list) : store_(list.store()), count_(list.l
     if (!store_) {
         return;
     }
+    // The hashes first, then the inserts, each with the line of an insert a few ahead asked for
+    // early: the table is far larger than the caches, and every insert lands somewhere else in it.
+    std::vector<std::size_t> hashes(static_cast<std::size_t>(count));
     for (qsizetype i = 0; i < count; ++i) {
-        const std::size_t hash = store_->hash(i);
+        hashes[static_cast<std::size_t>(i)] = store_->hash(i);
+    }
+    constexpr qsizetype kAhead = 16;
+    for (qsizetype i = 0; i < count; ++i) {
+        if (i + kAhead < count) {
+            prefetch_for_write(&table_[hashes[static_cast<std::size_t>(i + kAhead)] & mask_]);
+        }
+        const std::size_t hash = hashes[static_cast<std::size_t>(i)];
         std::size_t at = hash & mask_;
         while (table_[at] != 0) {
             at = (at + 1) & mask_;
@@ -62,10 +85,17 @@ bool PathIndex::contains(const PathList& other, qsizetype i) const {
 }
 
 bool PathIndex::contains(const PathList& other, qsizetype i, Hint& hint) const {
-    if (i == 0 || !other.store() || !store_) {
-        return contains(other, i);
+    return contains(other.store().get(), i, hint);
+}
+
+bool PathIndex::contains(const PathStore* other, qsizetype i, Hint& hint) const {
+    if (i == 0 || other == nullptr || !store_) {
+        if (i == 0 || other == nullptr) {
+            return find({}, PathStore::hash_of({})) >= 0;
+        }
+        return find(other->pieces(i), other->hash(i)) >= 0;
     }
-    const PathStore& theirs = *other.store();
+    const PathStore& theirs = *other;
     const PathStore::Pieces path = theirs.pieces(i);
     const qsizetype next = hint.slot + 1;
     if (hint.slot >= 0 && next < count_) {
@@ -93,6 +123,22 @@ bool PathIndex::contains(const PathList& other, qsizetype i, Hint& hint) const {
     }
     hint.slot = found;
     return true;
+}
+
+std::vector<qsizetype> slots_not_in(const std::shared_ptr<const PathStore>& mine,
+                                    const std::shared_ptr<const PathStore>& others) {
+    std::vector<qsizetype> missing;
+    if (!others) {
+        return missing;
+    }
+    const PathIndex index(mine);
+    PathIndex::Hint hint;
+    for (qsizetype i = 1; i < others->count(); ++i) {
+        if (!index.contains(others.get(), i, hint)) {
+            missing.push_back(i);
+        }
+    }
+    return missing;
 }
 
 }  // namespace quorlin

@@ -33,6 +33,8 @@ public:
     };
 
     explicit PathIndex(const PathList& list);
+    // The index of the paths a store holds, for whoever holds the store without its list.
+    explicit PathIndex(std::shared_ptr<const PathStore> store);
 
     bool contains(QStringView path) const;
     bool contains(const QString& path) const { return contains(QStringView(path)); }
@@ -41,6 +43,8 @@ public:
     // The same for a walk over other, one hint for the whole walk; the answer is the same, only
     // quicker.
     bool contains(const PathList& other, qsizetype i, Hint& hint) const;
+    // The same for slot i of the store other (null for an empty list).
+    bool contains(const PathStore* other, qsizetype i, Hint& hint) const;
 
 private:
     // The slot that holds path, or -1.
@@ -52,5 +56,10 @@ private:
     std::vector<std::uint64_t> table_;
     std::size_t mask_ = 0;
 };
+
+// The slots of others, in order, whose paths the store mine does not hold (either may be null, an
+// empty list). Both stores must not grow meanwhile.
+std::vector<qsizetype> slots_not_in(const std::shared_ptr<const PathStore>& mine,
+                                    const std::shared_ptr<const PathStore>& others);
 
 }  // namespace quorlin

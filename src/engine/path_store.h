@@ -4,7 +4,9 @@
 #include <QString>
 #include <QStringView>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -16,8 +18,8 @@ namespace quorlin {
 // stays valid as long as the store lives, however much is appended after it.
 //
 // Slot 0 is the empty path. A store only grows; the lists, tables and indexes that refer to its
-// paths share it, so it outlives the list that filled it while any of them holds it. Only one
-// thread uses a store at a time.
+// paths share it, so it outlives the list that filled it while any of them holds it. A store is
+// filled by one thread while no other uses it; once it no longer grows, any threads may read it.
 class PathStore {
 public:
     // A path as its two pieces: the folder, up to and with the last "\" (empty when there is
@@ -79,6 +81,8 @@ private:
     // A copy of text in the blocks.
     const char16_t* keep(QStringView text);
     std::uint32_t folder_of(QStringView folder);
+    // Doubles the folder table and places every folder again.
+    void grow_folder_table();
 
     static constexpr qsizetype kBlock = qsizetype{1} << 17;  // characters
 
@@ -87,8 +91,41 @@ private:
     char16_t* free_ = nullptr;       // the unused end of the last block
     qsizetype room_ = 0;
     std::vector<Folder> folders_;
-    std::vector<Entry> entries_;
-    QHash<QStringView, std::uint32_t> folder_ids_;  // the keys view the blocks
+    // The entries in one block that realloc grows: a large block is moved by remapping its pages
+    // rather than copied, which a scan of a million files would otherwise do some twenty times.
+    class Entries {
+    public:
+        Entries() = default;
+        ~Entries() { std::free(data_); }
+        Entries(const Entries&) = delete;
+        Entries& operator=(const Entries&) = delete;
+
+        std::size_t size() const { return size_; }
+        const Entry& operator[](std::size_t i) const { return data_[i]; }
+        void reserve(std::size_t n) {
+            if (n > capacity_) {
+                grow_to(n);
+            }
+        }
+        void push_back(const Entry& entry) {
+            if (size_ == capacity_) {
+                grow_to(std::max<std::size_t>(1024, capacity_ * 2));
+            }
+            data_[size_++] = entry;
+        }
+
+    private:
+        void grow_to(std::size_t capacity);
+
+        Entry* data_ = nullptr;
+        std::size_t size_ = 0;
+        std::size_t capacity_ = 0;
+    };
+
+    Entries entries_;
+    // The folders by hash, open addressing, at most half full: 0 is free, else a folder's number
+    // plus one. The empty folder (number 0) is never in it.
+    std::vector<std::uint32_t> folder_table_;
 };
 
 // root followed by the relative path, in one string of its exact size.

@@ -6,20 +6,27 @@
 
 namespace quorlin {
 
-PairProbe probe_pair(const FileSystem& fs, PairJob job, qint64 block_size,
-                     ContentBuffers& buffers) {
+PairProbe probe_pair(const FileSystem& fs, const SlotPaths& paths, const PairJob& job,
+                     qint64 block_size, ContentBuffers& buffers, PairFolders* folders) {
     PairProbe probe;
-    probe.job = std::move(job);
-    const PairJob& asked = probe.job;
-    probe.left = asked.compare ? open_file(fs, asked.left_path) : probe_file(fs, asked.left_path);
-    if (asked.right_path.isEmpty() || !probe.left.exists()) {
+    probe.job = job;
+    FileSystem::FolderCache* const left_folder = folders != nullptr ? &folders->left : nullptr;
+    FileSystem::FolderCache* const right_folder = folders != nullptr ? &folders->right : nullptr;
+    const PathStore::Pieces relative = paths.store->pieces(job.slot);
+    const QString left_path = joined_path(paths.left_root, relative);
+    probe.left = job.compare ? open_file(fs, left_path, left_folder)
+                             : probe_file(fs, left_path, left_folder);
+    probe.left.path = QString();
+    if (!job.on_right || !probe.left.exists()) {
         return probe;
     }
-    probe.right =
-        asked.compare ? open_file(fs, asked.right_path) : probe_file(fs, asked.right_path);
+    const QString right_path = joined_path(paths.right_root, relative);
+    probe.right = job.compare ? open_file(fs, right_path, right_folder)
+                              : probe_file(fs, right_path, right_folder);
+    probe.right.path = QString();
     FileSystem::Reader& left = probe.left.reader;
     FileSystem::Reader& right = probe.right.reader;
-    if (asked.compare && left.is_open() && right.is_open()) {
+    if (job.compare && left.is_open() && right.is_open()) {
         const qint64 length = left.length();
         if (length == right.length() && length <= std::max<qint64>(block_size, 1)) {
             if (length == 0) {
@@ -36,55 +43,98 @@ PairProbe probe_pair(const FileSystem& fs, PairJob job, qint64 block_size,
     return probe;
 }
 
-ProbeAhead::ProbeAhead(const FileSystem& fs, qint64 block_size, int helpers)
-    : fs_(fs), block_size_(block_size), helpers_(std::max(helpers, 0)) {}
+PairJob job_at(const SlotPaths& paths, qsizetype k, bool compare, PathIndex::Hint& hint) {
+    PairJob job;
+    job.slot = k;
+    job.on_right = paths.right_index != nullptr &&
+                   paths.right_index->contains(paths.store.get(), job.slot, hint);
+    job.compare = job.on_right && compare;
+    return job;
+}
+
+void name_files(const SlotPaths& paths, PairProbe& probe) {
+    const PathStore::Pieces relative = paths.store->pieces(probe.job.slot);
+    probe.left.path = joined_path(paths.left_root, relative);
+    if (probe.job.on_right) {
+        probe.right.path = joined_path(paths.right_root, relative);
+    }
+}
+
+ProbeAhead::ProbeAhead(const FileSystem& fs, SlotPaths paths, qint64 block_size, int helpers,
+                       qsizetype window)
+    : fs_(fs),
+      paths_(std::move(paths)),
+      block_size_(block_size),
+      helpers_(std::max(helpers, 0)),
+      window_(std::max<qsizetype>(window, 2)) {}
 
 ProbeAhead::~ProbeAhead() {
     clear();
 }
 
-namespace {
-
-// The job with its paths, built from paths when it names them by slot.
-PairJob with_paths(PairJob job, const SlotPaths* paths) {
-    if (paths != nullptr && job.slot > 0) {
-        const PathStore::Pieces relative = paths->store->pieces(job.slot);
-        job.left_path = joined_path(paths->left_root, relative);
-        if (job.on_right) {
-            job.right_path = joined_path(paths->right_root, relative);
-        }
+void ProbeAhead::push(qsizetype first, qsizetype last, bool compare) {
+    if (last < first) {
+        return;
     }
-    return job;
-}
-
-}  // namespace
-
-void ProbeAhead::push(std::vector<PairJob>& jobs, std::shared_ptr<const SlotPaths> paths) {
-    for (std::size_t begin = 0; begin < jobs.size(); begin += kBatch) {
-        const std::size_t end = std::min(jobs.size(), begin + kBatch);
-        std::vector<PairJob> batch(std::make_move_iterator(jobs.begin() + begin),
-                                   std::make_move_iterator(jobs.begin() + end));
-        batches_.emplace_back([&fs = fs_, block_size = block_size_, batch = std::move(batch),
-                               paths] {
+    const auto jobs = static_cast<std::size_t>(last - first + 1);
+    // The loop starts the first batch of a push; each batch, once begun, starts two more. A start
+    // wakes a helper, which costs the thread that asks tens of microseconds: the helpers bear
+    // nearly all of them.
+    const std::size_t count = (jobs + kBatch - 1) / kBatch;
+    const auto launchers =
+        helpers_ > 0 ? std::make_shared<std::vector<Batch::Launcher>>() : nullptr;
+    const std::size_t front = batches_.size();
+    for (std::size_t b = 0; b < count; ++b) {
+        const qsizetype begin = first + static_cast<qsizetype>(b * kBatch);
+        const qsizetype end = std::min(last, begin + static_cast<qsizetype>(kBatch) - 1);
+        // The probes go into memory of this thread's, which frees them.
+        auto probes = std::make_shared<std::vector<PairProbe>>();
+        probes->reserve(static_cast<std::size_t>(end - begin + 1));
+        batches_.emplace_back([&fs = fs_, &paths = paths_, block_size = block_size_, begin, end,
+                               compare, probes, launchers, b] {
+            if (launchers) {
+                for (const std::size_t next : {2 * b + 1, 2 * b + 2}) {
+                    if (next < launchers->size()) {
+                        (*launchers)[next].start();
+                    }
+                }
+            }
             // Each thread keeps its two buffers from one batch to the next.
             thread_local ContentBuffers buffers;
-            std::vector<PairProbe> probes;
-            probes.reserve(batch.size());
-            for (const PairJob& job : batch) {
-                probes.push_back(probe_pair(fs, with_paths(job, paths.get()), block_size, buffers));
+            // The batch's jobs come in tree order: each folder is held for the files in it.
+            PairFolders folders;
+            PathIndex::Hint hint;
+            for (qsizetype k = begin; k <= end; ++k) {
+                probes->push_back(probe_pair(fs, paths, job_at(paths, k, compare, hint), block_size,
+                                             buffers, &folders));
             }
-            return probes;
+            return std::move(*probes);
         });
-        if (helpers_ > 0) {
-            batches_.back().start();
-        }
     }
-    queued_ += jobs.size();
-    jobs.clear();
+    if (launchers) {
+        // Filled before the first start, which every batch of the push follows.
+        launchers->reserve(count);
+        for (std::size_t b = 0; b < count; ++b) {
+            launchers->push_back(batches_[front + b].launcher());
+        }
+        batches_[front].start();
+    }
+    queued_ += jobs;
+    end_ = last + 1;
+}
+
+void ProbeAhead::queue_ahead(qsizetype next, qsizetype last, bool compare) {
+    if (queued_ == 0) {
+        end_ = next;
+    }
+    const qsizetype ahead = end_ - next;  // the jobs queued of positions next on
+    if (end_ <= last && ahead <= window_ / 2) {
+        push(end_, std::min(last, next + window_ - 1), compare);
+    }
 }
 
 PairProbe ProbeAhead::take() {
-    if (ready_.empty()) {
+    if (next_ == ready_.size()) {
         // While a helper is at the front batch, later batches that none has begun are probed
         // here rather than waiting.
         if (!batches_.front().run_here()) {
@@ -92,20 +142,18 @@ PairProbe ProbeAhead::take() {
                 batches_[i].run_here();
             }
         }
-        std::vector<PairProbe> probes = batches_.front().take();
+        ready_ = batches_.front().take();
+        next_ = 0;
         batches_.pop_front();
-        ready_.assign(std::make_move_iterator(probes.begin()),
-                      std::make_move_iterator(probes.end()));
     }
-    PairProbe probe = std::move(ready_.front());
-    ready_.pop_front();
     --queued_;
-    return probe;
+    return std::move(ready_[next_++]);
 }
 
 void ProbeAhead::clear() {
     batches_.clear();
     ready_.clear();
+    next_ = 0;
     queued_ = 0;
 }
 

@@ -2,6 +2,7 @@
 
 #include "engine/file_pool.h"
 #include "engine/file_probes.h"
+#include "engine/path_index.h"
 #include "engine/path_store.h"
 #include "platform/file_system.h"
 
@@ -14,22 +15,21 @@
 
 namespace quorlin {
 
-// What the main loop asks the file system about one left path.
-struct PairJob {
-    QString left_path;
-    QString right_path;    // empty when the path is not on the right
-    bool compare = false;  // the pair's bytes are compared (the path is on both sides)
-    // A job may name its path by slot instead: whoever probes it builds both paths from the
-    // roots and the slot's relative path (SlotPaths), so that the loop that queues it need not.
-    qsizetype slot = 0;
-    bool on_right = false;  // the slot's path is on the right as well
-};
-
-// The roots and the relative paths that the jobs of one push name by slot.
+// Where the jobs find their files: the job at position k of the order of the steps is slot k of
+// the store (the left list). Its left file is the slot's path under the left root and, when
+// right_index holds the path, its right file the same path under the right root.
 struct SlotPaths {
     QString left_root;
     QString right_root;
     std::shared_ptr<const PathStore> store;  // kept, so that the paths outlive their list
+    const PathIndex* right_index = nullptr;  // null: no path is on the right
+};
+
+// What the main loop asks the file system about one left path.
+struct PairJob {
+    qsizetype slot = 0;
+    bool on_right = false;  // the slot's path is on the right as well
+    bool compare = false;   // the pair's bytes are compared (the path is on both sides)
 };
 
 // What the file system told about one left path, taken the way one step of the main loop takes it:
@@ -37,6 +37,11 @@ struct SlotPaths {
 // sides and the left file exists, the right file once the same way. When the two files are to
 // be compared, are open and are of one length no greater than the block size, both are read and
 // compared in one block. The handles are closed before the probe is handed on.
+//
+// A probe carries no path: the files' paths are built and freed by whoever probes the job, mostly
+// a helper, and the step that needs them (for a note or a comparison) names its files itself
+// (name_files). Memory a helper took and the loop freed would cost the loop a lock of the
+// helper's heap for every path.
 struct PairProbe {
     PairJob job;
     ProbedFile left;
@@ -44,8 +49,23 @@ struct PairProbe {
     std::optional<BlockProbe> whole;
 };
 
-// Probes the pair of job as described above; buffers hold the block.
-PairProbe probe_pair(const FileSystem& fs, PairJob job, qint64 block_size, ContentBuffers& buffers);
+// The folders that the probes of one batch hold on each side: consecutive jobs mostly name files
+// of one folder, which is then looked up once for all of them.
+struct PairFolders {
+    FileSystem::FolderCache left;
+    FileSystem::FolderCache right;
+};
+
+// The job at position k; compare tells whether the pairs' bytes are compared. hint, the same for
+// a walk over positions in order, makes the walk quicker.
+PairJob job_at(const SlotPaths& paths, qsizetype k, bool compare, PathIndex::Hint& hint);
+// Probes the pair of job as described above; buffers hold the block. folders, when given, holds
+// the folders of the jobs probed before this one in the same batch.
+PairProbe probe_pair(const FileSystem& fs, const SlotPaths& paths, const PairJob& job,
+                     qint64 block_size, ContentBuffers& buffers, PairFolders* folders = nullptr);
+// Gives the probe's files their paths, which the probe leaves empty: the left file's, and the
+// right file's when the job's path is on the right.
+void name_files(const SlotPaths& paths, PairProbe& probe);
 
 // Takes the probes of the main loop's next steps on helpers of file_pool() while the loop is busy
 // with the current one, and hands them out in the order the jobs came in. The loop stays the only
@@ -59,15 +79,26 @@ PairProbe probe_pair(const FileSystem& fs, PairJob job, qint64 block_size, Conte
 // Memory stays bounded by the jobs queued, and each helper keeps two buffers of at most one block.
 class ProbeAhead {
 public:
-    // helpers 0 takes every probe in take() itself.
-    ProbeAhead(const FileSystem& fs, qint64 block_size, int helpers);
+    // How many jobs are queued ahead of the one taken next: enough that helpers woken late on a
+    // busy machine are still ahead of the loop.
+    static constexpr qsizetype kWindow = 16384;
+
+    // The jobs find their files in paths. helpers 0 takes every probe in take() itself.
+    ProbeAhead(const FileSystem& fs, SlotPaths paths, qint64 block_size, int helpers,
+               qsizetype window = kWindow);
     ~ProbeAhead();
     ProbeAhead(const ProbeAhead&) = delete;
     ProbeAhead& operator=(const ProbeAhead&) = delete;
 
-    // Queues the jobs of the next steps, in their order; jobs named by slot find their paths in
-    // paths.
-    void push(std::vector<PairJob>& jobs, std::shared_ptr<const SlotPaths> paths = nullptr);
+    const SlotPaths& paths() const { return paths_; }
+    // Queues the jobs of positions first to last, after those queued; compare tells whether the
+    // bytes of the pairs are compared. Whoever probes a job finds out whether its path is on the
+    // right, mostly a helper.
+    void push(qsizetype first, qsizetype last, bool compare);
+    // Keeps the jobs after position next, the next one to be taken, queued up to a window ahead
+    // and not beyond last: with nothing queued the queue begins at next, and once at most half a
+    // window is queued the positions after it go in, so that the helpers get batches of some size.
+    void queue_ahead(qsizetype next, qsizetype last, bool compare);
     // Jobs pushed and not yet taken.
     std::size_t queued() const { return queued_; }
     // The probe of the oldest job queued; there must be one. While a helper is still at it,
@@ -88,11 +119,16 @@ private:
     static constexpr std::size_t kBatch = 128;
 
     const FileSystem& fs_;
+    const SlotPaths paths_;
     const qint64 block_size_;
     const int helpers_;
-    std::deque<Batch> batches_;    // the queued jobs, oldest first
-    std::deque<PairProbe> ready_;  // probes of the front batch not yet handed out
+    const qsizetype window_;
+    std::deque<Batch> batches_;  // the queued jobs, oldest first
+    // The probes of the front batch, handed out from next_ on.
+    std::vector<PairProbe> ready_;
+    std::size_t next_ = 0;
     std::size_t queued_ = 0;
+    qsizetype end_ = 0;  // the position after the last one queued
 };
 
 }  // namespace quorlin

@@ -5,8 +5,6 @@
 #include "engine/run_context.h"
 
 #include <cstdint>
-#include <memory>
-#include <vector>
 
 namespace quorlin {
 
@@ -20,21 +18,16 @@ public:
 
     // The probe of slot i of the left list, as its step takes it now. Steps come in order.
     PairProbe take(qsizetype i);
+    // Gives the files of a probe taken here their paths, for a note or a comparison.
+    void name_files(PairProbe& probe) const { quorlin::name_files(ahead_.paths(), probe); }
     // Returns once every probe queued so far has been taken, for a test that needs the helpers
     // ahead of the loop.
     void wait_ahead() { ahead_.wait_ahead(); }
 
 private:
-    // Queues the jobs of the slots after queued_to_ up to last.
-    void queue(qsizetype last, bool ignore_content);
-
     RunContext& ctx_;
-    const PathIndex& right_index_;
-    PathIndex::Hint right_hint_;
     ProbeAhead ahead_;
-    std::vector<PairJob> jobs_;
-    std::shared_ptr<const SlotPaths> paths_;  // where the queued jobs find their paths
-    qsizetype queued_to_ = 0;                 // the last slot whose job is queued
+    const qsizetype last_;  // the last slot of the left list
     std::uint64_t holds_;
     ContentBuffers buffers_;  // for a probe taken again here
 };

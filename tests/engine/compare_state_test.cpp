@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+#include <vector>
+
 namespace quorlin {
 namespace {
 
@@ -118,6 +121,34 @@ TEST(SlotList, FolderListingsReadAsTheirPathsAppendedOneByOne) {
     EXPECT_EQ(by_folder.at(6), QStringLiteral("\\a\\z"));
     EXPECT_EQ(by_folder.store()->folder_number(1), by_folder.store()->folder_number(6));
     EXPECT_NE(by_folder.store()->folder_number(1), by_folder.store()->folder_number(4));
+}
+
+// Thousands of folders, each coming back after many others: two slots share a folder number
+// exactly when their folders are the same text, however the store grew meanwhile.
+TEST(SlotList, SlotsShareAFolderNumberExactlyWhenTheirFoldersAreTheSame) {
+    PathList list;
+    std::vector<int> folder_of_slot{-1};
+    for (int round = 0; round < 2; ++round) {
+        for (int f = 0; f < 3000; ++f) {
+            const int folder = round == 0 ? f : (f * 7) % 3000;  // another order the second time
+            list.append(QStringLiteral("\\d%1\\e\\n%2").arg(folder).arg(round));
+            folder_of_slot.push_back(folder);
+        }
+    }
+    const PathStore& store = *list.store();
+    std::vector<std::uint32_t> number_of_folder(3000, 0);
+    for (qsizetype i = 1; i <= 3000; ++i) {
+        number_of_folder[static_cast<std::size_t>(folder_of_slot[i])] = store.folder_number(i);
+    }
+    std::set<std::uint32_t> numbers(number_of_folder.begin(), number_of_folder.end());
+    EXPECT_EQ(numbers.size(), 3000u) << "each folder has a number of its own";
+    for (qsizetype i = 1; i <= list.last(); ++i) {
+        ASSERT_EQ(store.folder_number(i),
+                  number_of_folder[static_cast<std::size_t>(folder_of_slot[i])])
+            << list.at(i).toStdString();
+        ASSERT_EQ(list.at(i),
+                  QStringLiteral("\\d%1\\e\\n%2").arg(folder_of_slot[i]).arg(i <= 3000 ? 0 : 1));
+    }
 }
 
 TEST(SlotList, TableEntriesOfPathsReadAsTheirTextAndOutliveTheList) {

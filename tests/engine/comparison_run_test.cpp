@@ -395,6 +395,38 @@ TEST_F(ComparisonRun, RightFileThatVanishedAfterTheScan) {
     }
 }
 
+// The sizes of the paths only the right tree has are taken after the main loop, in the order of
+// the right list, over more paths than one batch of the helpers: a file deleted at the last gate
+// gets its note and a size of 0.
+TEST_F(ComparisonRun, RightOnlySizesAreTakenAfterTheMainLoopInListOrder) {
+    view.ignore = true;
+    for (const char* name : {"f1", "f2", "f3"}) {
+        left(QString::fromLatin1(name), "12");
+        right(QString::fromLatin1(name), "12");
+    }
+    for (int k = 0; k < 700; ++k) {
+        right(QStringLiteral("r%1").arg(k), QByteArray(1 + k % 5, 'x'));
+    }
+    const QString gone = QStringLiteral("\\r345");
+    at_poll(3, [this] { ASSERT_TRUE(QFile::remove(tree.path(QStringLiteral("b/r345")))); });
+    run_comparison(ctx);
+
+    QStringList expected;
+    for (const QString& path : state.right_files) {
+        if (path.startsWith(QStringLiteral("\\r"))) {
+            const int k = path.mid(2).toInt();
+            expected << path + u'&' + QString::number(path == gone ? 0 : 1 + k % 5);
+        }
+    }
+    ASSERT_EQ(expected.size(), 700);
+    EXPECT_EQ(entries(state.only_right), expected);
+    ASSERT_GE(view.log.size(), 6);
+    EXPECT_EQ(
+        view.log.at(5),
+        right_root() + gone + QStringLiteral(" doesn't exist; you shouldn't invoke get_size()"));
+    EXPECT_EQ(view.log.mid(6), report(3, 3, 0, 0, 700, true));
+}
+
 TEST_F(ComparisonRun, NamesDifferingOnlyInCaseAreDifferentPaths) {
     left(QStringLiteral("A.txt"), "abc");
     right(QStringLiteral("a.txt"), "abc");

@@ -337,6 +337,33 @@ TEST_F(FileProbes, ReadErrorLeavesThePairOut) {
     }
 }
 
+TEST_F(FileProbes, ReadErrorOfAPairReadInOneBlockDuringARunLeavesThePairOut) {
+    // The pair is read whole where its probe is taken, a helper's or the loop's: the note still
+    // names the file that failed.
+    for (const bool left_fails : {true, false}) {
+        SCOPED_TRACE(left_fails);
+        clear();
+        left(QStringLiteral("f"), "0123456789");
+        right(QStringLiteral("f"), "0123456789");
+        left(QStringLiteral("g"), "abc");
+        right(QStringLiteral("g"), "abc");
+        view.ignore = false;
+        testing::SystemCallFaults faults;
+        faults.only_reads_of(
+            QFile::encodeName(tree.path(QString::fromLatin1(left_fails ? "a/f" : "b/f")))
+                .toStdString());
+        faults.fail(testing::SystemCallFaults::Call::Read, EIO);
+        run_comparison(ctx);
+        const QString path = (left_fails ? left_root() : right_root()) + QStringLiteral("\\f");
+        EXPECT_TRUE(
+            view.log.contains(path + QStringLiteral(" cannot be read; the pair is left out.")))
+            << view.log.join(u'\n').toStdString();
+        EXPECT_TRUE(view.log.contains(QStringLiteral("\\g is identical.")));
+        EXPECT_EQ(state.identical.last(), 1);
+        EXPECT_EQ(state.n_same + state.n_different, 1);
+    }
+}
+
 TEST_F(FileProbes, FileThatCannotBeReadIsLeftOut) {
     state.running = false;
     for (const char* side : {"b", "a"}) {

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <numeric>
+#include <vector>
+
 namespace quorlin {
 namespace {
 
@@ -80,6 +83,36 @@ TEST(PathIndex, FindsPathsOfManyFoldersByTextAndBySlot) {
     }
     EXPECT_TRUE(right_index.contains(QStringLiteral("no folder")));
     EXPECT_FALSE(right_index.contains(QStringLiteral("\\no folder")));
+}
+
+// The paths only one list has, sought apart from any list: the slots of the linear walk, in order,
+// with an empty list on either side.
+TEST(PathIndex, SlotsNotInTheOtherStoreAreThoseOfTheWalk) {
+    PathList left;
+    PathList right;
+    for (int i = 0; i < 2000; ++i) {
+        const QString path = QStringLiteral("\\d%1\\f%2").arg(i % 23).arg(i);
+        if (i % 4 != 0) {
+            left.append(path);
+        }
+        if (i % 3 != 0) {
+            right.append(path);
+        }
+    }
+    right.append(QString());  // the empty path is slot 0 of every list
+    std::vector<qsizetype> walked;
+    for (qsizetype i = 1; i <= right.last(); ++i) {
+        if (!in_list(right.at(i), left)) {
+            walked.push_back(i);
+        }
+    }
+    ASSERT_FALSE(walked.empty());
+    EXPECT_EQ(slots_not_in(left.store(), right.store()), walked);
+
+    std::vector<qsizetype> all(static_cast<std::size_t>(right.last()) - 1);
+    std::iota(all.begin(), all.end(), 1);  // every slot but the empty path
+    EXPECT_EQ(slots_not_in(nullptr, right.store()), all);
+    EXPECT_TRUE(slots_not_in(left.store(), nullptr).empty());
 }
 
 TEST(PathIndex, HintLooksRightAfterTheLastPathFoundButAnswersExactly) {
