@@ -1,5 +1,7 @@
 #include "main_window/log_view.h"
 
+#include "main_window/steady_scroll_bar.h"
+
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QApplication>
@@ -13,6 +15,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QSignalBlocker>
 #include <QStyleHints>
 #include <QTextBoundaryFinder>
 #include <QTextCharFormat>
@@ -204,6 +207,8 @@ LogView::LogView(QWidget* parent) : QAbstractScrollArea(parent) {
     }();
     (void)factory_installed;
     offsets_.push_back(0);
+    setVerticalScrollBar(new SteadyScrollBar(Qt::Vertical, this));
+    setHorizontalScrollBar(new SteadyScrollBar(Qt::Horizontal, this));
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_InputMethodEnabled);
     viewport()->setCursor(Qt::IBeamCursor);
@@ -263,14 +268,19 @@ void LogView::clear() {
         announce_remove(0, toPlainText());
     }
     lines_.assign(1, QString());
+    laid_out_.clear();
     offsets_.reset(1, [](qsizetype) { return qsizetype{0}; });
     lone_breaks_.clear();
     caret_ = anchor_ = Position{};
     preferred_x_ = -1;
     widest_ = 0;
     lines_changed_ = true;
-    sync();
-    horizontalScrollBar()->setValue(0);
+    {
+        const SteadyScrollBar::Hold vertical(verticalScrollBar());
+        const SteadyScrollBar::Hold horizontal(horizontalScrollBar());
+        sync();
+        horizontalScrollBar()->setValue(0);
+    }
     viewport()->update();
 }
 
@@ -455,8 +465,14 @@ void LogView::set_caret(Position position, bool extend) {
         QAccessibleTextCursorEvent moved(this, static_cast<int>(offset_of(caret_)));
         announce(&moved);
     }
-    sync();
-    ensure_caret_visible();
+    {
+        // The bars take the new range and then the value that keeps the caret in sight: only
+        // the end of that shows.
+        const SteadyScrollBar::Hold vertical(verticalScrollBar());
+        const SteadyScrollBar::Hold horizontal(horizontalScrollBar());
+        sync();
+        ensure_caret_visible();
+    }
     restart_blink();
     viewport()->update();
     // The input method places its candidate window by the caret.
@@ -617,15 +633,32 @@ void lay_out(QTextLayout& layout) {
     layout.endLayout();
 }
 
+// More laid-out lines than any box shows: past this, a walk over the whole text (assistive
+// technology reading it, say) starts the keeping over.
+constexpr std::size_t kMostLaidOutLines = 4096;
+
 const QTextLayout& LogView::layout_of(qsizetype index) const {
-    const QString& text = line(index);
-    if (!layout_ || layout_line_ != index || layout_text_ != text || layout_->font() != font()) {
-        layout_text_ = text;
-        layout_ = std::make_unique<QTextLayout>(shown_line(text), font(), viewport());
-        lay_out(*layout_);
-        layout_line_ = index;
+    const int dpi = viewport()->logicalDpiY();
+    if (laid_out_font_ != font() || laid_out_dpi_ != dpi || laid_out_.size() >= kMostLaidOutLines) {
+        laid_out_.clear();
+        laid_out_font_ = font();
+        laid_out_dpi_ = dpi;
     }
-    return *layout_;
+    const QString& text = line(index);
+    LaidOutLine& kept = laid_out_[index];
+    // The text is compared, not only the index: lines move as lines are put in or taken out.
+    if (!kept.layout || kept.text != text) {
+        kept.text = text;
+        kept.layout = std::make_unique<QTextLayout>(shown_line(text), font(), viewport());
+        lay_out(*kept.layout);
+    }
+    return *kept.layout;
+}
+
+void LogView::forget_layouts_outside(qsizetype first, qsizetype last) const {
+    std::erase_if(laid_out_, [&](const auto& entry) {
+        return (entry.first < first || entry.first > last) && entry.first != caret_.line;
+    });
 }
 
 bool LogView::is_right_to_left(qsizetype index) const {
@@ -670,15 +703,30 @@ qsizetype LogView::column_at(qsizetype index, int x) const {
     return layout.lineCount() > 0 ? layout.lineAt(0).xToCursor(x - indent_of(layout)) : 0;
 }
 
+namespace {
+
+// Sets the bar's range. The scroll area lays its bars out anew after every change of a range, and
+// that raises and repaints both bars and the frames beneath them; but only a range that becomes
+// or stops being empty changes whether a bar is needed. Any other range is set without telling
+// the scroll area, when the value stays within it and so does not move.
+void set_range(QScrollBar* bar, int minimum, int maximum) {
+    const bool same_need = (bar->minimum() < bar->maximum()) == (minimum < maximum);
+    const bool value_kept = bar->value() >= minimum && bar->value() <= maximum;
+    const QSignalBlocker quiet(same_need && value_kept ? bar : nullptr);
+    bar->setRange(minimum, maximum);
+}
+
+}  // namespace
+
 void LogView::sync() {
     QScrollBar* vertical = verticalScrollBar();
     const int shown = visible_lines();
     const qsizetype last_first = std::max<qsizetype>(0, line_count() - shown);
-    vertical->setRange(0, static_cast<int>(std::min<qsizetype>(last_first, INT_MAX)));
+    set_range(vertical, 0, static_cast<int>(std::min<qsizetype>(last_first, INT_MAX)));
     vertical->setPageStep(shown);
     QScrollBar* horizontal = horizontalScrollBar();
     const int room = viewport()->width() - 2 * kMargin;
-    horizontal->setRange(0, std::max(0, widest_ + 1 - room));
+    set_range(horizontal, 0, std::max(0, widest_ + 1 - room));
     horizontal->setPageStep(std::max(1, room));
     horizontal->setSingleStep(std::max(1, fontMetrics().averageCharWidth() * 2));
     lines_changed_ = false;
@@ -902,13 +950,14 @@ void LogView::paintEvent(QPaintEvent*) {
     painter.setPen(colors.color(QPalette::Text));
     int widest = widest_;
     for (qsizetype i = first; i <= last; ++i) {
-        QTextLayout layout(shown_line(line(i)), font(), viewport());
+        // The caret's line with a composition in it is laid out afresh at every paint.
         const bool composing = i == caret_.line && !preedit_.isEmpty();
+        std::unique_ptr<QTextLayout> composed;
         if (composing) {
-            lay_out_with_preedit(layout);
-        } else {
-            lay_out(layout);
+            composed = std::make_unique<QTextLayout>(shown_line(line(i)), font(), viewport());
+            lay_out_with_preedit(*composed);
         }
+        const QTextLayout& layout = composing ? *composed : layout_of(i);
         const int width = layout.lineCount() > 0 ? qCeil(layout.lineAt(0).naturalTextWidth()) : 0;
         const int indent = indent_of(layout);
         const QPointF at(left + indent, kMargin + static_cast<qreal>(i - first) * height);
@@ -937,6 +986,9 @@ void LogView::paintEvent(QPaintEvent*) {
             layout.drawCursor(&painter, at, column, 1);
         }
     }
+    // Lines a page away stay laid out for a scroll; the rest go.
+    const qsizetype page = last - first + 1;
+    forget_layouts_outside(first - page, last + page);
     if (widest > widest_) {
         // The scroll bar learns of a wider line once the paint is over.
         widest_ = widest;
@@ -1064,7 +1116,7 @@ void LogView::focusOutEvent(QFocusEvent* event) {
 void LogView::timerEvent(QTimerEvent* event) {
     if (event->timerId() == blink_.timerId()) {
         caret_shown_ = !caret_shown_;
-        viewport()->update();
+        update_caret();
         return;
     }
     QAbstractScrollArea::timerEvent(event);
@@ -1118,6 +1170,18 @@ void LogView::inputMethodEvent(QInputMethodEvent* event) {
     viewport()->update();
     updateMicroFocus(Qt::ImQueryInput);
     event->accept();
+}
+
+void LogView::update_caret() {
+    const qsizetype first = verticalScrollBar()->value();
+    if (caret_.line < first || caret_.line > first + visible_lines()) {
+        return;  // a caret out of sight is not drawn
+    }
+    // A strip of the whole height around the caret: a caret at a fraction of a pixel covers two,
+    // and one as tall as a fallback font's line may reach past its own row. Every line in sight
+    // is drawn again within the strip, so a glyph that reaches into it is drawn there as before.
+    const int x = viewport()->mapFrom(this, caret_rect().topLeft()).x();
+    viewport()->update(QRect(x - 3, 0, 7, viewport()->height()));
 }
 
 QRect LogView::caret_rect() const {

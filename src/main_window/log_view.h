@@ -4,6 +4,7 @@
 #include <QAccessibleEvent>
 #include <QBasicTimer>
 #include <QElapsedTimer>
+#include <QFont>
 #include <QString>
 #include <QStringView>
 #include <QTextLayout>
@@ -12,6 +13,7 @@
 
 #include <functional>
 #include <memory>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -158,8 +160,12 @@ private:
     int x_of(Position at) const;              // in text coordinates, before horizontal scrolling
     Position hit(const QPoint& point) const;  // viewport coordinates
     qsizetype column_at(qsizetype line, int x) const;  // the column nearest x on the line
-    // The line laid out, kept for the line last asked about.
+    // The line laid out. Lines in sight stay laid out from one paint to the next, each until its
+    // text or the font changes, so that a line is shaped once however often it is painted. The
+    // reference holds until the next call.
     const QTextLayout& layout_of(qsizetype line) const;
+    // Forgets the laid-out lines outside first..last, except the caret's.
+    void forget_layouts_outside(qsizetype first, qsizetype last) const;
     bool is_right_to_left(qsizetype line) const;
     // How far right the laid-out line starts: a right-to-left line ends at the right edge.
     int indent_of(const QTextLayout& layout) const;
@@ -168,6 +174,8 @@ private:
     void ensure_caret_visible();
     void repaint_after_append();
     void restart_blink();
+    // Repaints what a blink of the caret changes.
+    void update_caret();
     // Makes the selection the text a middle click pastes, where the platform has one.
     void offer_selection() const;
 
@@ -189,9 +197,14 @@ private:
     bool caret_shown_ = true;
     bool dragging_ = false;
     QBasicTimer blink_;
-    mutable std::unique_ptr<QTextLayout> layout_;
-    mutable qsizetype layout_line_ = -1;
-    mutable QString layout_text_;       // the line as it was when laid out
+    // A line laid out, with the text it was laid out from.
+    struct LaidOutLine {
+        QString text;
+        std::unique_ptr<QTextLayout> layout;
+    };
+    mutable std::unordered_map<qsizetype, LaidOutLine> laid_out_;
+    mutable QFont laid_out_font_;  // the font, and the resolution, the lines were laid out in
+    mutable int laid_out_dpi_ = 0;
     QElapsedTimer since_double_click_;  // a click soon after a double-click selects the line
 };
 

@@ -2,8 +2,10 @@
 // user presses them, with the comparison run of the engine behind Start.
 
 #include "form1_fixture.h"
+#include "main_window/log_view.h"
 #include "main_window/run_log.h"
 #include "support/qt_printers.h"
+#include "support/shown_image.h"
 #include "support/temp_tree.h"
 #include "support/when_shown.h"
 #include "support/worked_example.h"
@@ -16,6 +18,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollBar>
 
 #include <gtest/gtest.h>
 
@@ -134,6 +137,37 @@ TEST_F(Form1Run, WorkedExample) {
     EXPECT_EQ(form().progress_maximum(), 3);
     EXPECT_EQ(find<QLabel>("ls")->text(), QString());
     EXPECT_FALSE(state_.running);
+}
+
+// At every gate of a run the log box, its lines and its bars, shows what painting it afresh draws:
+// no repaint that the run's lines call for is left out.
+TEST_F(Form1Run, TheLogBoxShowsTheRunAtEveryGate) {
+    for (int i = 0; i < 60; ++i) {
+        const QString name = QStringLiteral("/many/a file with a long name, number %1.txt").arg(i);
+        tree_.file(QStringLiteral("a") + name, QByteArrayLiteral("same"));
+        tree_.file(QStringLiteral("b") + name, QByteArrayLiteral("same"));
+    }
+    type_folders(left_root(), right_root());
+    auto* box = find<LogView>("tbl");
+    int compared = 0;
+    ui_.from_pump(1, [&] {
+        if (ui_.pump_modes().back() != PumpMode::Poll) {
+            return false;
+        }
+        for (int round = 0; round < 3; ++round) {
+            QApplication::processEvents();
+        }
+        for (QWidget* part : {box->viewport(), static_cast<QWidget*>(box->verticalScrollBar()),
+                              static_cast<QWidget*>(box->horizontalScrollBar())}) {
+            EXPECT_EQ(testing::shown_image(*part), testing::fresh_image(*part))
+                << "pump " << ui_.pump_count();
+        }
+        ++compared;
+        return false;
+    });
+    press("cbst");
+    EXPECT_GT(compared, 60);
+    EXPECT_GT(box->verticalScrollBar()->maximum(), 0);
 }
 
 TEST_F(Form1Run, StatusLineShowsTheComparisonAtEveryPump) {

@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QInputMethod>
 #include <QInputMethodEvent>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QShortcut>
 #include <QStyleHints>
@@ -13,6 +14,9 @@
 
 #include <functional>
 #include <vector>
+
+#include "support/shown_image.h"
+#include "support/wait_until.h"
 
 #include <gtest/gtest.h>
 
@@ -655,6 +659,179 @@ TEST_F(LogViewTest, OffsetsStayRightThroughAppendsAndEditsOfALongLog) {
     box_.set_caret(box_.end());
     box_.insert(QStringLiteral("a\nb\nc"));
     check("lines put at the end");
+}
+
+// A box that keeps lines laid out must show what a box laying everything out afresh shows, after
+// every kind of change that a kept line could miss.
+TEST_F(LogViewTest, ShownLinesAreWhatAFreshBoxDraws) {
+    struct Case {
+        const char* what;
+        QString start;
+        std::function<void(LogView&)> change;
+    };
+    const QString three = QStringLiteral("alpha one\r\nbeta two\r\ngamma three");
+    QString many;
+    for (int i = 0; i < 40; ++i) {
+        many += QStringLiteral("\\folder %1\\file %1.txt has the same size.\r\n").arg(i);
+    }
+    const Case cases[] = {
+        {"a character typed into a line", three,
+         [](LogView& box) {
+             box.set_caret({1, 2});
+             box.insert(u"X");
+         }},
+        {"a character replaced by another", three,
+         [](LogView& box) {
+             box.set_selection({1, 0}, {1, 1});
+             box.insert(u"Z");
+         }},
+        {"a line taken out above the others", three,
+         [](LogView& box) {
+             box.set_selection({0, 0}, {1, 0});
+             box.insert(u"");
+         }},
+        {"a line put in above the others", three,
+         [](LogView& box) {
+             box.set_caret({0, 0});
+             box.insert(u"new first\r\n");
+         }},
+        {"the box cleared and filled again", three,
+         [](LogView& box) {
+             box.clear();
+             box.append(u"beta two\r\nalpha one");
+         }},
+        {"a bigger font", three,
+         [](LogView& box) {
+             QFont bigger = box.font();
+             bigger.setPointSize(bigger.pointSize() + 3);
+             box.setFont(bigger);
+         }},
+        {"a right-to-left line in a wider box",
+         QStringLiteral("left\r\n\u05e9\u05dc\u05d5\u05dd \u05e2\u05d5\u05dc\u05dd\r\nend"),
+         [](LogView& box) { box.resize(box.width() + 90, box.height()); }},
+        {"a selection over lines", three,
+         [](LogView& box) {
+             box.set_selection({0, 3}, {2, 4});
+         }},
+        {"scrolled by a line", many,
+         [](LogView& box) {
+             box.verticalScrollBar()->setValue(box.verticalScrollBar()->value() - 1);
+         }},
+        {"scrolled sideways", many, [](LogView& box) { box.horizontalScrollBar()->setValue(17); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // Neither box takes the focus, so that neither draws a caret.
+        LogView box;
+        box.setFocusPolicy(Qt::NoFocus);
+        box.resize(260, 160);
+        box.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&box));
+        box.append(c.start);
+        QApplication::processEvents();  // the lines are painted, and kept laid out
+        c.change(box);
+        QApplication::processEvents();
+
+        LogView fresh;
+        fresh.setFocusPolicy(Qt::NoFocus);
+        fresh.resize(box.size());
+        fresh.setFont(box.font());
+        fresh.append(box.text());
+        fresh.set_selection(box.anchor(), box.caret());
+        fresh.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&fresh));
+        QApplication::processEvents();  // the widths of the lines in sight are measured
+        fresh.horizontalScrollBar()->setValue(box.horizontalScrollBar()->value());
+        fresh.verticalScrollBar()->setValue(box.verticalScrollBar()->value());
+        QApplication::processEvents();
+        ASSERT_EQ(fresh.horizontalScrollBar()->value(), box.horizontalScrollBar()->value());
+        ASSERT_EQ(fresh.verticalScrollBar()->value(), box.verticalScrollBar()->value());
+        EXPECT_EQ(testing::shown_image(*box.viewport()), testing::fresh_image(*fresh.viewport()));
+    }
+}
+
+// The bars repaint only when what they show changes and are laid out again only when one comes or
+// goes; at every step they show what a fresh paint draws, and each is there exactly when needed.
+TEST_F(LogViewTest, TheScrollBarsShowTheLogAsItGrows) {
+    LogView box;
+    box.setFocusPolicy(Qt::NoFocus);
+    box.resize(240, 150);
+    box.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&box));
+    const auto lines = [](int count, const QString& text) {
+        QString all;
+        for (int i = 0; i < count; ++i) {
+            all += text.arg(i) + QStringLiteral("\r\n");
+        }
+        return all;
+    };
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        bool vertical;    // whether the vertical bar is needed after it
+        bool horizontal;  // and the horizontal one
+    };
+    const Step steps[] = {
+        {"three short lines", [&] { box.append(lines(3, QStringLiteral("line %1"))); }, false,
+         false},
+        {"lines past the bottom", [&] { box.append(lines(30, QStringLiteral("line %1"))); }, true,
+         false},
+        {"many more lines, the caret at the end",
+         [&] {
+             for (int batch = 0; batch < 20; ++batch) {
+                 box.append(lines(50, QStringLiteral("more %1")));
+                 box.set_caret(box.end());
+             }
+         },
+         true, false},
+        {"a line wider than the box",
+         [&] {
+             box.append(
+                 QStringLiteral("a line far wider than the box is, with more words after it"));
+             box.set_caret(box.end());
+         },
+         true, true},
+        {"scrolled to the top", [&] { box.verticalScrollBar()->setValue(0); }, true, true},
+        {"scrolled to the right",
+         [&] { box.horizontalScrollBar()->setValue(box.horizontalScrollBar()->maximum()); }, true,
+         true},
+        {"cleared", [&] { box.clear(); }, false, false},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.change();
+        // The bars come and go through a queued layout, which resizes the view, which measures
+        // its lines again: a few rounds of events see all of it done.
+        for (int round = 0; round < 5; ++round) {
+            QApplication::processEvents();
+        }
+        EXPECT_EQ(box.verticalScrollBar()->isVisible(), step.vertical);
+        EXPECT_EQ(box.horizontalScrollBar()->isVisible(), step.horizontal);
+        for (QScrollBar* bar : {box.verticalScrollBar(), box.horizontalScrollBar()}) {
+            if (bar->isVisible()) {
+                EXPECT_EQ(testing::shown_image(*bar), testing::fresh_image(*bar));
+            }
+        }
+    }
+}
+
+// The caret's blink repaints only around the caret; what shows is still the whole box painted
+// with the caret on, then off.
+TEST_F(LogViewTest, TheCaretBlinksAsAWholePaintDrawsIt) {
+    // A quick blink, and the usual one back whatever the outcome.
+    QStyleHints* hints = QGuiApplication::styleHints();
+    const auto usual_blink = qScopeGuard(
+        [hints, flash = hints->cursorFlashTime()] { hints->setCursorFlashTime(flash); });
+    hints->setCursorFlashTime(60);
+    box_.append(u"a line\r\nthe caret's line \u0645\u0631\u062d\u0628\u0627 here\r\nthe last");
+    box_.set_caret({1, 9});
+    ASSERT_TRUE(box_.hasFocus());
+    for (int blink = 0; blink < 3; ++blink) {
+        const QImage before = testing::shown_image(*box_.viewport());
+        ASSERT_TRUE(
+            testing::wait_until([&] { return testing::shown_image(*box_.viewport()) != before; }));
+        EXPECT_EQ(testing::shown_image(*box_.viewport()), testing::fresh_image(*box_.viewport()));
+    }
 }
 
 }  // namespace

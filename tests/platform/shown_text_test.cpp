@@ -27,6 +27,31 @@ TEST(ShownText, ControlCharactersBecomeTheirPictures) {
     }
 }
 
+TEST(ShownText, AControlCharacterIsFoundAtEveryPlaceAndNoOtherOneIs) {
+    // Units next to the control range, or that share a byte with one, are no control characters;
+    // each test unit goes at every place of texts of many lengths, among characters of both kinds.
+    const char16_t controls[] = {0x0000, 0x0001, 0x001f, 0x007f};
+    const char16_t others[] = {0x0020, 0x007e, 0x0080, 0x00ff, 0x011f, 0x017f, 0x1f00,
+                               0x7f00, 0x7f7f, 0x8000, 0x801f, 0x807f, 0xffe0, 0xffff};
+    for (const char16_t filler : {u'a', u'\u00e9', u'\uffff'}) {
+        for (qsizetype size = 1; size <= 13; ++size) {
+            for (qsizetype at = 0; at < size; ++at) {
+                QString text(size, QChar(filler));
+                for (const char16_t unit : controls) {
+                    text[at] = QChar(unit);
+                    EXPECT_TRUE(has_control_characters(text))
+                        << size << ' ' << at << ' ' << int{unit};
+                }
+                for (const char16_t unit : others) {
+                    text[at] = QChar(unit);
+                    EXPECT_FALSE(has_control_characters(text))
+                        << size << ' ' << at << ' ' << int{unit};
+                }
+            }
+        }
+    }
+}
+
 TEST(ShownText, NulIsShownToo) {
     QString name = QStringLiteral("\\a");
     name.append(QChar(u'\0'));
