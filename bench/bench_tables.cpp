@@ -11,7 +11,9 @@
 //                                   peer of the sort
 //   quorlin_bench_tables export N... FILE
 //                                   composes and writes the export of a table of each N entries to
-//                                   FILE, five times each (the median counts)
+//                                   FILE, in 15 rounds of all sizes, each as many times a round
+//                                   as it is smaller than the largest: wall_s is the median of
+//                                   the largest, each tN_s the best of its size's times
 //
 // Both print one line of key=value fields (bench/README.md).
 
@@ -33,6 +35,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -191,40 +194,60 @@ int write_paths(qsizetype n, const QString& file) {
 }
 
 int bench_export(const std::vector<qsizetype>& sizes, const QString& file) {
-    CompareState state;
     const qsizetype largest = *std::max_element(sizes.begin(), sizes.end());
     ResultTable all;
     fill_table(all, largest);
     const QString log =
         QStringLiteral("Starting collecting files...\r\nDone. Start comparing...\r\n");
     BenchUi ui(file);
-    TableContext ctx{state, ui, nullptr, [](const QString&) {}, [&log] { return log; }, QString()};
 
-    Metrics metrics;
-    double last_s = 0;
+    // One state a size, all made first: the sizes take their turns round by round, so a noisy
+    // moment of the machine falls on all of them alike.
+    std::vector<std::unique_ptr<CompareState>> states;
+    std::vector<std::unique_ptr<TableContext>> contexts;
     for (const qsizetype n : sizes) {
-        state.identical = ResultTable();
+        auto& state = *states.emplace_back(std::make_unique<CompareState>());
         state.identical.reserve(n);
         for (qsizetype i = 1; i <= n; ++i) {
             add_entry(all.at(i), state.identical);
         }
-        std::vector<double> times;
-        for (int repeat = 0; repeat < 5; ++repeat) {
-            QFile::remove(file);
-            const Stopwatch watch;
-            export_log(ctx, static_cast<std::int16_t>(mask_bit(TableKind::Identical)));
-            times.push_back(watch.seconds());
-            if (!ui.last_box.endsWith(QStringLiteral(" succeeded."))) {
-                std::fprintf(stderr, "the export of %lld entries failed: %s\n",
-                             static_cast<long long>(n), qPrintable(ui.last_box));
-                return 1;
+        contexts.push_back(std::make_unique<TableContext>(TableContext{
+            state, ui, nullptr, [](const QString&) {}, [&log] { return log; }, QString()}));
+    }
+
+    std::vector<std::vector<double>> times(sizes.size());
+    for (int round = 0; round < 15; ++round) {
+        for (std::size_t k = 0; k < sizes.size(); ++k) {
+            // A smaller size runs as much more often, for as many chances of a quiet moment.
+            const qsizetype repeats =
+                std::max<qsizetype>(1, largest / std::max<qsizetype>(1, sizes[k]));
+            for (qsizetype repeat = 0; repeat < repeats; ++repeat) {
+                QFile::remove(file);
+                const Stopwatch watch;
+                export_log(*contexts[k], static_cast<std::int16_t>(mask_bit(TableKind::Identical)));
+                times[k].push_back(watch.seconds());
+                if (!ui.last_box.endsWith(QStringLiteral(" succeeded."))) {
+                    std::fprintf(stderr, "the export of %lld entries failed: %s\n",
+                                 static_cast<long long>(sizes[k]), qPrintable(ui.last_box));
+                    return 1;
+                }
             }
         }
-        last_s = median(times);
-        std::string key = std::to_string(n);
+    }
+
+    // The run's time is the median of the largest; the growth check takes each size's best,
+    // which a few milliseconds of noise cannot move.
+    Metrics metrics;
+    double last_s = 0;
+    for (std::size_t k = 0; k < sizes.size(); ++k) {
+        if (sizes[k] == largest) {
+            last_s = median(times[k]);
+        }
+        std::string key = std::to_string(sizes[k]);
         key.insert(key.begin(), 't');
         key.append("_s");
-        metrics.emplace_back(key, format_seconds(last_s));
+        metrics.emplace_back(key,
+                             format_seconds(*std::min_element(times[k].begin(), times[k].end())));
     }
     metrics.insert(metrics.begin(), {"wall_s", format_seconds(last_s)});
     metrics.emplace_back("peak_mib", format_mib(peak_mib()));

@@ -4,9 +4,7 @@
 
 source "$BENCH_HERE/cases/size-200k.sh"
 
-# The aim is 0.2; until the run reaches it the limit is the one scan-1m has (0.28 when this was
-# written).
-case_limit=0.5
+case_limit=0.2
 unset -f case_limit_on_cores
 
 case_prepare() {
