@@ -80,10 +80,13 @@ BlockProbe read_in_pieces(const FileSystem::Reader& left, const FileSystem::Read
 }  // namespace
 
 struct BlockReadAhead::State {
-    State(const FileSystem::Reader& l, const FileSystem::Reader& r, qint64 file_length,
-          qint64 block, int helpers)
-        : left(l),
-          right(r),
+    State(const FileSystem& file_system, File l, File r, qint64 file_length, qint64 block,
+          int helpers)
+        : fs(file_system),
+          left(l.reader),
+          right(r.reader),
+          left_path(std::move(l.path)),
+          right_path(std::move(r.path)),
           length(file_length),
           block_size(std::max<qint64>(block, 1)),
           blocks((file_length + block_size - 1) / block_size),
@@ -103,9 +106,11 @@ struct BlockReadAhead::State {
     qint64 depth() const { return static_cast<qint64>(ring.size()); }
     // A block nobody has begun may be read now.
     bool may_begin() const { return next < blocks && next < front + depth(); }
-    BlockProbe read(qint64 block, ContentBuffers& pieces) const {
+    // Block of the files, read through the handles given, which are open on them.
+    BlockProbe read(qint64 block, const FileSystem::Reader& left_file,
+                    const FileSystem::Reader& right_file, ContentBuffers& pieces) const {
         const qint64 offset = block * block_size;
-        return read_in_pieces(left, right, offset, std::min(block_size, length - offset),
+        return read_in_pieces(left_file, right_file, offset, std::min(block_size, length - offset),
                               std::min(kPiece, block_size), pieces);
     }
     void put(qint64 block, const BlockProbe& probe) {
@@ -120,7 +125,7 @@ struct BlockReadAhead::State {
     void read_here(std::unique_lock<std::mutex>& lock) {
         const qint64 block = next++;
         lock.unlock();
-        const BlockProbe probe = read(block, taker_pieces);
+        const BlockProbe probe = read(block, left, right, taker_pieces);
         lock.lock();
         put(block, probe);  // only the taking thread drops, so the probe is still wanted
     }
@@ -131,8 +136,12 @@ struct BlockReadAhead::State {
         return missing;
     }
 
+    const FileSystem& fs;
+    // The taking thread's handles; each reader opens the paths again for its own.
     const FileSystem::Reader& left;
     const FileSystem::Reader& right;
+    const QString left_path;
+    const QString right_path;
     const qint64 length;
     const qint64 block_size;
     const qint64 blocks;
@@ -160,7 +169,7 @@ struct BlockReadAhead::State {
 void BlockReadAhead::start_readers(const std::shared_ptr<State>& state, int count) {
     for (int i = 0; i < count; ++i) {
         // Blocks of the pair being compared go before the probes of later steps.
-        file_pool().start([state] { run_reader(*state); }, 1);
+        start_on_file_pool([state] { run_reader(*state); }, 1);
     }
 }
 
@@ -171,8 +180,18 @@ void BlockReadAhead::run_reader(State& s) {
         return;
     }
     ++s.busy;
+    lock.unlock();
+    // The taking thread's handles mean nothing in this helper's table of open files: the reader
+    // opens the files again. A file replaced meanwhile is not the pair's, and is not read.
+    FileSystem::Reader left = s.fs.open_for_read(s.left_path);
+    FileSystem::Reader right = s.fs.open_for_read(s.right_path);
+    if (!left.same_file(s.left) || !right.same_file(s.right)) {
+        left = FileSystem::Reader();
+        right = FileSystem::Reader();
+    }
+    lock.lock();
     ContentBuffers pieces;
-    while (!s.stopping) {
+    while (!s.stopping && left.is_open()) {
         if (s.may_begin()) {
             const qint64 block = s.next++;
             const std::uint64_t epoch = s.epoch;
@@ -180,7 +199,7 @@ void BlockReadAhead::run_reader(State& s) {
             BlockProbe probe;
             {
                 const HelperClock clock;
-                probe = s.read(block, pieces);
+                probe = s.read(block, left, right, pieces);
             }
             lock.lock();
             if (epoch == s.epoch) {
@@ -195,6 +214,11 @@ void BlockReadAhead::run_reader(State& s) {
             --s.sleeping;
         }
     }
+    // Closed while the reader still counts as busy: the files are closed once no reader is.
+    lock.unlock();
+    left = FileSystem::Reader();
+    right = FileSystem::Reader();
+    lock.lock();
     --s.busy;
     --s.live;
     if (s.stopping && s.busy == 0) {
@@ -202,9 +226,10 @@ void BlockReadAhead::run_reader(State& s) {
     }
 }
 
-BlockReadAhead::BlockReadAhead(const FileSystem::Reader& left, const FileSystem::Reader& right,
-                               qint64 length, qint64 block_size, int helpers)
-    : state_(std::make_shared<State>(left, right, length, block_size, helpers)) {
+BlockReadAhead::BlockReadAhead(const FileSystem& fs, File left, File right, qint64 length,
+                               qint64 block_size, int helpers)
+    : state_(std::make_shared<State>(fs, std::move(left), std::move(right), length, block_size,
+                                     helpers)) {
     int missing = 0;
     {
         const std::lock_guard lock(state_->mutex);

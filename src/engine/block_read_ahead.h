@@ -14,12 +14,22 @@ namespace quorlin {
 // piece at once and keeps only what the comparison needs to know of the block. They stop while
 // depth() blocks wait to be taken, so a hold throws little reading away, and memory stays a few
 // pieces a reader whatever the file and block sizes.
+//
+// A reader opens both files again on its helper, whose table of open files is its own, and reads
+// only while they are the very files of the pair; else the blocks are left to the comparing thread.
 class BlockReadAhead {
 public:
-    // The files must stay open as long as this object lives; blocks are read at their offsets,
-    // whatever the files' positions.
-    BlockReadAhead(const FileSystem::Reader& left, const FileSystem::Reader& right, qint64 length,
-                   qint64 block_size, int helpers);
+    // One file of the pair: its handle, open in the thread that makes this object, and its path.
+    struct File {
+        const FileSystem::Reader& reader;
+        QString path;
+    };
+
+    // The handles must stay open as long as this object lives; blocks are read at their offsets,
+    // whatever the files' positions. The readers open the files through fs, which must outlive
+    // this object.
+    BlockReadAhead(const FileSystem& fs, File left, File right, qint64 length, qint64 block_size,
+                   int helpers);
     // Waits for the readers that are at a block; none begins another.
     ~BlockReadAhead();
     BlockReadAhead(const BlockReadAhead&) = delete;

@@ -1,5 +1,7 @@
 #include "engine/file_pool.h"
 
+#include "platform/file_table.h"
+
 #include <QThread>
 
 #include <algorithm>
@@ -115,6 +117,15 @@ QThreadPool& file_pool() {
         return p;
     }();
     return *pool;
+}
+
+void start_on_file_pool(std::function<void()> work, int priority) {
+    file_pool().start(
+        [work = std::move(work)] {
+            own_file_table();
+            work();
+        },
+        priority);
 }
 
 }  // namespace quorlin

@@ -21,6 +21,10 @@ namespace quorlin {
 // fewer than the machine has): one stays with the window. On a single core there are no helpers,
 // and the main thread does all the work.
 QThreadPool& file_pool();
+// Queues work on file_pool(); a higher priority is begun first. Each helper keeps a table of open
+// files of its own (own_file_table), so that helpers opening many small files at once do not wait
+// on each other's opens and closes: work on the pool uses only files it opens itself.
+void start_on_file_pool(std::function<void()> work, int priority = 0);
 
 // The helpers file_pool() runs at once while its work keeps them on a core; 0 on a single core.
 int file_pool_threads();
@@ -134,7 +138,8 @@ public:
     public:
         void start(int priority = 0) const {
             if (std::shared_ptr<State> state = state_.lock()) {
-                file_pool().start([state = std::move(state)] { state->run_by_helper(); }, priority);
+                start_on_file_pool([state = std::move(state)] { state->run_by_helper(); },
+                                   priority);
             }
         }
 

@@ -205,7 +205,9 @@ ContentResult sameContent(RunContext& ctx, ProbedFile& left, ProbedFile& right, 
     ContentBuffers own_buffers;
     ContentBuffers& buffer = buffers != nullptr ? *buffers : own_buffers;
     if (whole == nullptr && ctx.helpers > 0 && length > buffer_size) {
-        ahead.emplace(left_reader, right_reader, length, buffer_size, ctx.helpers);
+        ahead.emplace(ctx.state.file_system, BlockReadAhead::File{left_reader, left.path},
+                      BlockReadAhead::File{right_reader, right.path}, length, buffer_size,
+                      ctx.helpers);
     } else if (whole == nullptr && !buffer.reserve(buffer_size)) {
         return unreadable(view, left.path);
     }

@@ -126,7 +126,7 @@ int FolderScan::publish(const NodePtr& node) {
 
 void FolderScan::start_helpers(int count) {
     for (int i = 0; i < count; ++i) {
-        file_pool().start([this] { helper(); });
+        start_on_file_pool([this] { helper(); });
     }
 }
 
@@ -256,7 +256,7 @@ void FolderScan::free_spent(std::vector<NodePtr>& spent) const {
     // after any other work, rather than this thread, which would take that helper's heap.
     auto batch = std::make_shared<std::vector<NodePtr>>(std::move(spent));
     spent.clear();
-    file_pool().start([batch] { batch->clear(); }, -1);
+    start_on_file_pool([batch] { batch->clear(); }, -1);
 }
 
 void FolderScan::collect(PathList& list) {

@@ -314,7 +314,8 @@ FileSystem::Reader::~Reader() {
     }
 }
 
-FileSystem::Reader::Reader(Reader&& other) noexcept : fd_(other.fd_), length_(other.length_) {
+FileSystem::Reader::Reader(Reader&& other) noexcept
+    : fd_(other.fd_), length_(other.length_), device_(other.device_), number_(other.number_) {
     other.fd_ = -1;
 }
 
@@ -325,6 +326,8 @@ FileSystem::Reader& FileSystem::Reader::operator=(Reader&& other) noexcept {
         }
         fd_ = other.fd_;
         length_ = other.length_;
+        device_ = other.device_;
+        number_ = other.number_;
         other.fd_ = -1;
     }
     return *this;
@@ -380,6 +383,10 @@ qint64 FileSystem::Reader::read_at(char* buffer, qint64 count, qint64 offset) co
         return system_calls().pread(fd_, buffer + done, static_cast<size_t>(count - done),
                                     static_cast<off_t>(offset + done));
     });
+}
+
+bool FileSystem::Reader::same_file(const Reader& other) const {
+    return is_open() && other.is_open() && device_ == other.device_ && number_ == other.number_;
 }
 
 // ---- FolderCache ----------------------------------------------------------------------------
@@ -636,6 +643,8 @@ FileSystem::Reader FileSystem::reader_of(int fd) {
 #endif
     reader.fd_ = fd;
     reader.length_ = static_cast<qint64>(st.st_size);
+    reader.device_ = static_cast<quint64>(st.st_dev);
+    reader.number_ = static_cast<quint64>(st.st_ino);
     return reader;
 }
 

@@ -77,7 +77,9 @@ public:
         std::unique_ptr<Impl> impl_;
     };
 
-    // A file open for reading raw bytes, on a handle of its own; closed by the destructor.
+    // A file open for reading raw bytes, on a handle of its own; closed by the destructor. The
+    // handle belongs to the thread that opened the file where threads keep tables of open files
+    // of their own (platform/file_table.h): only that thread uses it and closes it.
     class Reader {
     public:
         Reader();
@@ -98,11 +100,17 @@ public:
         // The same at offset, leaving the current position alone; several threads may read one
         // Reader this way at once.
         qint64 read_at(char* buffer, qint64 count, qint64 offset) const;
+        // True when both are open on one file: the same file, not merely one at the same path
+        // (a file opened again by path may have been replaced meanwhile).
+        bool same_file(const Reader& other) const;
 
     private:
         friend class FileSystem;
         int fd_ = -1;
         qint64 length_ = 0;
+        // What tells the file from every other: its device and its number on that device.
+        quint64 device_ = 0;
+        quint64 number_ = 0;
     };
 
     // The folder of the last path looked up through it, held open, so that paths that come one

@@ -28,6 +28,9 @@ protected:
     FileSystem::Reader open(const char* side) const {
         return fs_.open_for_read(tree_.path(QString::fromLatin1(side)));
     }
+    BlockReadAhead::File file(const FileSystem::Reader& reader, const char* side) const {
+        return BlockReadAhead::File{reader, tree_.path(QString::fromLatin1(side))};
+    }
     void change_right_byte(qint64 at) { change_byte("b/f", at); }
     void change_byte(const char* side, qint64 at) {
         QFile f(tree_.path(QString::fromLatin1(side)));
@@ -58,7 +61,7 @@ TEST_F(BlockReadAheadTest, BlocksComeInOrderWithTheirMismatchWhateverTheHelpers)
     const FileSystem::Reader right = open("b/f");
     for (const int helpers : {0, 1, 6}) {
         SCOPED_TRACE(helpers);
-        BlockReadAhead ahead(left, right, kLength, kBlock, helpers);
+        BlockReadAhead ahead(fs_, file(left, "a/f"), file(right, "b/f"), kLength, kBlock, helpers);
         EXPECT_LE(static_cast<qint64>(ahead.depth()) * 2 * kBlock, BlockReadAhead::kBudget);
         for (int k = 0; k <= 10; ++k) {
             SCOPED_TRACE(k);
@@ -71,11 +74,32 @@ TEST_F(BlockReadAheadTest, BlocksComeInOrderWithTheirMismatchWhateverTheHelpers)
     }
 }
 
+// The readers open the files again on their helpers: a file put in the place of one of the pair
+// after the pair was opened is not read, and the pair is compared as it was opened.
+TEST_F(BlockReadAheadTest, AFileReplacedAfterThePairWasOpenedIsNotRead) {
+    const FileSystem::Reader left = open("a/f");
+    const FileSystem::Reader right = open("b/f");
+    tree_.file(QStringLiteral("b/new"), QByteArray(kLength, '#'));
+    ASSERT_TRUE(QFile::remove(tree_.path(QStringLiteral("b/f"))));
+    ASSERT_TRUE(
+        QFile::rename(tree_.path(QStringLiteral("b/new")), tree_.path(QStringLiteral("b/f"))));
+    for (const int helpers : {1, 6}) {
+        SCOPED_TRACE(helpers);
+        BlockReadAhead ahead(fs_, file(left, "a/f"), file(right, "b/f"), kLength, kBlock, helpers);
+        for (int k = 0; k <= 10; ++k) {
+            SCOPED_TRACE(k);
+            const BlockProbe block = ahead.take();
+            EXPECT_EQ(block.left_read, k < 10 ? kBlock : 1);
+            EXPECT_EQ(block.mismatch, -1);
+        }
+    }
+}
+
 TEST_F(BlockReadAheadTest, DepthStaysWithinTheBudgetForBigBlocks) {
     const FileSystem::Reader left = open("a/f");
     const FileSystem::Reader right = open("b/f");
     const qint64 block = qint64{1} << 20;
-    BlockReadAhead ahead(left, right, qint64{1} << 40, block, 64);
+    BlockReadAhead ahead(fs_, file(left, "a/f"), file(right, "b/f"), qint64{1} << 40, block, 64);
     EXPECT_GE(ahead.depth(), 1U);
     EXPECT_LE(static_cast<qint64>(ahead.depth()) * 2 * block, BlockReadAhead::kBudget);
 }
@@ -83,7 +107,7 @@ TEST_F(BlockReadAheadTest, DepthStaysWithinTheBudgetForBigBlocks) {
 TEST_F(BlockReadAheadTest, DroppedBlocksAreReadAgainAsTheFilesAreNow) {
     const FileSystem::Reader left = open("a/f");
     const FileSystem::Reader right = open("b/f");
-    BlockReadAhead ahead(left, right, kLength, kBlock, 2);
+    BlockReadAhead ahead(fs_, file(left, "a/f"), file(right, "b/f"), kLength, kBlock, 2);
     ASSERT_GE(ahead.depth(), 2U);
     EXPECT_EQ(ahead.take().mismatch, -1);
     ahead.wait_ahead();
@@ -145,7 +169,8 @@ TEST_F(BlockReadAheadTest, BigBlocksTellWhatTheirWholeReadsWould) {
             }
             const FileSystem::Reader left = open("a/f");
             const FileSystem::Reader right = open("b/f");
-            BlockReadAhead ahead(left, right, length, block, helpers);
+            BlockReadAhead ahead(fs_, file(left, "a/f"), file(right, "b/f"), length, block,
+                                 helpers);
             const BlockProbe first = ahead.take();
             EXPECT_EQ(first.left_read, block);
             EXPECT_EQ(first.right_read, block);
@@ -182,7 +207,7 @@ TEST_F(BlockReadAheadTest, BigBlockReadFailureNamesTheFileAWholeReadWould) {
         testing::SystemCallFaults faults;
         faults.fail(testing::SystemCallFaults::Call::Read, EIO, row.failures, row.reads_before);
         // No helpers: the reads come in a fixed order.
-        BlockReadAhead ahead(left, right, block, block, 0);
+        BlockReadAhead ahead(fs_, file(left, "a/f"), file(right, "b/f"), block, block, 0);
         const BlockProbe probe = ahead.take();
         EXPECT_EQ(probe.left_read, row.probe.left_read);
         EXPECT_EQ(probe.right_read, row.probe.right_read);
@@ -201,7 +226,8 @@ TEST_F(BlockReadAheadTest, ReadersWaitForTheComparisonAndGoOnAfterADrop) {
         change_right_byte(5 * block + 7);
         const FileSystem::Reader left = open("a/f");
         const FileSystem::Reader right = open("b/f");
-        BlockReadAhead ahead(left, right, blocks * block, block, helpers);
+        BlockReadAhead ahead(fs_, file(left, "a/f"), file(right, "b/f"), blocks * block, block,
+                             helpers);
         ASSERT_LT(static_cast<qint64>(ahead.depth()) + 2, blocks);
         for (qint64 k = 0; k < 3; ++k) {
             EXPECT_EQ(ahead.take().mismatch, k == 1 ? 3 : -1) << k;

@@ -223,6 +223,29 @@ TEST_F(FileSystemTest, ReaderReadsTheBytesAndNeverWaitsOnAPipe) {
     EXPECT_TRUE(fs.open_for_read(sys(tree, "link_file")).is_open());
 }
 
+// Two readers are of the same file when they are of one file, whatever the paths that reached
+// it; a file put in another's place is not that file.
+TEST_F(FileSystemTest, ReadersTellWhetherTheyAreOfTheSameFile) {
+    tree.file("data", QByteArray("0123456789"));
+    const FileSystem::Reader first = fs.open_for_read(sys(tree, "data"));
+    ASSERT_TRUE(first.is_open());
+    EXPECT_TRUE(fs.open_for_read(sys(tree, "data")).same_file(first));
+    EXPECT_TRUE(fs.open_for_read(sys(tree, "link_file"))
+                    .same_file(fs.open_for_read(sys(tree, "plain.txt"))));
+    EXPECT_FALSE(fs.open_for_read(sys(tree, "plain.txt")).same_file(first));
+    EXPECT_FALSE(FileSystem::Reader().same_file(first));
+    EXPECT_FALSE(first.same_file(FileSystem::Reader()));
+
+    tree.file("other", QByteArray("0123456789"));
+    ASSERT_EQ(::rename(tree.native("other").constData(), tree.native("data").constData()), 0);
+    const FileSystem::Reader again = fs.open_for_read(sys(tree, "data"));
+    ASSERT_TRUE(again.is_open());
+    EXPECT_FALSE(again.same_file(first));
+    FileSystem::Reader moved = fs.open_for_read(sys(tree, "data"));
+    const FileSystem::Reader taken = std::move(moved);
+    EXPECT_TRUE(taken.same_file(again));
+}
+
 // What a status call and an open for reading tell about path, by path or through folder.
 QString told(const FileSystem& fs, const QString& path, FileSystem::FolderCache* folder) {
     const auto status = folder != nullptr ? fs.status(path, *folder) : fs.status(path);

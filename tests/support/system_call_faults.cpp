@@ -1,5 +1,6 @@
 #include "support/system_call_faults.h"
 
+#include "platform/file_table.h"
 #include "platform/system_calls.h"
 
 #include <limits.h>
@@ -11,6 +12,8 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <thread>
+#include <utility>
 
 namespace quorlin::testing {
 
@@ -30,32 +33,39 @@ std::mutex fault_mutex;
 std::array<Fault, 5> faults;
 std::size_t write_limit = 0;  // 0: no limit
 bool installed = false;
-std::string reads_path;   // empty: every read counts
-std::set<int> reads_fds;  // the open files of reads_path
+std::string reads_path;  // empty: every read counts
+// A handle is known by the table of open files it belongs to, a thread's own or the process's
+// (no thread), and its number in that table.
+using Handle = std::pair<std::thread::id, int>;
+std::set<Handle> reads_fds;  // the open files of reads_path
+
+Handle handle_of(int fd) {
+    return {has_own_file_table() ? std::this_thread::get_id() : std::thread::id(), fd};
+}
 
 void note_open(const char* path, int fd) {
     const std::lock_guard lock(fault_mutex);
     if (fd >= 0 && !reads_path.empty() && reads_path == path) {
-        reads_fds.insert(fd);
+        reads_fds.insert(handle_of(fd));
     }
 }
 
 void note_close(int fd) {
     const std::lock_guard lock(fault_mutex);
-    reads_fds.erase(fd);
+    reads_fds.erase(handle_of(fd));
 }
 
 // The path of an open folder, so that a file opened by name in it is known by its path.
 std::string folder_path(int dir_fd) {
     char target[PATH_MAX];
-    const std::string link = "/proc/self/fd/" + std::to_string(dir_fd);
+    const std::string link = "/proc/thread-self/fd/" + std::to_string(dir_fd);
     const ssize_t n = ::readlink(link.c_str(), target, sizeof target);
     return n > 0 ? std::string(target, static_cast<std::size_t>(n)) : std::string();
 }
 
 bool read_counts(int fd) {
     const std::lock_guard lock(fault_mutex);
-    return reads_path.empty() || reads_fds.count(fd) != 0;
+    return reads_path.empty() || reads_fds.count(handle_of(fd)) != 0;
 }
 
 // True when this call is to fail; errno is then set.

@@ -1,0 +1,65 @@
+#include "platform/file_table.h"
+
+#ifdef __linux__
+#include <dirent.h>
+#include <sched.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdlib>
+#include <vector>
+#endif
+
+namespace quorlin {
+
+namespace {
+
+#ifdef __linux__
+bool take_own_table() {
+    if (::unshare(CLONE_FILES) != 0) {
+        return false;
+    }
+    // The new table starts as a copy of the process's: close the copies, so that this thread
+    // keeps no file of another open. Standard input, output and error stay for diagnostics.
+    if (::close_range(3, UINT_MAX, 0) != 0) {
+        // An older system: the handles the copy holds, as it lists them.
+        std::vector<int> held;
+        if (DIR* dir = ::opendir("/proc/thread-self/fd")) {
+            while (const dirent* entry = ::readdir(dir)) {
+                const int fd = std::atoi(entry->d_name);
+                if (fd > 2 && fd != ::dirfd(dir)) {
+                    held.push_back(fd);
+                }
+            }
+            ::closedir(dir);
+        }
+        for (const int fd : held) {
+            ::close(fd);
+        }
+    }
+    return true;
+}
+#endif
+
+}  // namespace
+
+namespace {
+// Whether the calling thread has asked for a table of its own, and what it got.
+enum class Table { Shared, Own, Refused };
+thread_local Table this_thread_table = Table::Shared;
+}  // namespace
+
+bool own_file_table() {
+#ifdef __linux__
+    if (this_thread_table == Table::Shared) {
+        this_thread_table = take_own_table() ? Table::Own : Table::Refused;
+    }
+#endif
+    return this_thread_table == Table::Own;
+}
+
+bool has_own_file_table() {
+    return this_thread_table == Table::Own;
+}
+
+}  // namespace quorlin
