@@ -6,8 +6,7 @@
 source "$BENCH_HERE/run_common.sh"
 
 case_peer_name="cmp"
-# The aim is 0.15; until the run reaches it the limit stays where the run already was.
-case_limit=0.5
+case_limit=0.15
 
 case_prepare() {
   bench_big_pair 1024

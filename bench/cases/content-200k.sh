@@ -5,8 +5,7 @@
 source "$BENCH_HERE/run_common.sh"
 
 case_peer_name="diff"
-# The aim is 0.25; until the run reaches it the limit stays where the run already was.
-case_limit=1.0
+case_limit=0.25
 
 # On two cores or fewer (bench/run --cores 2) the helpers have little room: a looser limit.
 case_limit_on_cores() {
