@@ -1,8 +1,12 @@
 #include "engine/file_pool.h"
 
+#include "platform/file_table.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <future>
+#include <thread>
 
 namespace quorlin {
 namespace {
@@ -44,6 +48,32 @@ TEST(FilePool, ATaskIsDoneOnceByWhoeverComesFirst) {
         PoolTask<int> task([&runs] { return ++runs; });
     }
     EXPECT_EQ(runs, 0);
+}
+
+// Helpers open and close files on tables of their own; the thread that started the work keeps
+// the process's.
+TEST(FilePool, HelpersKeepTablesOfOpenFilesOfTheirOwn) {
+    if (file_pool_threads() == 0) {
+        GTEST_SKIP() << "one core: no helpers";
+    }
+    bool system_allows = false;
+    std::thread([&system_allows] { system_allows = own_file_table(); }).join();
+    if (!system_allows) {
+        GTEST_SKIP() << "this system gives no thread a table of its own";
+    }
+    std::promise<bool> own_there;
+    start_on_file_pool([&own_there] { own_there.set_value(has_own_file_table()); });
+    EXPECT_TRUE(own_there.get_future().get());
+    // The same for a task, once a helper has begun it.
+    std::promise<void> begun;
+    PoolTask<bool> task([&begun] {
+        begun.set_value();
+        return has_own_file_table();
+    });
+    task.start();
+    begun.get_future().wait();
+    EXPECT_TRUE(task.take());
+    EXPECT_FALSE(has_own_file_table());
 }
 
 }  // namespace
