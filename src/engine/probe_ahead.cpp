@@ -36,8 +36,9 @@ PairProbe probe_pair(const FileSystem& fs, const SlotPaths& paths, const PairJob
             }
         }
     }
-    // A probe keeps no handle: however many wait for their step, they hold no descriptors, and a
-    // longer file is opened again by its comparison, which then sees what it holds by that time.
+    // A probe keeps no handle: however many wait for their step, they hold no descriptors, a
+    // longer file is opened again by its comparison, which then sees what it holds by that time,
+    // and no handle of a helper's own table of open files reaches the thread that takes the probe.
     left = FileSystem::Reader();
     right = FileSystem::Reader();
     return probe;
