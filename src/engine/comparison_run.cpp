@@ -89,6 +89,13 @@ private:
     void log_path(qsizetype i, QStringView text) {
         view_.update_log(path_line(state_.left_files, i, text));
     }
+    // Gives the step's files their paths, once, for a note or a comparison.
+    void name_files(PairProbe& probe) const {
+        if (probe.left.path.isEmpty()) {
+            quorlin::name_files(
+                SlotPaths{state_.left_root, state_.right_root, state_.left_files.store()}, probe);
+        }
+    }
     void right_only_pass(const std::vector<qsizetype>& right_only);
     // The pair's entry, its sizes taken left first, then right (each may log a note).
     void add_pair(qsizetype i, const ProbedFile& left, const ProbedFile& right, ResultTable& table);
@@ -99,7 +106,6 @@ private:
     RunView& view_;
     std::uint64_t generation_ = 0;
     ContentBuffers buffers_;
-    StepProbes* probes_ = nullptr;  // the main loop's, while it runs
 };
 
 bool Run::scan_both() {
@@ -168,7 +174,6 @@ void Run::go() {
     view_.set_progress_maximum(static_cast<double>(bound));
 
     StepProbes probes(ctx_, right_index);
-    probes_ = &probes;
     bool pass_gate = true;
     for (qsizetype i = 1; i <= bound; ++i) {
         if (pass_gate) {
@@ -183,7 +188,7 @@ void Run::go() {
         }
         PairProbe probe = probes.take(i);
         if (!probe.left.exists()) {
-            probes.name_files(probe);
+            name_files(probe);
             view_.update_log(shown_text(probe.left.path) +
                              QStringLiteral(" doesn't exist; its name could contain illegal "
                                             "characters."));
@@ -217,7 +222,7 @@ Run::Step Run::classify(qsizetype i, PairProbe& probe) {
     ProbedFile& right = probe.right;
     const bool ignore_content = !probe.job.compare;
     if (!right.exists()) {
-        probes_->name_files(probe);  // for the note
+        name_files(probe);  // for the note
     }
     const bool same_size = sameSize(view_, left, right);
     if (!ignore_content && same_size) {
@@ -246,10 +251,8 @@ Run::Step Run::compare_content(qsizetype i, PairProbe& probe) {
     // The comparison opens the files and names them in its notes; a pair read whole, both reads
     // whole and alike in length, is neither opened nor named in a note.
     const BlockProbe* whole = probe.whole ? &*probe.whole : nullptr;
-    const bool named =
-        whole == nullptr || whole->left_read < 0 || whole->right_read != whole->left_read;
-    if (named) {
-        probes_->name_files(probe);
+    if (whole == nullptr || whole->left_read < 0 || whole->right_read != whole->left_read) {
+        name_files(probe);
     }
     const std::uint64_t holds = run_holds(ctx_);
     const ContentResult result = sameContent(ctx_, left, right, ctx_.block_size, &buffers_, whole);
@@ -260,9 +263,7 @@ Run::Step Run::compare_content(qsizetype i, PairProbe& probe) {
     if (run_holds(ctx_) != holds) {
         // The step's probes tell the sizes only while nothing could have changed the files;
         // after a hold they are taken again, each with its note when the file is gone.
-        if (!named) {
-            probes_->name_files(probe);
-        }
+        name_files(probe);
         const FileSystem& fs = state_.file_system;
         left = probe_file(fs, left.path);
         right = probe_file(fs, right.path);

@@ -78,10 +78,14 @@ bool PathIndex::contains(QStringView path) const {
 }
 
 bool PathIndex::contains(const PathList& other, qsizetype i) const {
-    if (i == 0 || !other.store()) {
+    return contains(other.store().get(), i);
+}
+
+bool PathIndex::contains(const PathStore* other, qsizetype i) const {
+    if (i == 0 || other == nullptr) {
         return find({}, PathStore::hash_of({})) >= 0;
     }
-    return find(other.pieces(i), other.store()->hash(i)) >= 0;
+    return find(other->pieces(i), other->hash(i)) >= 0;
 }
 
 bool PathIndex::contains(const PathList& other, qsizetype i, Hint& hint) const {
@@ -90,10 +94,7 @@ bool PathIndex::contains(const PathList& other, qsizetype i, Hint& hint) const {
 
 bool PathIndex::contains(const PathStore* other, qsizetype i, Hint& hint) const {
     if (i == 0 || other == nullptr || !store_) {
-        if (i == 0 || other == nullptr) {
-            return find({}, PathStore::hash_of({})) >= 0;
-        }
-        return find(other->pieces(i), other->hash(i)) >= 0;
+        return contains(other, i);
     }
     const PathStore& theirs = *other;
     const PathStore::Pieces path = theirs.pieces(i);

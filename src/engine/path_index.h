@@ -47,6 +47,8 @@ public:
     bool contains(const PathStore* other, qsizetype i, Hint& hint) const;
 
 private:
+    // Whether the index holds the path of slot i of the store other (null for an empty list).
+    bool contains(const PathStore* other, qsizetype i) const;
     // The slot that holds path, or -1.
     qsizetype find(const PathStore::Pieces& path, std::size_t hash) const;
 

@@ -18,8 +18,6 @@ public:
 
     // The probe of slot i of the left list, as its step takes it now. Steps come in order.
     PairProbe take(qsizetype i);
-    // Gives the files of a probe taken here their paths, for a note or a comparison.
-    void name_files(PairProbe& probe) const { quorlin::name_files(ahead_.paths(), probe); }
     // Returns once every probe queued so far has been taken, for a test that needs the helpers
     // ahead of the loop.
     void wait_ahead() { ahead_.wait_ahead(); }

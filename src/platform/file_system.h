@@ -97,8 +97,8 @@ public:
         // read never passes for the end of the file). Short reads are retried internally, so a
         // result below count means the end of the file was reached.
         qint64 read(char* buffer, qint64 count);
-        // The same at offset, leaving the current position alone; several threads may read one
-        // Reader this way at once.
+        // The same at offset, leaving the current position alone; threads that share the table
+        // of open files may read one Reader this way at once.
         qint64 read_at(char* buffer, qint64 count, qint64 offset) const;
         // True when both are open on one file: the same file, not merely one at the same path
         // (a file opened again by path may have been replaced meanwhile).

@@ -41,12 +41,10 @@ bool take_own_table() {
 }
 #endif
 
-}  // namespace
-
-namespace {
 // Whether the calling thread has asked for a table of its own, and what it got.
 enum class Table { Shared, Own, Refused };
 thread_local Table this_thread_table = Table::Shared;
+
 }  // namespace
 
 bool own_file_table() {
