@@ -102,9 +102,8 @@ protected:
         return state_.running && log_lines() == QStringList{"Starting collecting files..."};
     }
 
-    // Fifty left files, none of them on the right, and a right tree of 30,000 folders whose scan
-    // takes many frames, even with the listing spread over the helpers. Made once, by the first
-    // test that needs them: the tests only read them.
+    // Fifty left files, none of them on the right, and a right tree of 30,000 folders. Made once,
+    // by the first test that needs them: the tests only read them.
     static void make_scan_trees() {
         scan_left_ = std::make_unique<testing::TempTree>();
         scan_right_ = std::make_unique<testing::TempTree>();
@@ -127,6 +126,9 @@ protected:
         }
         find<QComboBox>("tbp1")->setEditText(scan_left_->root());
         find<QComboBox>("tbp2")->setEditText(scan_right_->root());
+        // The scans repaint at every folder, so that they give the click many rounds however
+        // quick the machine lists the tree. Input keeps the real interval.
+        ui_.set_intervals(QtUiServices::kPollIntervalMs, 0);
     }
 
     static std::unique_ptr<testing::TempTree> scan_left_;
