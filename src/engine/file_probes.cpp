@@ -77,7 +77,7 @@ ProbedFile open_file(const FileSystem& fs, const QString& path, FileSystem::Fold
     if (file.reader.is_open()) {
         file.status = FileSystem::Status{true, false, file.reader.length()};
     } else {
-        file.status = folder != nullptr ? fs.status(path, *folder) : fs.status(path);
+        file.status = probe_file(fs, path, folder).status;
     }
     return file;
 }

@@ -18,6 +18,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 namespace quorlin {
 
@@ -304,37 +305,33 @@ void FileSystem::Listing::append_name(QString& out) const {
     }
 }
 
-// ---- Reader ---------------------------------------------------------------------------------
+// ---- Handle ---------------------------------------------------------------------------------
 
-FileSystem::Reader::Reader() = default;
-
-FileSystem::Reader::~Reader() {
+FileSystem::Handle::~Handle() {
     if (fd_ >= 0) {
         system_calls().close(fd_);
     }
 }
 
-FileSystem::Reader::Reader(Reader&& other) noexcept
-    : fd_(other.fd_), length_(other.length_), device_(other.device_), number_(other.number_) {
-    other.fd_ = -1;
-}
+FileSystem::Handle::Handle(Handle&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
 
-FileSystem::Reader& FileSystem::Reader::operator=(Reader&& other) noexcept {
+FileSystem::Handle& FileSystem::Handle::operator=(Handle&& other) noexcept {
     if (this != &other) {
-        if (fd_ >= 0) {
-            system_calls().close(fd_);
-        }
-        fd_ = other.fd_;
-        length_ = other.length_;
-        device_ = other.device_;
-        number_ = other.number_;
-        other.fd_ = -1;
+        const Handle closed_on_return(fd_);
+        fd_ = std::exchange(other.fd_, -1);
     }
     return *this;
 }
 
+// ---- Reader ---------------------------------------------------------------------------------
+
+FileSystem::Reader::Reader() = default;
+FileSystem::Reader::~Reader() = default;
+FileSystem::Reader::Reader(Reader&&) noexcept = default;
+FileSystem::Reader& FileSystem::Reader::operator=(Reader&&) noexcept = default;
+
 bool FileSystem::Reader::is_open() const {
-    return fd_ >= 0;
+    return handle_.valid();
 }
 
 qint64 FileSystem::Reader::length() const {
@@ -367,20 +364,20 @@ qint64 read_fully(qint64 count, ReadSome read_some) {
 }  // namespace
 
 qint64 FileSystem::Reader::read(char* buffer, qint64 count) {
-    if (fd_ < 0) {
+    if (!handle_.valid()) {
         return -1;
     }
     return read_fully(count, [&](qint64 done) {
-        return system_calls().read(fd_, buffer + done, static_cast<size_t>(count - done));
+        return system_calls().read(handle_.get(), buffer + done, static_cast<size_t>(count - done));
     });
 }
 
 qint64 FileSystem::Reader::read_at(char* buffer, qint64 count, qint64 offset) const {
-    if (fd_ < 0) {
+    if (!handle_.valid()) {
         return -1;
     }
     return read_fully(count, [&](qint64 done) {
-        return system_calls().pread(fd_, buffer + done, static_cast<size_t>(count - done),
+        return system_calls().pread(handle_.get(), buffer + done, static_cast<size_t>(count - done),
                                     static_cast<off_t>(offset + done));
     });
 }
@@ -396,35 +393,9 @@ struct FileSystem::FolderCache::Name {
 };
 
 FileSystem::FolderCache::FolderCache() = default;
-
-FileSystem::FolderCache::~FolderCache() {
-    close();
-}
-
-FileSystem::FolderCache::FolderCache(FolderCache&& other) noexcept
-    : folder_(std::move(other.folder_)), fd_(other.fd_), native_length_(other.native_length_) {
-    other.folder_.clear();
-    other.fd_ = -1;
-}
-
-FileSystem::FolderCache& FileSystem::FolderCache::operator=(FolderCache&& other) noexcept {
-    if (this != &other) {
-        close();
-        folder_ = std::move(other.folder_);
-        fd_ = other.fd_;
-        native_length_ = other.native_length_;
-        other.folder_.clear();
-        other.fd_ = -1;
-    }
-    return *this;
-}
-
-void FileSystem::FolderCache::close() {
-    if (fd_ >= 0) {
-        system_calls().close(fd_);
-        fd_ = -1;
-    }
-}
+FileSystem::FolderCache::~FolderCache() = default;
+FileSystem::FolderCache::FolderCache(FolderCache&&) noexcept = default;
+FileSystem::FolderCache& FileSystem::FolderCache::operator=(FolderCache&&) noexcept = default;
 
 int FileSystem::FolderCache::look_up(const QString& path, Name& name) {
     // A path with no folder before its name, or with the root of the file system as its folder,
@@ -436,7 +407,7 @@ int FileSystem::FolderCache::look_up(const QString& path, Name& name) {
     const QStringView folder = QStringView(path).first(sep);
     // The folder is never empty here, so an empty folder_ means none was asked for yet.
     if (folder != folder_) {
-        close();
+        handle_ = Handle();
         folder_ = folder.toString();
         const NativePath native(folder);
         if (native.valid()) {
@@ -447,11 +418,11 @@ int FileSystem::FolderCache::look_up(const QString& path, Name& name) {
 #else
             constexpr int kFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
 #endif
-            fd_ = system_calls().open(native.c_str(), kFlags, 0);
+            handle_ = Handle(system_calls().open(native.c_str(), kFlags, 0));
             native_length_ = native.length();
         }
     }
-    if (fd_ < 0) {
+    if (!handle_.valid()) {
         return -1;  // the path call tells why, exactly as it would have
     }
     name.native.assign(QStringView(path).sliced(sep + 1));
@@ -465,7 +436,7 @@ int FileSystem::FolderCache::look_up(const QString& path, Name& name) {
         return -1;
     }
 #endif
-    return fd_;
+    return handle_.get();
 }
 
 // ---- FileSystem -----------------------------------------------------------------------------
@@ -641,7 +612,7 @@ FileSystem::Reader FileSystem::reader_of(int fd) {
         ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
     }
 #endif
-    reader.fd_ = fd;
+    reader.handle_ = Handle(fd);
     reader.length_ = static_cast<qint64>(st.st_size);
     reader.device_ = static_cast<quint64>(st.st_dev);
     reader.number_ = static_cast<quint64>(st.st_ino);

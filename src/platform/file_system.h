@@ -29,6 +29,24 @@ namespace quorlin {
 //
 // Every call reports failure through its result; nothing throws.
 class FileSystem {
+    // A handle of the system's owned by one object: closed by the destructor, left as -1 by a move.
+    class Handle {
+    public:
+        Handle() = default;
+        explicit Handle(int fd) : fd_(fd) {}
+        ~Handle();
+        Handle(Handle&& other) noexcept;
+        Handle& operator=(Handle&& other) noexcept;
+        Handle(const Handle&) = delete;
+        Handle& operator=(const Handle&) = delete;
+
+        int get() const { return fd_; }
+        bool valid() const { return fd_ >= 0; }
+
+    private:
+        int fd_ = -1;
+    };
+
 public:
     // Attribute bits, the values callers test for.
     enum Attribute : int {
@@ -106,7 +124,7 @@ public:
 
     private:
         friend class FileSystem;
-        int fd_ = -1;
+        Handle handle_;
         qint64 length_ = 0;
         // What tells the file from every other: its device and its number on that device.
         quint64 device_ = 0;
@@ -136,10 +154,9 @@ public:
         // The handle of path's folder, with the native form of its last name in name; -1 when
         // the call must go by path.
         int look_up(const QString& path, Name& name);
-        void close();
 
         QString folder_;  // the folder last asked for, in the program's form; empty before any
-        int fd_ = -1;     // its handle, or -1 when it could not be opened
+        Handle handle_;   // its handle, none when it could not be opened
         qsizetype native_length_ = 0;  // the bytes of its native path
     };
 
