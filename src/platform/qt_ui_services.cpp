@@ -54,8 +54,8 @@ QString to_dialog_path(QString path) {
 
 }  // namespace
 
-// Sees every event the application handles on its own thread, before any other filter or
-// receiver does, and never takes one.
+// The application's event filter: it sees the events the application hands to the objects of its
+// thread, before their receivers do, and never takes one.
 class QtUiServices::LoopWatch : public QObject {
 public:
     explicit LoopWatch(QtUiServices& services) : services_(services) {}
