@@ -228,7 +228,7 @@ TEST_F(Form1LiveInput, PauseClickedDuringTheScansHoldsTheFirstGate) {
 
 // The log box's context menu holds the run for as long as it is open, as a pause does: the right
 // files of the pairs after the one being compared, deleted while the menu is open, are missing at
-// their steps, though the helpers had read them, whole, before the menu opened.
+// their steps, though they had been read, whole, before the menu opened.
 TEST_F(Form1LiveInput, TheLogBoxMenuHoldsAContentRunAsAPauseDoes) {
     // A big pair compared in many blocks, a gate after each, and small pairs after it.
     left_.sized_file(QStringLiteral("big.bin"), qint64{16} << 20);
@@ -260,7 +260,8 @@ TEST_F(Form1LiveInput, TheLogBoxMenuHoldsAContentRunAsAPauseDoes) {
             }
             return;
         }
-        // The label shows the progress of the big pair: the small pairs have been read ahead.
+        // The label shows the progress of the big pair: the run took the probes of the small
+        // pairs, read whole, with the big pair's own.
         if (!menu_queued && state_.running && status->text().startsWith(u"Checking ")) {
             queue_click(find<LogView>("tbl"), Qt::RightButton);
             menu_queued = true;
