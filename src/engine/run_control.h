@@ -12,10 +12,11 @@ namespace quorlin {
 // stop with run_is_current() and leaves them without another line.
 bool pause_gate(RunContext& ctx);
 
-// How many times so far something held the run: a wait of its paused gate, or a box, a dialog or
-// a modal window (UiServices::holds). While the run is held the user may change any file, so
-// whatever was read ahead of the run's steps is dropped once this count has moved; between two
-// holds the files are taken to stay as they were read.
+// How many times so far something held the run: a wait of its paused gate, or a box, a dialog, a
+// modal window or another nested event loop such as a context menu (UiServices::holds). While the
+// run is held the user may change any file, so whatever was read ahead of the run's steps is
+// dropped once this count has moved; between two holds the files are taken to stay as they were
+// read.
 std::uint64_t run_holds(const RunContext& ctx);
 
 // True while the run that started when the state had this generation may go on: nobody has reset

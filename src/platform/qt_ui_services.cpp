@@ -7,6 +7,7 @@
 #include <QFileDialog>
 #include <QLocale>
 #include <QMessageBox>
+#include <QThread>
 
 namespace quorlin {
 
@@ -53,7 +54,24 @@ QString to_dialog_path(QString path) {
 
 }  // namespace
 
+// The application's event filter: it sees the events the application hands to the objects of its
+// thread, before their receivers do, and never takes one.
+class QtUiServices::LoopWatch : public QObject {
+public:
+    explicit LoopWatch(QtUiServices& services) : services_(services) {}
+
+    bool eventFilter(QObject* /*watched*/, QEvent* /*event*/) override {
+        services_.event_seen();
+        return false;
+    }
+
+private:
+    QtUiServices& services_;
+};
+
 QtUiServices::QtUiServices() = default;
+
+QtUiServices::~QtUiServices() = default;
 
 bool QtUiServices::due(qint64 interval_ms) const {
     return !since_events_.isValid() || since_events_.elapsed() >= interval_ms;
@@ -67,13 +85,13 @@ void QtUiServices::pump(PumpMode mode) {
             }
             input_held_ = false;
             run_before_pump();
-            QCoreApplication::processEvents(QEventLoop::AllEvents);
+            handle_events(QEventLoop::AllEvents);
             break;
         case PumpMode::WaitForEvent:
             // Handles what is pending, or sleeps in the event dispatcher until something arrives.
             input_held_ = false;
             run_before_pump();
-            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+            handle_events(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
             break;
         case PumpMode::PaintOnly:
             // Input that comes while the repaints hold it back (even between two of them, when
@@ -87,7 +105,7 @@ void QtUiServices::pump(PumpMode mode) {
             // Input events are not dropped: they stay queued for the next full pump. The glib
             // event dispatcher takes queued input up only after a wake-up, and the one that
             // brought the input in has been spent here, so the next pump gets one of its own.
-            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+            handle_events(QEventLoop::ExcludeUserInputEvents);
             if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance()) {
                 dispatcher->wakeUp();
             }
@@ -96,9 +114,46 @@ void QtUiServices::pump(PumpMode mode) {
     since_events_.start();
 }
 
+void QtUiServices::handle_events(QEventLoop::ProcessEventsFlags flags) {
+    if (!loop_watch_) {
+        // The application exists by the first pump, and the filter stays for the services'
+        // lifetime: a filter installed once costs a call per event, one put in and taken out
+        // at every pump would cost more.
+        thread_ = QThread::currentThread();
+        loop_watch_ = std::make_unique<LoopWatch>(*this);
+        QCoreApplication::instance()->installEventFilter(loop_watch_.get());
+    }
+    // A pump inside a nested loop (of a pump, or of a modal window) counts from its own level.
+    const int outer_level = pump_level_;
+    const bool outer_nested = nested_;
+    pump_level_ = thread_->loopLevel();
+    nested_ = false;
+    QCoreApplication::processEvents(flags);
+    pump_level_ = outer_level;
+    nested_ = outer_nested;
+}
+
+void QtUiServices::event_seen() {
+    if (pump_level_ < 0) {
+        return;  // nobody is held: no pump is handling events
+    }
+    if (thread_->loopLevel() <= pump_level_) {
+        // The pump handles events itself again: any nested loop it ran has ended.
+        nested_ = false;
+        return;
+    }
+    if (!nested_) {
+        nested_ = true;
+        // A box, dialog or modal window of these services has counted its own loop already.
+        if (!hold_open()) {
+            count_hold();
+        }
+    }
+}
+
 MessageResult QtUiServices::message_box(const QString& text, MessageButtons buttons,
                                         MessageIcon icon, const QString& title) {
-    count_hold();
+    const Hold hold(*this);
     QMessageBox box(parent_);
     box.setWindowTitle(title.isEmpty() ? application_title() : title);
     box.setText(text);
@@ -140,7 +195,7 @@ bool QtUiServices::show_save_dialog() {
 }
 
 bool QtUiServices::show_dialog(bool save) {
-    count_hold();
+    const Hold hold(*this);
     QFileDialog dialog(parent_);
     dialog.setWindowTitle(dialog_.title);
     dialog.setOption(QFileDialog::HideNameFilterDetails, true);

@@ -3,16 +3,30 @@
 #include "platform/ui_services.h"
 
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QPointer>
 #include <QWidget>
+
+#include <memory>
+
+class QThread;
 
 namespace quorlin {
 
 // The UI services over Qt Widgets. The pump handles events only when a few milliseconds have passed
 // since it last did, so a run can call it once per path or per block at almost no cost.
+//
+// Every nested event loop that a handler runs inside the pump is a hold: a context menu, a drag, a
+// dialog of Qt's own or of a style. Qt runs each of them as a QEventLoop, which deepens the
+// thread's loop level, and whatever ends such a loop comes to it as an event; so an event handled
+// at a level deeper than the pump's own is the sign of one. Watching for that at one place counts
+// every such loop, the ones no call site of the program opens included.
 class QtUiServices : public UiServices {
 public:
     QtUiServices();
+    ~QtUiServices() override;
+    QtUiServices(const QtUiServices&) = delete;
+    QtUiServices& operator=(const QtUiServices&) = delete;
 
     // The window that message boxes and dialogs are opened over.
     void set_parent_window(QWidget* window) { parent_ = window; }
@@ -39,8 +53,14 @@ public:
     }
 
 private:
+    class LoopWatch;
+
     bool show_dialog(bool save);
     bool due(qint64 interval_ms) const;
+    // One round of event handling, with nested event loops counted as holds.
+    void handle_events(QEventLoop::ProcessEventsFlags flags);
+    // The application is about to handle an event.
+    void event_seen();
 
     QPointer<QWidget> parent_;
     FileDialogSettings dialog_;
@@ -48,6 +68,11 @@ private:
     qint64 poll_interval_ms_ = kPollIntervalMs;
     qint64 paint_interval_ms_ = kPaintIntervalMs;
     bool input_held_ = false;  // a PaintOnly came since the last full pump
+
+    std::unique_ptr<LoopWatch> loop_watch_;  // the application's event filter, once installed
+    QThread* thread_ = nullptr;              // the thread that pumps
+    int pump_level_ = -1;  // the loop level of the pump handling events, -1 outside one
+    bool nested_ = false;  // a nested loop of the pump has been counted and still runs
 };
 
 }  // namespace quorlin

@@ -77,28 +77,48 @@ public:
     // shows it and returns once it has closed. Every modal window goes through here, so that it
     // is counted as a hold like a box or a dialog.
     void run_modal(const std::function<void()>& open) {
-        count_hold();
+        const Hold hold(*this);
         open();
     }
 
-    // How many message boxes, file dialogs and modal windows these services have opened so far:
-    // each one held whoever called the pump that opened it, and while it was open the user may
-    // have changed the files a run is about to read. A run that reads ahead of its steps drops
-    // what it read once this count has moved. A paused gate, the other way a run is held, is
-    // counted on the run's side.
+    // How many times so far something held whoever called the pump or opened a box: each message
+    // box, file dialog and modal window these services opened, and each nested event loop that a
+    // handler ran inside the pump (a context menu, a drag), however briefly. While it was open the
+    // user may have changed the files a run is about to read. A run that reads ahead of its steps
+    // drops what it read once this count has moved. A paused gate, the other way a run is held,
+    // is counted on the run's side.
     std::uint64_t holds() const { return holds_; }
 
 protected:
+    // One hold counted, and open for the guard's lifetime: a box, dialog or modal window of these
+    // services. A nested event loop that runs while one is open is part of that hold.
+    class Hold {
+    public:
+        explicit Hold(UiServices& ui) : ui_(ui) {
+            ui_.count_hold();
+            ++ui_.open_holds_;
+        }
+        ~Hold() { --ui_.open_holds_; }
+        Hold(const Hold&) = delete;
+        Hold& operator=(const Hold&) = delete;
+
+    private:
+        UiServices& ui_;
+    };
+
     void run_before_pump() {
         if (before_pump_) {
             before_pump_();
         }
     }
     void count_hold() { ++holds_; }
+    // True while a box, dialog or modal window of these services is open.
+    bool hold_open() const { return open_holds_ > 0; }
 
 private:
     std::function<void()> before_pump_;
     std::uint64_t holds_ = 0;
+    int open_holds_ = 0;
 };
 
 }  // namespace quorlin

@@ -3,6 +3,7 @@
 
 #include "engine/compare_state.h"
 #include "main_window/form1.h"
+#include "main_window/log_view.h"
 #include "main_window/run_log.h"
 #include "platform/qt_ui_services.h"
 #include "recent/recent_folders.h"
@@ -14,6 +15,9 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -67,15 +71,23 @@ protected:
         return child;
     }
 
-    // A click of the left button on the middle of a control.
-    void queue_click(QWidget* control) {
+    // A click on the middle of a control; the right button opens a context menu on its press.
+    void queue_click(QWidget* control, Qt::MouseButton button = Qt::LeftButton) {
         const QPointF at = control->mapTo(form_.get(), control->rect().center());
         const QPointF global = form_->mapToGlobal(at);
         QWindow* window = form_->windowHandle();
         QWindowSystemInterface::handleMouseEvent<QWindowSystemInterface::AsynchronousDelivery>(
-            window, at, global, Qt::LeftButton, Qt::LeftButton, QEvent::MouseButtonPress);
+            window, at, global, button, button, QEvent::MouseButtonPress);
         QWindowSystemInterface::handleMouseEvent<QWindowSystemInterface::AsynchronousDelivery>(
-            window, at, global, Qt::NoButton, Qt::LeftButton, QEvent::MouseButtonRelease);
+            window, at, global, Qt::NoButton, button, QEvent::MouseButtonRelease);
+    }
+
+    // A key pressed and released in a window.
+    static void queue_key(QWindow* window, Qt::Key key) {
+        for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+            QWindowSystemInterface::handleKeyEvent<QWindowSystemInterface::AsynchronousDelivery>(
+                window, type, key, Qt::NoModifier);
+        }
     }
 
     // A key pressed and released with Alt held.
@@ -211,6 +223,68 @@ TEST_F(Form1LiveInput, PauseClickedDuringTheScansHoldsTheFirstGate) {
     EXPECT_EQ(lines.at(4), state_.left_files.at(1) + QStringLiteral(" doesn't exist under ") +
                                scan_right_->root() + u'.');
     EXPECT_EQ(state_.only_left.last(), 50);
+    EXPECT_EQ(boxes_, QStringList{"Report"});
+}
+
+// The log box's context menu holds the run for as long as it is open, as a pause does: the right
+// files of the pairs after the one being compared, deleted while the menu is open, are missing at
+// their steps, though they had been read, whole, before the menu opened.
+TEST_F(Form1LiveInput, TheLogBoxMenuHoldsAContentRunAsAPauseDoes) {
+    // A big pair compared in many blocks, a gate after each, and small pairs after it.
+    left_.sized_file(QStringLiteral("big.bin"), qint64{16} << 20);
+    right_.sized_file(QStringLiteral("big.bin"), qint64{16} << 20);
+    constexpr int kSmall = 8;
+    for (int k = 0; k < kSmall; ++k) {
+        const QString name = QStringLiteral("s/p%1.txt").arg(k);
+        left_.file(name, "same");
+        right_.file(name, "same");
+    }
+    find<QCheckBox>("cxi")->setChecked(false);
+    // Every gate handles events, however quickly the machine compares a block.
+    ui_.set_intervals(0, 0);
+
+    auto* status = find<QLabel>("ls");
+    bool menu_queued = false;
+    int menus = 0;
+    bool deleted_while_open = false;
+    on_tick_ = [&] {
+        if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+            // The menu's own loop: the run waits in the gate that opened it.
+            if (!deleted_while_open) {
+                for (int k = 0; k < kSmall; ++k) {
+                    QFile::remove(right_.path(QStringLiteral("s/p%1.txt").arg(k)));
+                }
+                deleted_while_open = state_.running;
+                ++menus;
+                queue_key(menu->windowHandle(), Qt::Key_Escape);
+            }
+            return;
+        }
+        // The label shows the progress of the big pair: the run took the probes of the small
+        // pairs, read whole, with the big pair's own.
+        if (!menu_queued && state_.running && status->text().startsWith(u"Checking ")) {
+            queue_click(find<LogView>("tbl"), Qt::RightButton);
+            menu_queued = true;
+        }
+    };
+    find<QPushButton>("cbst")->click();
+
+    ASSERT_TRUE(deleted_while_open);
+    EXPECT_EQ(menus, 1);
+    ASSERT_EQ(state_.left_files.at(1), QStringLiteral("\\big.bin"));
+    QStringList expected = {QStringLiteral("Starting collecting files..."),
+                            QStringLiteral("Done. Start comparing..."),
+                            QStringLiteral("\\big.bin is identical.")};
+    for (qsizetype i = 2; i <= state_.left_files.last(); ++i) {
+        const QString path = state_.left_files.at(i);
+        const QString missing = right_.root() + path + QStringLiteral(" doesn't exist; ");
+        expected << missing + QStringLiteral("you shouldn't invoke sameSize()")
+                 << path + QStringLiteral(" is different in size and content.")
+                 << missing + QStringLiteral("you shouldn't invoke get_size()");
+    }
+    EXPECT_EQ(log_lines().mid(0, expected.size()), expected);
+    EXPECT_EQ(state_.identical.last(), 1);
+    EXPECT_EQ(state_.size_diff.last(), kSmall);
     EXPECT_EQ(boxes_, QStringList{"Report"});
 }
 

@@ -5,9 +5,12 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
+#include <QDialog>
 #include <QElapsedTimer>
 #include <QEvent>
+#include <QEventLoop>
 #include <QFileDialog>
+#include <QMenu>
 #include <QThread>
 #include <QTimer>
 #include <QWidget>
@@ -23,6 +26,7 @@
 #include <sys/stat.h>
 
 #include <cstdint>
+#include <functional>
 #include <utility>
 
 namespace quorlin {
@@ -159,6 +163,126 @@ TEST(QtUiServices, EveryBoxDialogAndModalWindowIsAHoldAndNoPumpIs) {
     ui.run_modal([&opened] { opened = true; });
     EXPECT_TRUE(opened);
     EXPECT_EQ(ui.holds(), start + 5);
+}
+
+// Runs a handler when a posted event reaches it: a command that the pump runs.
+class Handler : public QObject {
+public:
+    explicit Handler(std::function<void()> run) : run_(std::move(run)) {}
+    bool ran = false;
+
+protected:
+    bool event(QEvent* e) override {
+        if (e->type() != kPosted) {
+            return QObject::event(e);
+        }
+        ran = true;
+        run_();
+        return true;
+    }
+
+private:
+    std::function<void()> run_;
+};
+
+// A nested event loop that ends by itself at its first round, with inner_loops more loops nested
+// inside it.
+void run_nested_loop(int inner_loops = 0) {
+    QEventLoop loop;
+    QTimer::singleShot(0, &loop, [&loop, inner_loops] {
+        if (inner_loops > 0) {
+            run_nested_loop(inner_loops - 1);
+        }
+        loop.quit();
+    });
+    loop.exec();
+}
+
+// A context menu as a view opens one: a modal loop of Qt's own, closed here by a timer.
+void run_context_menu(const std::function<void()>& while_open = {}) {
+    QMenu menu;
+    menu.addAction(QStringLiteral("Select All"));
+    QTimer::singleShot(0, &menu, [&menu, while_open] {
+        if (while_open) {
+            while_open();
+        }
+        menu.close();
+    });
+    menu.exec(QPoint(10, 10));
+}
+
+TEST(QtUiServices, EveryNestedLoopThatAHandlerRunsInsideThePumpIsOneHold) {
+    QtUiServices ui;
+    ui.set_intervals(0, 0);
+    ui.pump();
+    struct Case {
+        const char* name;
+        std::function<void()> handler;
+        std::uint64_t holds;
+    };
+    const Case cases[] = {
+        {"a handler that returns", [] {}, 0},
+        {"a nested event loop", [] { run_nested_loop(); }, 1},
+        {"a loop inside a nested loop", [] { run_nested_loop(2); }, 1},
+        {"a context menu", [] { run_context_menu(); }, 1},
+        {"a pump inside a context menu",
+         [&ui] {
+             run_context_menu([&ui] {
+                 Handler inner([] {});
+                 QCoreApplication::postEvent(&inner, new QEvent(kPosted));
+                 ui.pump();
+                 EXPECT_TRUE(inner.ran);
+             });
+         },
+         1},
+        {"a message box, which counts its own loop",
+         [&ui] {
+             close_next_modal();
+             ui.message_box(QStringLiteral("x"), MessageButtons::Ok, MessageIcon::None, QString());
+         },
+         1},
+        {"a context menu inside a modal window",
+         [&ui] {
+             ui.run_modal([] {
+                 QDialog dialog;
+                 QTimer::singleShot(0, &dialog, [&dialog] {
+                     run_context_menu();
+                     dialog.close();
+                 });
+                 dialog.exec();
+             });
+         },
+         1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::uint64_t start = ui.holds();
+        Handler handler(c.handler);
+        QCoreApplication::postEvent(&handler, new QEvent(kPosted));
+        ui.pump();
+        EXPECT_TRUE(handler.ran);
+        EXPECT_EQ(ui.holds(), start + c.holds);
+        // What the pump handles next at its own level is no hold, and no part of the last one.
+        Handler after([] {});
+        QCoreApplication::postEvent(&after, new QEvent(kPosted));
+        ui.pump();
+        EXPECT_TRUE(after.ran);
+        EXPECT_EQ(ui.holds(), start + c.holds);
+    }
+
+    // One loop after another, each run by a pump of its own: each is a hold.
+    const std::uint64_t start = ui.holds();
+    for (int i = 0; i < 3; ++i) {
+        Handler handler([] { run_context_menu(); });
+        QCoreApplication::postEvent(&handler, new QEvent(kPosted));
+        ui.pump(i == 1 ? PumpMode::WaitForEvent : PumpMode::Poll);
+    }
+    EXPECT_EQ(ui.holds(), start + 3);
+
+    // A loop that nobody runs inside a pump holds no caller of the pump.
+    run_nested_loop();
+    run_context_menu();
+    EXPECT_EQ(ui.holds(), start + 3);
 }
 
 TEST(QtUiServices, PaintOnlyLeavesInputQueuedForTheNextPoll) {
