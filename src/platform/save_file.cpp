@@ -211,8 +211,9 @@ bool read_whole(int fd, QByteArray& out) {
 
 }  // namespace
 
-SaveFile::SaveFile(const QString& path) {
-    const QByteArray native = FileSystem::to_native(path);
+SaveFile::SaveFile(const QString& path) : SaveFile(FileSystem::to_native(path)) {}
+
+SaveFile::SaveFile(const QByteArray& native) {
     if (native.isEmpty()) {
         return;
     }

@@ -30,6 +30,8 @@ class SaveFile {
 public:
     // Opens the new file for path (the program's path form); see is_open().
     explicit SaveFile(const QString& path);
+    // The same for a native path, taken as it is.
+    explicit SaveFile(const QByteArray& native_path);
     // Without a commit, the new file is dropped.
     ~SaveFile();
     SaveFile(const SaveFile&) = delete;
