@@ -48,10 +48,81 @@ QByteArray trimmed(QByteArrayView text) {
     return text.trimmed().toByteArray();
 }
 
+int hex_value(char c);
+
+// A section's or a key's name as QSettings writes it: letters, digits, "_", "-" and "." as they
+// are, "/" as "\\", anything else as %XX or %UXXXX.
+QByteArray encode_name(QStringView name) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    QByteArray out;
+    for (const QChar qc : name) {
+        const char16_t c = qc.unicode();
+        if (c == u'/') {
+            out += '\\';
+        } else if ((c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') ||
+                   (c >= u'0' && c <= u'9') || c == u'_' || c == u'-' || c == u'.') {
+            out += static_cast<char>(c);
+        } else if (c <= 0xFF) {
+            out += '%';
+            out += kHex[c / 16];
+            out += kHex[c % 16];
+        } else {
+            out += "%U";
+            for (int shift = 12; shift >= 0; shift -= 4) {
+                out += kHex[(c >> shift) & 0xF];
+            }
+        }
+    }
+    return out;
+}
+
+QString decode_name(const QByteArray& raw) {
+    QString out;
+    QByteArray run;  // plain bytes, decoded together
+    const auto flush = [&] {
+        out += QString::fromUtf8(run);
+        run.clear();
+    };
+    const auto hex_at = [&raw](qsizetype at, int digits, char16_t& code) {
+        if (at + digits > raw.size()) {
+            return false;
+        }
+        code = 0;
+        for (int d = 0; d < digits; ++d) {
+            const int v = hex_value(raw.at(at + d));
+            if (v < 0) {
+                return false;
+            }
+            code = static_cast<char16_t>((code << 4) + v);
+        }
+        return true;
+    };
+    for (qsizetype i = 0; i < raw.size(); ++i) {
+        char16_t code = 0;
+        if (raw.at(i) == '\\') {
+            flush();
+            out += u'/';
+        } else if (raw.at(i) == '%' && i + 1 < raw.size() && raw.at(i + 1) == 'U' &&
+                   hex_at(i + 2, 4, code)) {
+            flush();
+            out += QChar(code);
+            i += 5;
+        } else if (raw.at(i) == '%' && hex_at(i + 1, 2, code)) {
+            flush();
+            out += QChar(code);
+            i += 2;
+        } else {
+            run += raw.at(i);
+        }
+    }
+    flush();
+    return out;
+}
+
 // What a line is: a section's start (name set), a key (key and value set), or neither.
 struct LineKind {
-    std::optional<QByteArray> section;
-    std::optional<QByteArray> key;
+    std::optional<QString> section;
+    std::optional<QString> key;
     QByteArray value;
 };
 
@@ -68,13 +139,13 @@ LineKind kind_of(const QByteArray& bytes, const Line& line) {
     if (text.at(first) == '[') {
         const qsizetype close = text.lastIndexOf(']');
         if (close > first) {
-            kind.section = trimmed(text.sliced(first + 1, close - first - 1));
+            kind.section = decode_name(trimmed(text.sliced(first + 1, close - first - 1)));
         }
         return kind;
     }
     const qsizetype equals = text.indexOf('=');
     if (equals > 0) {
-        kind.key = trimmed(text.first(equals));
+        kind.key = decode_name(trimmed(text.first(equals)));
         kind.value = trimmed(text.sliced(equals + 1));
     }
     return kind;
@@ -88,20 +159,18 @@ struct Place {
 
 Place find(const QByteArray& bytes, const std::vector<Line>& lines, QStringView section,
            QStringView key, QByteArray* value = nullptr) {
-    const QByteArray section_bytes = section.toUtf8();
-    const QByteArray key_bytes = key.toUtf8();
     Place place;
     bool inside = false;
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const LineKind kind = kind_of(bytes, lines[i]);
         if (kind.section) {
-            inside = *kind.section == section_bytes;
+            inside = *kind.section == section;
             if (inside) {
                 place.section_end = i;
             }
         } else if (inside && kind.key) {
             place.section_end = i;
-            if (*kind.key == key_bytes) {
+            if (*kind.key == key) {
                 place.key_line = i;
                 if (value != nullptr) {
                     *value = kind.value;
@@ -152,7 +221,7 @@ QString IniText::value(QStringView section, QStringView key) const {
 
 void IniText::set_value(QStringView section, QStringView key, const QString& value) {
     const std::vector<Line> lines = lines_of(bytes_);
-    const QByteArray line = key.toUtf8() + '=' + encode(value);
+    const QByteArray line = encode_name(key) + '=' + encode(value);
     const Place place = find(bytes_, lines, section, key);
     if (place.key_line) {
         const Line& old = lines[*place.key_line];
@@ -179,7 +248,7 @@ void IniText::set_value(QStringView section, QStringView key, const QString& val
             bytes_ += line_break;
         }
     }
-    bytes_ += '[' + section.toUtf8() + ']' + line_break + line + line_break;
+    bytes_ += '[' + encode_name(section) + ']' + line_break + line + line_break;
 }
 
 QString IniText::decode(const QByteArray& raw) {

@@ -14,9 +14,9 @@ namespace quorlin {
 //
 // Lines: "[section]" starts a section; "key=value" is a key of the section above it; a line
 // whose first character other than a blank is ";" or "#" is a comment. Where a key appears more
-// than once in a section, the last one counts. Values are read and written in the form QSettings
-// gives them (backslash escapes, double quotes, a bare "," joining parts), so that a file written
-// by an earlier version reads the same.
+// than once in a section, the last one counts. Names and values are read and written in the form
+// QSettings gives them (names with %XX escapes; values with backslash escapes, double quotes, a
+// bare "," joining parts), so that a file written by an earlier version reads the same.
 class IniText {
 public:
     IniText() = default;

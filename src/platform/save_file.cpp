@@ -240,7 +240,7 @@ void SaveFile::open_beside(mode_t old_mode, uid_t old_owner, gid_t old_group) {
 #if defined(O_TMPFILE)
     // A file without a name until it is complete: a crash part-way leaves nothing behind. It is
     // given its name through /proc, without which it could not be.
-    if (::access("/proc/self/fd", X_OK) == 0) {
+    if (system_calls().access("/proc/self/fd", X_OK) == 0) {
         fd_ = system_calls().open(folder_of(target_).constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC,
                                   mode);
     }

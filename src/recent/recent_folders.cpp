@@ -5,9 +5,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QStandardPaths>
 
 #include <algorithm>
+#include <optional>
 
 namespace quorlin {
 
@@ -106,7 +108,15 @@ void RecentFolders::write(const QString& section, const QString& key, const QStr
 }
 
 bool RecentFolders::record_recent(const QString& section, const QString& root) {
-    reload();  // see what another instance may have written meanwhile
+    // Another instance records under the same lock, so that each sees what the other wrote
+    // meanwhile. A store that is not to be written gets no lock file beside it either; one whose
+    // lock cannot be had in time is written all the same, as one record is worth less than a run.
+    std::optional<QLockFile> lock;
+    if (reload()) {
+        lock.emplace(file_ + QStringLiteral(".lock"));
+        lock->tryLock(2000);
+        reload();
+    }
     bool wrote = false;
     for (int slot = 1; slot <= kSlots; ++slot) {
         const QString value = read(section, dir_key(slot));

@@ -157,6 +157,7 @@ TEST_F(RecentFoldersTest, AHandEditedIndexIsUsedAsItStands) {
         {"7", "dir7", "1"},    // past 5: back to 1
         {"99999999999999999999", "dir99999999999999999999", "1"},
         {"-2", "dir-2", "-1"},
+        {"a=b c", "dira=b c", "1"},  // a key's name that only an escape can write
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.index.constData());
@@ -175,12 +176,23 @@ TEST_F(RecentFoldersTest, AHandEditedIndexIsUsedAsItStands) {
 
 TEST_F(RecentFoldersTest, FolderNamesComeBackExactly) {
     const QStringList folders = {
-        QStringLiteral("/data/a,b"),         QStringLiteral("@home"),
-        QStringLiteral(" leading"),          QStringLiteral("trailing "),
-        QStringLiteral("/q\"uote"),          QStringLiteral("/semi;colon"),
-        QStringLiteral("/eq=ual"),           QStringLiteral("C:\\Users\\me"),
-        QStringLiteral("/caf\u00e9/\u4e2d"), QStringLiteral("/#hash"),
-        QStringLiteral("/[section]"),        QStringLiteral("/100%25"),
+        QStringLiteral("/data/a,b"),
+        QStringLiteral("@home"),
+        QStringLiteral(" leading"),
+        QStringLiteral("trailing "),
+        QStringLiteral("/q\"uote"),
+        QStringLiteral("/semi;colon"),
+        QStringLiteral("/eq=ual"),
+        QStringLiteral("C:\\Users\\me"),
+        QStringLiteral("/caf\u00e9/\u4e2d"),
+        QStringLiteral("/#hash"),
+        QStringLiteral("/[section]"),
+        QStringLiteral("/100%25"),
+        // A byte of a name that is not UTF-8 (held as a lone surrogate), a TAB, an escape's
+        // code followed by a hex digit.
+        QStringLiteral("/bad") + QChar(0xDC80) + QStringLiteral("x"),
+        QStringLiteral("/tab\there"),
+        QStringLiteral("/\u0001a"),
     };
     for (qsizetype start = 0; start < folders.size(); start += 5) {
         const QStringList batch = folders.mid(start, 5);
