@@ -73,10 +73,10 @@ bool RecentFolders::reload() {
 }
 
 bool RecentFolders::flush() {
-    // Another instance may have written meanwhile: its lines are kept, and ours go on top.
-    if (!reload()) {
+    if (!usable_) {
         return false;
     }
+    // The file as just read, with what another instance wrote meanwhile: ours go on top.
     IniText text = text_;
     for (const auto& [where, value] : pending_) {
         text.set_value(where.first, where.second, value);
@@ -110,7 +110,8 @@ void RecentFolders::write(const QString& section, const QString& key, const QStr
 bool RecentFolders::record_recent(const QString& section, const QString& root) {
     // Another instance records under the same lock, so that each sees what the other wrote
     // meanwhile. A store that is not to be written gets no lock file beside it either; one whose
-    // lock cannot be had in time is written all the same, as one record is worth less than a run.
+    // lock cannot be had in time is written all the same: a record lost costs less than a run
+    // held up.
     std::optional<QLockFile> lock;
     if (reload()) {
         lock.emplace(file_ + QStringLiteral(".lock"));

@@ -36,10 +36,11 @@ public:
     // first free slot, and once all five are taken the slot named by "index" is replaced (1, 2, 3,
     // 4, 5, 1, ...).
     //
-    // A store that cannot be written (its folder cannot be made, the disk is full) stops nothing:
-    // the folder is kept in this object's memory, so load_recent() offers it for the rest of the
-    // session, and it reaches the store with the first later call that finds the store writable.
-    // The result is false from the first failed write on; nothing is reported to the user.
+    // A store that cannot be written (its folder cannot be made, the disk is full, it is no
+    // regular file) stops nothing: the folder is kept in this object's memory, so load_recent()
+    // offers it for the rest of the session, and it reaches the store with the first later call
+    // that finds the store writable. The result is false while a write has not reached the
+    // store; nothing is reported to the user.
     bool record_recent(const QString& section, const QString& root);
 
     // The non-empty slots of the section, in slot order.
