@@ -1,5 +1,6 @@
 #include "platform/save_file.h"
 
+#include "support/qt_printers.h"
 #include "support/system_call_faults.h"
 #include "support/temp_tree.h"
 #include "support/unprivileged.h"

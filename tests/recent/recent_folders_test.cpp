@@ -1,5 +1,7 @@
 #include "recent/recent_folders.h"
 
+#include "support/qt_printers.h"
+
 #include <QDir>
 #include <QFile>
 #include <QSettings>
