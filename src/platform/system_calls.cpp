@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdio>
 
 namespace quorlin {
 
@@ -31,6 +32,26 @@ const SystemCalls kRealCalls{
     [](const char* path) { return ::opendir(path); },
     [](DIR* dir) { return ::readdir(dir); },
     [](DIR* dir) { return ::closedir(dir); },
+    [](int fd, const void* buffer, size_t count, off_t offset) {
+        return ::pwrite(fd, buffer, count, offset);
+    },
+    [](int fd) {
+#if defined(__linux__)
+        return ::fdatasync(fd);
+#else
+        return ::fsync(fd);
+#endif
+    },
+    [](int fd, off_t length) { return ::ftruncate(fd, length); },
+    [](int fd, uid_t owner, gid_t group) { return ::fchown(fd, owner, group); },
+    [](int fd, mode_t mode) { return ::fchmod(fd, mode); },
+    [](int old_dir_fd, const char* old_path, int new_dir_fd, const char* new_path, int flags) {
+        return ::linkat(old_dir_fd, old_path, new_dir_fd, new_path, flags);
+    },
+    [](const char* old_path, const char* new_path) { return ::rename(old_path, new_path); },
+    [](const char* path) { return ::unlink(path); },
+    [](const char* path, int mode) { return ::faccessat(AT_FDCWD, path, mode, AT_EACCESS); },
+    [](const char* path, char* buffer, size_t size) { return ::readlink(path, buffer, size); },
 };
 
 // Atomic, so that the helpers of a run that a test starts after replacing the calls see them.

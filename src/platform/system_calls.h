@@ -6,10 +6,10 @@
 
 namespace quorlin {
 
-// The operating system calls that FileSystem makes, one pointer each, so that a test can make a
-// call fail with a chosen errno and see the retry or the error path above it. The program always
-// uses the system's own calls; tests put others in place only through testing::SystemCallFaults
-// (tests/support/system_call_faults.h), for that object's lifetime.
+// The operating system calls that FileSystem and SaveFile make, one pointer each, so that a test
+// can make a call fail with a chosen errno and see the retry or the error path above it. The
+// program always uses the system's own calls; tests put others in place only through
+// testing::SystemCallFaults (tests/support/system_call_faults.h), for that object's lifetime.
 struct SystemCalls {
     int (*open)(const char* path, int flags, mode_t mode);
     int (*openat)(int dir_fd, const char* name, int flags, mode_t mode);
@@ -24,6 +24,19 @@ struct SystemCalls {
     DIR* (*opendir)(const char* path);
     dirent* (*readdir)(DIR* dir);
     int (*closedir)(DIR* dir);
+    // What a file written to replace another needs: its writes in place, its way to the disk,
+    // its name, and the old file's owner and mode.
+    ssize_t (*pwrite)(int fd, const void* buffer, size_t count, off_t offset);
+    int (*sync)(int fd);  // the data of the file on the disk: fdatasync where there is one
+    int (*ftruncate)(int fd, off_t length);
+    int (*fchown)(int fd, uid_t owner, gid_t group);
+    int (*fchmod)(int fd, mode_t mode);
+    int (*linkat)(int old_dir_fd, const char* old_path, int new_dir_fd, const char* new_path,
+                  int flags);
+    int (*rename)(const char* old_path, const char* new_path);
+    int (*unlink)(const char* path);
+    int (*access)(const char* path, int mode);  // with the effective ids, as open checks them
+    ssize_t (*readlink)(const char* path, char* buffer, size_t size);
 };
 
 // The calls in use.

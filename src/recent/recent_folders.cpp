@@ -1,9 +1,15 @@
 #include "recent/recent_folders.h"
 
-#include <QSettings>
-#include <QVariant>
+#include "platform/save_file.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLockFile>
+#include <QStandardPaths>
 
 #include <algorithm>
+#include <optional>
 
 namespace quorlin {
 
@@ -40,44 +46,77 @@ long long leading_number(const QString& text) {
 }  // namespace
 
 RecentFolders::RecentFolders()
-    : settings_(std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope,
-                                            QStringLiteral("quorlin"), QStringLiteral("quorlin"))) {
-}
+    : RecentFolders(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+                    QStringLiteral("/quorlin/quorlin.ini")) {}
 
-RecentFolders::RecentFolders(const QString& ini_file)
-    : settings_(std::make_unique<QSettings>(ini_file, QSettings::IniFormat)) {}
+RecentFolders::RecentFolders(const QString& ini_file) : file_(ini_file) {
+    reload();
+}
 
 RecentFolders::RecentFolders(MemoryOnly) {}
 
 RecentFolders::~RecentFolders() = default;
 
 QString RecentFolders::file_name() const {
-    return settings_ ? settings_->fileName() : QString();
+    return file_;
+}
+
+bool RecentFolders::reload() {
+    if (file_.isEmpty()) {
+        return false;
+    }
+    QByteArray bytes;
+    const SettingsFileRead read = read_settings_file(QFile::encodeName(file_), bytes);
+    usable_ = read != SettingsFileRead::Refused;
+    text_ = IniText(bytes);
+    return usable_;
+}
+
+bool RecentFolders::flush() {
+    if (!usable_) {
+        return false;
+    }
+    // The file as just read, with what another instance wrote meanwhile: ours go on top.
+    IniText text = text_;
+    for (const auto& [where, value] : pending_) {
+        text.set_value(where.first, where.second, value);
+    }
+    const QFileInfo info(file_);
+    if (!QDir().mkpath(info.path())) {
+        return false;
+    }
+    SaveFile file(QFile::encodeName(file_));
+    if (!file.is_open() || !file.write(text.bytes().constData(), text.bytes().size()) ||
+        !file.commit()) {
+        return false;
+    }
+    text_ = text;
+    pending_.clear();
+    return true;
 }
 
 QString RecentFolders::read(const QString& section, const QString& key) const {
-    if (!settings_) {
-        return memory_.value(section + u'/' + key);
+    const auto found = pending_.find({section, key});
+    if (found != pending_.end()) {
+        return found->second;
     }
-    const QVariant value = settings_->value(section + u'/' + key);
-    // A hand-written value with a bare comma reads back as a list; it is still one text.
-    if (value.typeId() == QMetaType::QStringList) {
-        return value.toStringList().join(u',');
-    }
-    return value.toString();
+    return text_.value(section, key);
 }
 
 void RecentFolders::write(const QString& section, const QString& key, const QString& value) {
-    if (!settings_) {
-        memory_.insert(section + u'/' + key, value);
-        return;
-    }
-    settings_->setValue(section + u'/' + key, value);
+    pending_[{section, key}] = value;
 }
 
 bool RecentFolders::record_recent(const QString& section, const QString& root) {
-    if (settings_) {
-        settings_->sync();  // see what another instance may have written meanwhile
+    // Another instance records under the same lock, so that each sees what the other wrote
+    // meanwhile. A store that is not to be written gets no lock file beside it either; one whose
+    // lock cannot be had in time is written all the same: a record lost costs less than a run
+    // held up.
+    std::optional<QLockFile> lock;
+    if (reload()) {
+        lock.emplace(file_ + QStringLiteral(".lock"));
+        lock->tryLock(2000);
+        reload();
     }
     bool wrote = false;
     for (int slot = 1; slot <= kSlots; ++slot) {
@@ -104,13 +143,10 @@ bool RecentFolders::record_recent(const QString& section, const QString& root) {
             wrote = true;
         }
     }
-    if (!wrote || !settings_) {
+    if (file_.isEmpty()) {
         return true;
     }
-    settings_->sync();
-    // A store that could be read only in part (a format error) is still written; only a store
-    // that cannot be written at all counts as a failure.
-    return settings_->status() != QSettings::AccessError;
+    return (!wrote && pending_.empty()) || flush();
 }
 
 QStringList RecentFolders::load_recent(const QString& section) const {

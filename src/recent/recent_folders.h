@@ -1,18 +1,23 @@
 #pragma once
 
-#include <QHash>
+#include "platform/ini_text.h"
+
 #include <QString>
 #include <QStringList>
 
-#include <memory>
-
-class QSettings;
+#include <map>
+#include <utility>
 
 namespace quorlin {
 
 // The five most recent folders of each side, kept in the per-user settings store of the application
 // "quorlin": sections "left" and "right", keys dir1 to dir5 and index. Every value is text; a
 // missing key reads as "".
+//
+// The store is the user's file as much as the program's: a write changes only the lines of the
+// keys above and keeps every other byte as it was (comments, the tools section, keys of its own).
+// Only a regular file, or a link to one, is read or written; where something else stands (a pipe,
+// a device, a folder), the store starts empty and nothing is written.
 class RecentFolders {
 public:
     // The user's own store (on Linux, quorlin/quorlin.ini in the user's configuration folder).
@@ -31,10 +36,11 @@ public:
     // first free slot, and once all five are taken the slot named by "index" is replaced (1, 2, 3,
     // 4, 5, 1, ...).
     //
-    // A store that cannot be written (its folder cannot be made, the disk is full) stops nothing:
-    // the folder is kept in this object's memory, so load_recent() offers it for the rest of the
-    // session, and it reaches the store with the first later call that finds the store writable.
-    // The result is false from the first failed write on; nothing is reported to the user.
+    // A store that cannot be written (its folder cannot be made, the disk is full, it is no
+    // regular file) stops nothing: the folder is kept in this object's memory, so load_recent()
+    // offers it for the rest of the session, and it reaches the store with the first later call
+    // that finds the store writable. The result is false while a write has not reached the
+    // store; nothing is reported to the user.
     bool record_recent(const QString& section, const QString& root);
 
     // The non-empty slots of the section, in slot order.
@@ -44,11 +50,18 @@ public:
     QString file_name() const;
 
 private:
+    // Takes the file's text as it is now; false when the file is not to be written.
+    bool reload();
+    // Puts the writes not yet on the disk into the file; whether they are there now.
+    bool flush();
     QString read(const QString& section, const QString& key) const;
     void write(const QString& section, const QString& key, const QString& value);
 
-    std::unique_ptr<QSettings> settings_;  // null for a store in memory
-    QHash<QString, QString> memory_;       // the store in memory, by "section/key"
+    QString file_;        // empty for a store in memory
+    IniText text_;        // the file as last read or written
+    bool usable_ = true;  // the file is a regular file, or not there yet
+    // The writes that did not reach the file yet, by section and key: they are read back first.
+    std::map<std::pair<QString, QString>, QString> pending_;
 };
 
 }  // namespace quorlin

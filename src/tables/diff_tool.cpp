@@ -1,9 +1,10 @@
 #include "tables/diff_tool.h"
 
+#include "platform/ini_text.h"
 #include "tables/shell_words.h"
 
+#include <QFile>
 #include <QProcess>
-#include <QSettings>
 #include <QStandardPaths>
 
 namespace quorlin {
@@ -25,13 +26,13 @@ std::optional<DiffTool> find_diff_tool(const QString& settings_file) {
     if (!is_blank(from_environment)) {
         return from_command(from_environment);
     }
-    if (!settings_file.isEmpty()) {
-        const QSettings settings(settings_file, QSettings::IniFormat);
-        const QVariant value = settings.value(QStringLiteral("tools/diff"));
-        // A value with a bare comma reads back as a list; it is still one command.
-        const QString stored = value.typeId() == QMetaType::QStringList
-                                   ? value.toStringList().join(u',')
-                                   : value.toString();
+    QByteArray bytes;
+    if (!settings_file.isEmpty() &&
+        read_settings_file(QFile::encodeName(settings_file), bytes) == SettingsFileRead::Read) {
+        // The user's command as written: its quotes and backslashes are the shell's, not the
+        // settings file's.
+        const QString stored =
+            QString::fromUtf8(IniText(bytes).raw_value(u"tools", u"diff").value_or(QByteArray()));
         if (!is_blank(stored)) {
             return from_command(stored);
         }

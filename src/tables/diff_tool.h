@@ -14,8 +14,9 @@ struct DiffTool {
 };
 
 // The tool's command comes from the environment variable QUORLIN_DIFF, else from the key "diff"
-// of the section "tools" in the settings store's file (none when settings_file is empty), else it
-// is the first of meld, kdiff3, kompare and diffuse found on PATH. A blank value counts as none.
+// of the section "tools" in the settings store's file (none when settings_file is empty), taken
+// as written there, else it is the first of meld, kdiff3, kompare and diffuse found on PATH. A
+// blank value counts as none. The command is split as a shell splits it.
 // std::nullopt when there is no tool at all.
 std::optional<DiffTool> find_diff_tool(const QString& settings_file);
 

@@ -22,10 +22,10 @@ void compose_export(ExportText& out, const QString& date, const LogWriter& log,
 void compose_export(ExportText& out, const QString& date, const QString& log,
                     const CompareState& state, int mask);
 
-// Writes what compose appends as the whole content of the file at path (the program's path form).
-// The text goes into a new file beside the target, which takes the target's place in one step
-// once it is complete; on any failure the old file stays exactly as it was and no partial file is
-// left. A target that exists but is not a regular file (a pipe, a device node, a folder) is never
+// Writes what compose appends as the whole content of the file at path (the program's path form),
+// through SaveFile: the old file keeps its owner and permissions, one the user may not write is
+// refused, and on any failure the old file stays exactly as it was and no partial file is left.
+// A target that exists but is not a regular file (a pipe, a device node, a folder) is never
 // replaced, nor opened. Returns whether it worked.
 bool write_export(const QString& path, const std::function<void(ExportText&)>& compose);
 

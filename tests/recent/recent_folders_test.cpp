@@ -1,9 +1,16 @@
 #include "recent/recent_folders.h"
 
+#include "support/qt_printers.h"
+
 #include <QDir>
 #include <QFile>
 #include <QSettings>
 #include <QTemporaryDir>
+
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <map>
 #include <optional>
@@ -21,9 +28,17 @@ protected:
 
     QString ini() const { return dir.filePath(QStringLiteral("quorlin.ini")); }
 
+    // A settings object on a copy of the file under a name of its own: QSettings keeps what it
+    // read of a file, and a file replaced within the same instant may look unchanged to it.
+    QString fresh_copy() const {
+        const QString copy = dir.filePath(QStringLiteral("read-%1.ini").arg(++copies_));
+        QFile::copy(ini(), copy);
+        return copy;
+    }
+
     // The value on disk, std::nullopt for a key that is missing.
     std::optional<QString> stored(const QString& section, const QString& key) const {
-        QSettings file(ini(), QSettings::IniFormat);
+        QSettings file(fresh_copy(), QSettings::IniFormat);
         const QString full = section + u'/' + key;
         if (!file.contains(full)) {
             return std::nullopt;
@@ -33,7 +48,7 @@ protected:
 
     // The keys on disk of a section, with their values.
     std::map<QString, QString> section(const QString& name) const {
-        QSettings file(ini(), QSettings::IniFormat);
+        QSettings file(fresh_copy(), QSettings::IniFormat);
         file.beginGroup(name);
         std::map<QString, QString> out;
         for (const QString& key : file.childKeys()) {
@@ -55,6 +70,7 @@ protected:
     }
 
     QTemporaryDir dir;
+    mutable int copies_ = 0;
 };
 
 using Section = std::map<QString, QString>;
@@ -143,6 +159,7 @@ TEST_F(RecentFoldersTest, AHandEditedIndexIsUsedAsItStands) {
         {"7", "dir7", "1"},    // past 5: back to 1
         {"99999999999999999999", "dir99999999999999999999", "1"},
         {"-2", "dir-2", "-1"},
+        {"a=b c", "dira=b c", "1"},  // a key's name that only an escape can write
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.index.constData());
@@ -161,12 +178,23 @@ TEST_F(RecentFoldersTest, AHandEditedIndexIsUsedAsItStands) {
 
 TEST_F(RecentFoldersTest, FolderNamesComeBackExactly) {
     const QStringList folders = {
-        QStringLiteral("/data/a,b"),         QStringLiteral("@home"),
-        QStringLiteral(" leading"),          QStringLiteral("trailing "),
-        QStringLiteral("/q\"uote"),          QStringLiteral("/semi;colon"),
-        QStringLiteral("/eq=ual"),           QStringLiteral("C:\\Users\\me"),
-        QStringLiteral("/caf\u00e9/\u4e2d"), QStringLiteral("/#hash"),
-        QStringLiteral("/[section]"),        QStringLiteral("/100%25"),
+        QStringLiteral("/data/a,b"),
+        QStringLiteral("@home"),
+        QStringLiteral(" leading"),
+        QStringLiteral("trailing "),
+        QStringLiteral("/q\"uote"),
+        QStringLiteral("/semi;colon"),
+        QStringLiteral("/eq=ual"),
+        QStringLiteral("C:\\Users\\me"),
+        QStringLiteral("/caf\u00e9/\u4e2d"),
+        QStringLiteral("/#hash"),
+        QStringLiteral("/[section]"),
+        QStringLiteral("/100%25"),
+        // A byte of a name that is not UTF-8 (held as a lone surrogate), a TAB, an escape's
+        // code followed by a hex digit.
+        QStringLiteral("/bad") + QChar(0xDC80) + QStringLiteral("x"),
+        QStringLiteral("/tab\there"),
+        QStringLiteral("/\u0001a"),
     };
     for (qsizetype start = 0; start < folders.size(); start += 5) {
         const QStringList batch = folders.mid(start, 5);
@@ -217,6 +245,105 @@ TEST_F(RecentFoldersTest, AStoreThatCannotBeWrittenStopsNothing) {
     QFile file(unwritable);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), "[left]\ndir1=/a\ndir2=/c\n\n[right]\ndir1=/b\n");
+}
+
+// The user's own lines stay byte for byte: comments, blank lines, the tools section with its
+// quotes and backslashes, keys the program does not know, the file's line breaks. Only the lines
+// of dir1 to dir5 and index are written, each in its place.
+TEST_F(RecentFoldersTest, WritingKeepsEveryLineTheProgramDoesNotOwn) {
+    struct Row {
+        const char* name;
+        QByteArray before;
+        QByteArray after;
+    };
+    const Row rows[] = {
+        {"comments, tools and a key of the user's own",
+         "; my settings\n[tools]\ndiff=meld --label \"a b\" --x\\ y   ; kept\n\n"
+         "[left]\n# slots\ndir1=/x\ncolour = blue\n",
+         "; my settings\n[tools]\ndiff=meld --label \"a b\" --x\\ y   ; kept\n\n"
+         "[left]\n# slots\ndir1=/x\ncolour = blue\ndir2=/y\n\n[right]\ndir1=/r\n"},
+        {"line breaks of CR LF, no final one", "[right]\r\n;none yet\r\n\r\n[left]\r\ndir1=/x",
+         "[right]\r\ndir1=/r\r\n;none yet\r\n\r\n[left]\r\ndir1=/x\r\ndir2=/y\r\n"},
+        {"a free slot written in place, where it stands last",
+         "[left]\n dir2 = /old ;note\ndir1=/x\n[left]\ndir2=\n",
+         "[left]\n dir2 = /old ;note\ndir1=/x\n[left]\ndir2=/y\n\n[right]\ndir1=/r\n"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        hand_edit(row.before);
+        RecentFolders recent(ini());
+        EXPECT_TRUE(recent.record_recent(QStringLiteral("left"), QStringLiteral("/x")));
+        EXPECT_TRUE(recent.record_recent(QStringLiteral("left"), QStringLiteral("/y")));
+        EXPECT_TRUE(recent.record_recent(QStringLiteral("right"), QStringLiteral("/r")));
+        EXPECT_EQ(file_bytes(), row.after);
+    }
+    // Once full, the slot that is replaced and "index" are the only lines that change.
+    hand_edit("[left] ; mine\ndir1=/1\ndir2=/2\n; between\ndir3=/3\ndir4=/4\ndir5=/5\n[tools]\n");
+    RecentFolders recent(ini());
+    EXPECT_TRUE(recent.record_recent(QStringLiteral("left"), QStringLiteral("/6")));
+    EXPECT_EQ(file_bytes(),
+              "[left] ; mine\ndir1=/6\ndir2=/2\n; between\ndir3=/3\ndir4=/4\ndir5=/5\nindex=2\n"
+              "[tools]\n");
+}
+
+// Where the store's file should be, something that is no regular file (a pipe, a device, a
+// folder, or a link to one) is neither opened nor replaced: the store starts empty, the session's
+// folders are still offered, and nothing is written.
+TEST_F(RecentFoldersTest, AStoreThatIsNoFileIsLeftAlone) {
+    const QByteArray fifo = QFile::encodeName(dir.filePath(QStringLiteral("fifo")));
+    const QByteArray device = QFile::encodeName(dir.filePath(QStringLiteral("device")));
+    ASSERT_EQ(::mkfifo(fifo.constData(), 0600), 0);
+    ASSERT_EQ(::mknod(device.constData(), S_IFCHR | 0666, ::makedev(1, 3)), 0)
+        << "the suite runs as root";
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("folder")));
+    const QByteArray store = QFile::encodeName(ini());
+    struct Row {
+        const char* name;
+        QByteArray node;  // what the store's name is, or links to
+        bool link;
+    };
+    const Row rows[] = {
+        {"a pipe", fifo, false},
+        {"a link to a pipe", fifo, true},
+        {"a link to a device", device, true},
+        {"a link to a folder", QFile::encodeName(dir.filePath(QStringLiteral("folder"))), true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ::unlink(store.constData());
+        if (row.link) {
+            ASSERT_EQ(::symlink(row.node.constData(), store.constData()), 0);
+        } else {
+            ASSERT_EQ(::rename(row.node.constData(), store.constData()), 0);
+        }
+        struct stat before {};
+        ASSERT_EQ(::stat(store.constData(), &before), 0);
+        // In a child, so that a store that waits for a writer to its pipe ends the case.
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ::alarm(20);
+            RecentFolders recent(ini());
+            const bool written = recent.record_recent(QStringLiteral("left"), QStringLiteral("/a"));
+            const bool offered = recent.load_recent(QStringLiteral("left")) == QStringList{"/a"};
+            ::_exit(!written && offered ? 0 : 1);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+            << (WIFSIGNALED(status) ? "the store waited for the pipe" : "a folder was lost");
+        struct stat after {};
+        ASSERT_EQ(::stat(store.constData(), &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        EXPECT_EQ(after.st_mode, before.st_mode);
+        EXPECT_EQ(after.st_rdev, before.st_rdev);
+        if (!row.link) {
+            ASSERT_EQ(::rename(store.constData(), row.node.constData()), 0);
+        }
+    }
+    EXPECT_EQ(QDir(dir.path())
+                  .entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot),
+              (QStringList{"device", "fifo", "folder", "quorlin.ini"}));
 }
 
 TEST_F(RecentFoldersTest, TheUsersOwnStoreIsQuorlinIniInTheConfigurationFolder) {

@@ -9,6 +9,7 @@
 #include <array>
 #include <cassert>
 #include <cerrno>
+#include <csignal>
 #include <mutex>
 #include <set>
 #include <string>
@@ -26,11 +27,13 @@ struct Fault {
     int after = 0;
     int times = 0;
     int count = 0;
+    int signal = 0;  // sent at the call signal_after calls from now; 0: none
+    int signal_after = 0;
 };
 
 // The calls of a run may come from helper threads, so the faults are taken under a lock.
 std::mutex fault_mutex;
-std::array<Fault, 5> faults;
+std::array<Fault, SystemCallFaults::kCallCount> faults;
 std::size_t write_limit = 0;  // 0: no limit
 bool installed = false;
 std::string reads_path;  // empty: every read counts
@@ -68,11 +71,17 @@ bool read_counts(int fd) {
     return reads_path.empty() || reads_fds.count(handle_of(fd)) != 0;
 }
 
-// True when this call is to fail; errno is then set.
+// True when this call is to fail; errno is then set. A signal due at this call is sent first.
 bool take_fault(Call call) {
-    const std::lock_guard lock(fault_mutex);
+    std::unique_lock lock(fault_mutex);
     Fault& fault = faults[static_cast<std::size_t>(call)];
     ++fault.count;
+    if (fault.signal != 0 && fault.signal_after-- == 0) {
+        const int signal = std::exchange(fault.signal, 0);
+        lock.unlock();
+        ::raise(signal);
+        lock.lock();
+    }
     if (fault.after > 0) {
         --fault.after;
         return false;
@@ -104,7 +113,14 @@ const SystemCalls kFaultyCalls{
     },
     [](int fd) {
         note_close(fd);
-        return real_system_calls().close(fd);
+        const bool fails = take_fault(Call::Close);
+        const int error = errno;
+        const int result = real_system_calls().close(fd);
+        if (fails) {
+            errno = error;
+            return -1;
+        }
+        return result;
     },
     [](int fd, void* buffer, size_t count) -> ssize_t {
         return read_counts(fd) && take_fault(Call::Read)
@@ -140,6 +156,36 @@ const SystemCalls kFaultyCalls{
         return take_fault(Call::Readdir) ? nullptr : real_system_calls().readdir(dir);
     },
     [](DIR* dir) { return real_system_calls().closedir(dir); },
+    [](int fd, const void* buffer, size_t count, off_t offset) -> ssize_t {
+        return take_fault(Call::Write) ? -1 : real_system_calls().pwrite(fd, buffer, count, offset);
+    },
+    [](int fd) { return take_fault(Call::Sync) ? -1 : real_system_calls().sync(fd); },
+    [](int fd, off_t length) {
+        return take_fault(Call::Truncate) ? -1 : real_system_calls().ftruncate(fd, length);
+    },
+    [](int fd, uid_t owner, gid_t group) {
+        return take_fault(Call::Chown) ? -1 : real_system_calls().fchown(fd, owner, group);
+    },
+    [](int fd, mode_t mode) {
+        return take_fault(Call::Chmod) ? -1 : real_system_calls().fchmod(fd, mode);
+    },
+    [](int old_dir_fd, const char* old_path, int new_dir_fd, const char* new_path, int flags) {
+        return take_fault(Call::Link)
+                   ? -1
+                   : real_system_calls().linkat(old_dir_fd, old_path, new_dir_fd, new_path, flags);
+    },
+    [](const char* old_path, const char* new_path) {
+        return take_fault(Call::Rename) ? -1 : real_system_calls().rename(old_path, new_path);
+    },
+    [](const char* path) {
+        return take_fault(Call::Unlink) ? -1 : real_system_calls().unlink(path);
+    },
+    [](const char* path, int mode) {
+        return take_fault(Call::Access) ? -1 : real_system_calls().access(path, mode);
+    },
+    [](const char* path, char* buffer, size_t size) {
+        return real_system_calls().readlink(path, buffer, size);
+    },
 };
 
 }  // namespace
@@ -165,6 +211,13 @@ void SystemCallFaults::fail(Call call, int error, int times, int after) {
     fault.error = error;
     fault.after = after;
     fault.times = times;
+}
+
+void SystemCallFaults::signal_at(Call call, int signal, int after) {
+    const std::lock_guard lock(fault_mutex);
+    Fault& fault = faults[static_cast<std::size_t>(call)];
+    fault.signal = signal;
+    fault.signal_after = after;
 }
 
 void SystemCallFaults::only_reads_of(const std::string& native_path) {

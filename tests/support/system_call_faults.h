@@ -10,9 +10,26 @@ namespace quorlin::testing {
 // make it before the code under test starts and let it end after that code is done.
 class SystemCallFaults {
 public:
-    // Read stands for both reads, at the current position and at an offset; Open for both opens,
-    // by path and by name in an open folder.
-    enum class Call { Open, Read, Write, Opendir, Readdir };
+    // Read stands for both reads, at the current position and at an offset, Write for both
+    // writes; Open for both opens, by path and by name in an open folder. A failed Close still
+    // closes the handle, as the system's own does.
+    enum class Call {
+        Open,
+        Read,
+        Write,
+        Opendir,
+        Readdir,
+        Close,
+        Sync,
+        Truncate,
+        Chown,
+        Chmod,
+        Link,
+        Rename,
+        Unlink,
+        Access,
+    };
+    static constexpr int kCallCount = 14;
 
     SystemCallFaults();
     ~SystemCallFaults();
@@ -22,6 +39,9 @@ public:
     // After the next after calls of call, the times calls that follow fail with error, without
     // reaching the system.
     void fail(Call call, int error, int times = 1, int after = 0);
+    // The next call of call, after the next after ones, first sends signal to this thread, as a
+    // Ctrl+C or a kill arriving just then would; the call goes on if the program lives on.
+    void signal_at(Call call, int signal, int after = 0);
     // From now on only the reads of the file at native_path (opened after this call) count for
     // Read, its faults and its count; the reads of other files pass on untouched. A run whose
     // helpers read both sides at once makes reads in no fixed order: this picks the side.

@@ -480,7 +480,9 @@ TEST_F(LogExport, SpecialFileIsNeverReplaced) {
     EXPECT_EQ(folder_names(tree.root()), expected);
 }
 
-TEST_F(LogExport, FolderThatCannotBeWrittenLeavesTheOldFileAndNoOther) {
+// In a folder that cannot be written, a file that can is written in place, as the shell's ">"
+// would write it; a new file cannot be made there.
+TEST_F(LogExport, FolderThatCannotBeWrittenTakesTheExportInPlaceOfAWritableFileAndNoOther) {
     // As root every folder is writable, so the export runs as nobody in a child process.
     const passwd* nobody = ::getpwnam("nobody");
     ASSERT_NE(nobody, nullptr);
@@ -492,6 +494,9 @@ TEST_F(LogExport, FolderThatCannotBeWrittenLeavesTheOldFileAndNoOther) {
         ::chmod(QFile::encodeName(target(QStringLiteral("locked/out.txt"))).constData(), 0666), 0);
     ASSERT_EQ(::chmod(QFile::encodeName(tree.root()).constData(), 0755), 0);
     ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0555), 0);
+    struct stat before {};
+    ASSERT_EQ(::stat(QFile::encodeName(folder + QStringLiteral("/out.txt")).constData(), &before),
+              0);
 
     const std::string result = in_child([&]() -> std::string {
         if (::getuid() == 0 && (::setgroups(0, nullptr) != 0 || ::setresgid(gid, gid, gid) != 0 ||
@@ -508,10 +513,17 @@ TEST_F(LogExport, FolderThatCannotBeWrittenLeavesTheOldFileAndNoOther) {
     if (result.rfind("SKIP:", 0) == 0) {
         GTEST_SKIP() << result;
     }
-    EXPECT_EQ(result, (folder + QStringLiteral("/out.txt exists. Overwrite?|Log export "
-                                               "canceled.|Log export canceled.|"))
+    EXPECT_EQ(result, (folder + QStringLiteral("/out.txt exists. Overwrite?|Log export to ") +
+                       folder + QStringLiteral("/out.txt succeeded.|Log export canceled.|"))
                           .toStdString());
-    EXPECT_EQ(read_all(folder + QStringLiteral("/out.txt")), QByteArray("old content"));
+    EXPECT_TRUE(read_all(folder + QStringLiteral("/out.txt"))
+                    .startsWith("12/22/26\r\nStarting collecting files...\r\nDone.\r\n\r\n\r\n"));
+    struct stat after {};
+    ASSERT_EQ(::stat(QFile::encodeName(folder + QStringLiteral("/out.txt")).constData(), &after),
+              0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_uid, before.st_uid);
+    EXPECT_EQ(after.st_mode, before.st_mode);
     EXPECT_EQ(folder_names(folder), QStringList{QStringLiteral("out.txt")});
 }
 
