@@ -255,18 +255,35 @@ Run::Step Run::compare_content(qsizetype i, PairProbe& probe) {
         name_files(probe);
     }
     const std::uint64_t holds = run_holds(ctx_);
-    const ContentResult result = sameContent(ctx_, left, right, ctx_.block_size, &buffers_, whole);
+    ContentResult result = sameContent(ctx_, left, right, ctx_.block_size, &buffers_, whole);
     // The comparison yields at every block: the run may have been reset or its window closed.
     if (!current()) {
         return Step::End;
     }
-    if (run_holds(ctx_) != holds) {
-        // The step's probes tell the sizes only while nothing could have changed the files;
-        // after a hold they are taken again, each with its note when the file is gone.
+    const bool held = run_holds(ctx_) != holds;
+    if (held || result.read_after_gate) {
+        // The step's probes tell the sizes only while nothing could have changed the files: after
+        // a hold, or a comparison that read on past a gate, they are taken again, each with its
+        // note when the file is gone.
         name_files(probe);
         const FileSystem& fs = state_.file_system;
-        left = probe_file(fs, left.path);
-        right = probe_file(fs, right.path);
+        ProbedFile left_now = probe_file(fs, left.path);
+        ProbedFile right_now = probe_file(fs, right.path);
+        const auto changed = [](const ProbedFile& now, const ProbedFile& seen) {
+            return now.exists() && !now.status->same_version(*seen.status);
+        };
+        if (held && whole != nullptr && (changed(left_now, left) || changed(right_now, right))) {
+            // The pair was read whole before its gate held the run, and a file has changed since:
+            // it is compared again, from its first byte, as it is now.
+            result = sameContent(ctx_, left_now, right_now, ctx_.block_size, &buffers_);
+            if (!current()) {
+                return Step::End;
+            }
+            left_now = probe_file(fs, left.path);
+            right_now = probe_file(fs, right.path);
+        }
+        left = std::move(left_now);
+        right = std::move(right_now);
     }
     switch (result.outcome) {
         case ContentOutcome::Same:

@@ -4,11 +4,13 @@
 #include "run_fixture.h"
 #include "support/worked_example.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QMap>
 #include <QThread>
+#include <QTimeZone>
 
 #include <fcntl.h>
 #include <limits.h>
@@ -17,6 +19,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <functional>
 #include <iterator>
 #include <optional>
@@ -905,6 +908,137 @@ TEST_F(RunControlDuringRun, SizesAreTakenAgainAfterAComparisonThatHeldTheRun) {
                                               " doesn't exist; you shouldn't invoke get_size()")}) +
                 report(1, 1, 0, 0, 0, false));
         EXPECT_EQ(entries(state.identical), QStringList({QStringLiteral("\\f&10&0")}));
+    }
+}
+
+TEST_F(RunControlDuringRun, SizesAreTakenAgainAfterAComparisonThatReadPastAGate) {
+    // The right file grows while its own comparison goes on, nothing holding the run: the entry
+    // has the sizes the files have when the comparison ends, not those of the step's probe.
+    for (const qint64 block_size : {qint64{1}, qint64{4}}) {
+        SCOPED_TRACE(block_size);
+        left(QStringLiteral("f"), "0123456789");
+        right(QStringLiteral("f"), "0123456789");
+        view.log.clear();
+        ui.clear_records();
+        view.ignore = false;
+        ctx.block_size = block_size;
+        // The gate after the first block.
+        at_poll(2, [this] {
+            QFile f(tree.path(QStringLiteral("b/f")));
+            ASSERT_TRUE(f.open(QIODevice::Append));
+            ASSERT_EQ(f.write("abcde"), 5);
+        });
+        run_comparison(ctx);
+        EXPECT_EQ(view.log, QStringList({kStart, kScanned, QStringLiteral("\\f is identical.")}) +
+                                report(1, 1, 0, 0, 0, false));
+        EXPECT_EQ(entries(state.identical), QStringList({QStringLiteral("\\f&10&15")}));
+    }
+}
+
+TEST_F(RunControlDuringRun, APairChangedWhileTheRunWasHeldIsComparedAgainFromItsFirstByte) {
+    enum class Change { None, Grown, RewrittenInPlace, Replaced };
+    struct Row {
+        const char* what;
+        Change change;
+        qint64 block_size;
+        int hold_at_poll;  // poll 1 is the step's gate, the comparison's gates follow
+        bool modal;        // held by a modal window instead of a pause
+        const char* line;
+        const char* entry;
+    };
+    const Row rows[] = {
+        // Both files get the same new length; they differ past the old end only.
+        {"grown, in the middle", Change::Grown, 1, 4, false, " is different in content only.",
+         "\\f&11&11"},
+        {"grown, at the last gate", Change::Grown, 1, 11, false, " is different in content only.",
+         "\\f&11&11"},
+        {"grown, a pair read whole", Change::Grown, 64, 2, false, " is different in content only.",
+         "\\f&11&11"},
+        {"grown, blocks read ahead", Change::Grown, 4, 2, true, " is different in content only.",
+         "\\f&11&11"},
+        // The first byte, compared already, changes; the size stays, the time does not.
+        {"rewritten in place", Change::RewrittenInPlace, 1, 5, true,
+         " is different in content only.", "\\f&10&10"},
+        {"rewritten, a pair read whole", Change::RewrittenInPlace, 64, 2, true,
+         " is different in content only.", "\\f&10&10"},
+        {"replaced by another file", Change::Replaced, 1, 5, false,
+         " is different in content only.", "\\f&10&10"},
+        {"unchanged", Change::None, 1, 5, false, " is identical.", "\\f&10&10"},
+    };
+    const QDateTime long_ago(QDate(2020, 1, 1), QTime(0, 0), QTimeZone::utc());
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        for (const char* side : {"a/f", "b/f"}) {
+            tree.file(QString::fromLatin1(side), "0123456789");
+            QFile f(tree.path(QString::fromLatin1(side)));
+            ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+            ASSERT_TRUE(f.setFileTime(long_ago, QFileDevice::FileModificationTime));
+        }
+        view.log.clear();
+        view.statuses.clear();
+        ui.clear_records();
+        view.ignore = false;
+        ctx.block_size = row.block_size;
+        const auto change = [this, &row, &long_ago] {
+            switch (row.change) {
+                case Change::None:
+                    break;
+                case Change::Grown:
+                    for (const auto& [side, byte] :
+                         {std::pair{"a/f", "A"}, std::pair{"b/f", "B"}}) {
+                        QFile f(tree.path(QString::fromLatin1(side)));
+                        ASSERT_TRUE(f.open(QIODevice::Append));
+                        ASSERT_EQ(f.write(byte), 1);
+                    }
+                    break;
+                case Change::RewrittenInPlace: {
+                    QFile f(tree.path(QStringLiteral("b/f")));
+                    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+                    ASSERT_EQ(f.write("X"), 1);
+                    break;
+                }
+                case Change::Replaced: {
+                    // Another file of the same size and time takes the name.
+                    tree.file(QStringLiteral("b/new"), "X123456789");
+                    QFile f(tree.path(QStringLiteral("b/new")));
+                    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+                    ASSERT_TRUE(f.setFileTime(long_ago, QFileDevice::FileModificationTime));
+                    f.close();
+                    ASSERT_EQ(::rename(QFile::encodeName(tree.path(QStringLiteral("b/new"))),
+                                       QFile::encodeName(tree.path(QStringLiteral("b/f")))),
+                              0);
+                    break;
+                }
+            }
+        };
+        QStringList held_lines;
+        if (row.modal) {
+            at_poll(row.hold_at_poll, [this, change] { while_held(change); });
+        } else {
+            at_poll(row.hold_at_poll, [this] { pause_resume(ctx); });
+            at_wait(1, [this, change] {
+                change();
+                pause_resume(ctx);
+            });
+            held_lines = QStringList({kPaused, kResumed});
+        }
+        run_comparison(ctx);
+        EXPECT_EQ(view.log, QStringList({kStart, kScanned}) + held_lines +
+                                QStringList({QStringLiteral("\\f") + QLatin1String(row.line)}) +
+                                report(1, row.change == Change::None ? 1 : 0,
+                                       row.change == Change::None ? 0 : 1, 0, 0, false));
+        const ResultTable& table =
+            row.change == Change::None ? state.identical : state.content_diff;
+        EXPECT_EQ(entries(table), QStringList({QString::fromLatin1(row.entry)}));
+        if (row.block_size < 10) {
+            // Compared again: the label counts from the first block once more.
+            const QString first = QStringLiteral("Checking %1/").arg(row.block_size);
+            const auto from_first =
+                std::count_if(view.statuses.begin(), view.statuses.end(),
+                              [&first](const QString& text) { return text.startsWith(first); });
+            EXPECT_EQ(from_first, row.change == Change::None ? 1 : 2)
+                << view.statuses.join(u' ').toStdString();
+        }
     }
 }
 
