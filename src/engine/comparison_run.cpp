@@ -80,8 +80,9 @@ private:
     enum class Step { Next, End };
 
     bool current() const { return run_is_current(ctx_, generation_); }
-    // Both scans, left then right; false when the run is no longer current after one.
-    bool scan_both();
+    enum class Scans { Complete, Abandoned, NotCurrent };
+    // Both scans, left then right. Abandoned when a stop made the rest of them pointless.
+    Scans scan_both();
     // Slot i of the left list, the step's path, with its probe. A handler inside a yield may
     // replace the lists; the run then no longer is current and reads them no more.
     Step classify(qsizetype i, PairProbe& probe);
@@ -108,7 +109,7 @@ private:
     ContentBuffers buffers_;
 };
 
-bool Run::scan_both() {
+Run::Scans Run::scan_both() {
     // The scans handle no input, but the window repaints so that it never looks hung; clicks
     // wait for the first gate.
     ScanHooks hooks;
@@ -120,22 +121,36 @@ bool Run::scan_both() {
                              QStringLiteral(" cannot be read; what it holds is left out."));
         }
     };
+    // A run that is no longer itself reads no more. A stop seen while the left tree holds a file
+    // ends the run at the first gate, before any path is examined: the rest of both trees would
+    // change nothing. A left tree still without files may turn out to hold none, and a run that
+    // passes no gate is not stopped, so it is scanned on.
+    hooks.abandon = [this] {
+        return !current() || (state_.stop_requested && state_.left_files.last() > 0);
+    };
     const QString pattern = QStringLiteral("*.*");
-    const int helpers = file_pool_threads();
     // The right tree's helpers begin at once, so that its folders are listed while the left
     // tree's are taken.
     FolderScan left(state_.file_system, state_.left_root, state_.left_root.size(), pattern, hooks,
-                    helpers);
+                    ctx_.helpers);
     FolderScan right(state_.file_system, state_.right_root, state_.right_root.size(), pattern,
-                     hooks, helpers);
+                     hooks, ctx_.helpers);
     state_.root_len = state_.left_root.size();
-    left.collect(state_.left_files);
+    const bool left_complete = left.collect(state_.left_files);
     if (!current()) {
-        return false;
+        right.cancel();
+        return Scans::NotCurrent;
+    }
+    if (!left_complete) {
+        right.cancel();
+        return Scans::Abandoned;
     }
     state_.root_len = state_.right_root.size();
-    right.collect(state_.right_files);
-    return current();
+    const bool right_complete = right.collect(state_.right_files);
+    if (!current()) {
+        return Scans::NotCurrent;
+    }
+    return right_complete ? Scans::Complete : Scans::Abandoned;
 }
 
 void Run::go() {
@@ -153,10 +168,21 @@ void Run::go() {
     view_.reload_recent_lists();
 
     view_.update_log(QStringLiteral("Starting collecting files..."));
-    if (!scan_both()) {
+    const Scans scans = scan_both();
+    if (scans == Scans::NotCurrent) {
         return common_end();
     }
     view_.update_log(QStringLiteral("Done. Start comparing..."));
+    if (scans == Scans::Abandoned) {
+        // The stop is honoured at the first gate, as after complete scans; the loop's helpers
+        // are not set to work on the lists taken so far.
+        view_.set_progress_maximum(static_cast<double>(state_.left_files.last()));
+        const bool stop = pause_gate(ctx_);
+        if (current() && stop) {
+            view_.update_log(QStringLiteral("Comparing stopped."));
+        }
+        return common_end();
+    }
 
     // The right index is built here, once. The paths only the right tree has are sought on a
     // helper while the main loop runs: the lists are complete, and the task holds their stores,

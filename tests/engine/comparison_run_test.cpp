@@ -2,6 +2,7 @@
 
 #include "engine/folder_scan.h"
 #include "run_fixture.h"
+#include "support/system_call_faults.h"
 #include "support/worked_example.h"
 
 #include <QDateTime>
@@ -682,6 +683,107 @@ TEST_F(RunControlDuringRun, StopDuringTheScansActsAtTheFirstGate) {
     EXPECT_EQ(view.log, (QStringList({kStart, kScanned, kStopped})));
     EXPECT_EQ(state.left_files.last(), 4);
     EXPECT_TRUE(state.identical.empty());
+}
+
+TEST_F(RunControlDuringRun, StopDuringTheScansAbandonsThemAtOnce) {
+    // Each tree has a file in its root and one in each of its folders, so that every folder's
+    // turn is one repaint of the scans.
+    constexpr int kFolders = 40;
+    left(QStringLiteral("top"), "t");
+    right(QStringLiteral("top"), "t");
+    for (int i = 0; i < kFolders; ++i) {
+        left(QStringLiteral("L%1/f").arg(i), "f");
+        right(QStringLiteral("R%1/f").arg(i), "f");
+    }
+    struct Row {
+        const char* what;
+        int stop_at_repaint;  // the left root's turn is the first, the right root's kFolders + 2
+    };
+    const Row rows[] = {
+        {"in the left scan", 3},
+        {"at the right root's turn", kFolders + 2},
+        {"in the right scan", kFolders + 5},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        view.log.clear();
+        ui.clear_records();
+        at_pump_of(PumpMode::PaintOnly, row.stop_at_repaint, [this] { stop_run(ctx); });
+        std::optional<testing::SystemCallFaults> faults;
+        faults.emplace();
+        run_comparison(ctx);
+        const int folders_listed = faults->count(testing::SystemCallFaults::Call::Opendir);
+        faults.reset();
+        EXPECT_EQ(view.log, (QStringList({kStart, kScanned, kStopped})));
+        for (const TableKind kind :
+             {TableKind::OnlyLeft, TableKind::OnlyRight, TableKind::Identical,
+              TableKind::ContentOnly, TableKind::SizeAndContent}) {
+            EXPECT_EQ(state.table(kind).last(), 0) << static_cast<int>(kind);
+        }
+        EXPECT_EQ(state.examined, 0);
+        EXPECT_TRUE(ui.boxes().empty());
+        // The scans took no folder after the stop; the first gate then ended the run.
+        EXPECT_EQ(pumps(PumpMode::PaintOnly), row.stop_at_repaint);
+        EXPECT_EQ(pumps(PumpMode::Poll), 1);
+        if (ctx.helpers == 0) {
+            // Nobody lists ahead: only the folders whose turn came before the stop were read.
+            EXPECT_EQ(folders_listed, row.stop_at_repaint - 1);
+        }
+        expect_idle_after_run();
+    }
+}
+
+TEST_F(RunControlDuringRun, StopDuringTheScansOfALeftTreeWithoutFilesSoFar) {
+    // A run that passes no gate is not stopped: while the left tree has shown no file, it may hold
+    // none, and the scans go on.
+    tree.folder(QStringLiteral("a/empty"));
+    right(QStringLiteral("r"), "r");
+    ui.at_pump(1, [this] { stop_run(ctx); });
+    run_comparison(ctx);
+    EXPECT_EQ(view.log, QStringList({kStart, kScanned}) + report(0, 0, 0, 0, 1, true));
+    EXPECT_EQ(entries(state.only_right), QStringList({QStringLiteral("\\r&1")}));
+
+    // Once a file is in the left list, the stop ends the scans.
+    left(QStringLiteral("sub/f"), "f");
+    right(QStringLiteral("more/g"), "g");
+    view.log.clear();
+    ui.clear_records();
+    at_pump_of(PumpMode::PaintOnly, 1, [this] { stop_run(ctx); });
+    run_comparison(ctx);
+    EXPECT_EQ(view.log, (QStringList({kStart, kScanned, kStopped})));
+    EXPECT_EQ(entries(state.left_files), QStringList({QStringLiteral("\\sub\\f")}));
+    EXPECT_TRUE(state.only_right.empty());
+    // The left root and its folders that come before "sub" in its listing, and sub itself.
+    const QStringList order = tree.listing_order(QStringLiteral("a"));
+    const int before_sub = static_cast<int>(order.indexOf(QStringLiteral("sub")));
+    ASSERT_GE(before_sub, 0);
+    EXPECT_EQ(pumps(PumpMode::PaintOnly), 1 + before_sub + 1);
+}
+
+TEST_F(RunControlDuringRun, PauseAndResetDuringTheScans) {
+    make_four_pairs();
+    for (int i = 0; i < 5; ++i) {
+        left(QStringLiteral("d%1/f").arg(i), "f");
+    }
+    // A pause still holds the first gate; the scans read both trees whole.
+    at_pump_of(PumpMode::PaintOnly, 2, [this] { pause_resume(ctx); });
+    at_wait(1, [this] { pause_resume(ctx); });
+    run_comparison(ctx);
+    EXPECT_EQ(view.log.mid(0, 4), (QStringList({kStart, kScanned, kPaused, kResumed})));
+    EXPECT_EQ(state.left_files.last(), 9);
+    EXPECT_EQ(state.only_left.last(), 5);
+    EXPECT_EQ(pumps(PumpMode::PaintOnly), 6 + 1);
+
+    // A reset ends the scans, and leaves the emptied lists as they are.
+    view.log.clear();
+    ui.clear_records();
+    at_pump_of(PumpMode::PaintOnly, 3, [this] { reset(); });
+    run_comparison(ctx);
+    EXPECT_EQ(view.log, QStringList({kStart}));
+    EXPECT_EQ(pumps(PumpMode::PaintOnly), 3);
+    EXPECT_EQ(state.left_files.last(), 0);
+    EXPECT_EQ(state.right_files.last(), 0);
+    EXPECT_FALSE(state.running);
 }
 
 TEST_F(RunControlDuringRun, StopDuringAContentComparison) {
