@@ -298,7 +298,8 @@ Run::Step Run::compare_content(qsizetype i, PairProbe& probe) {
         const auto changed = [](const ProbedFile& now, const ProbedFile& seen) {
             return now.exists() && !now.status->same_version(*seen.status);
         };
-        if (held && whole != nullptr && (changed(left_now, left) || changed(right_now, right))) {
+        if (held && whole != nullptr && result.outcome == ContentOutcome::Same &&
+            (changed(left_now, left) || changed(right_now, right))) {
             // The pair was read whole before its gate held the run, and a file has changed since:
             // it is compared again, from its first byte, as it is now.
             result = sameContent(ctx_, left_now, right_now, ctx_.block_size, &buffers_);

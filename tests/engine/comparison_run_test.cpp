@@ -1144,6 +1144,31 @@ TEST_F(RunControlDuringRun, APairChangedWhileTheRunWasHeldIsComparedAgainFromIts
     }
 }
 
+TEST_F(RunControlDuringRun, StopWhileAChangedPairHeldTheRun) {
+    // A stop that ends the hold ends the run, however the files changed meanwhile: "Comparing
+    // stopped." once, and the pair in no table.
+    for (const qint64 block_size : {qint64{1}, qint64{64}}) {
+        SCOPED_TRACE(block_size);
+        left(QStringLiteral("f"), "0123456789");
+        right(QStringLiteral("f"), "0123456789");
+        view.log.clear();
+        ui.clear_records();
+        view.ignore = false;
+        ctx.block_size = block_size;
+        at_poll(2, [this] { pause_resume(ctx); });
+        at_wait(1, [this] {
+            // The same bytes again, one more of them on each side.
+            left(QStringLiteral("f"), "0123456789+");
+            right(QStringLiteral("f"), "0123456789+");
+            stop_run(ctx);
+        });
+        run_comparison(ctx);
+        EXPECT_EQ(view.log, (QStringList({kStart, kScanned, kPaused, kStopped})));
+        EXPECT_TRUE(state.identical.empty());
+        EXPECT_TRUE(ui.boxes().empty());
+    }
+}
+
 TEST_F(RunControlDuringRun, FilesChangedWhileThePumpHeldTheRunAreReadAsTheyAreThen) {
     // The run reads files a few steps ahead of the step that reports them. A file changed while
     // the run was held (here, by a pause at the second gate) must be reported as it is after the
