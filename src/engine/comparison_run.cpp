@@ -80,8 +80,9 @@ private:
     enum class Step { Next, End };
 
     bool current() const { return run_is_current(ctx_, generation_); }
-    // Both scans, left then right; false when the run is no longer current after one.
-    bool scan_both();
+    enum class Scans { Complete, Abandoned, NotCurrent };
+    // Both scans, left then right. Abandoned when a stop made the rest of them pointless.
+    Scans scan_both();
     // Slot i of the left list, the step's path, with its probe. A handler inside a yield may
     // replace the lists; the run then no longer is current and reads them no more.
     Step classify(qsizetype i, PairProbe& probe);
@@ -108,9 +109,10 @@ private:
     ContentBuffers buffers_;
 };
 
-bool Run::scan_both() {
+Run::Scans Run::scan_both() {
     // The scans handle no input, but the window repaints so that it never looks hung; clicks
-    // wait for the first gate.
+    // wait for the first gate. A stop handed over at a repaint (Ctrl+C on the command line) is
+    // seen at once.
     ScanHooks hooks;
     hooks.progress = [this] { ctx_.ui.pump(PumpMode::PaintOnly); };
     hooks.holds = [this] { return ctx_.ui.holds(); };
@@ -120,22 +122,36 @@ bool Run::scan_both() {
                              QStringLiteral(" cannot be read; what it holds is left out."));
         }
     };
+    // A run that is no longer itself reads no more. A stop seen while the left tree holds a file
+    // ends the run at the first gate, before any path is examined: the rest of both trees would
+    // change nothing. A left tree still without files may turn out to hold none, and a run that
+    // passes no gate is not stopped, so it is scanned on.
+    hooks.abandon = [this] {
+        return !current() || (state_.stop_requested && state_.left_files.last() > 0);
+    };
     const QString pattern = QStringLiteral("*.*");
-    const int helpers = file_pool_threads();
     // The right tree's helpers begin at once, so that its folders are listed while the left
     // tree's are taken.
     FolderScan left(state_.file_system, state_.left_root, state_.left_root.size(), pattern, hooks,
-                    helpers);
+                    ctx_.helpers);
     FolderScan right(state_.file_system, state_.right_root, state_.right_root.size(), pattern,
-                     hooks, helpers);
+                     hooks, ctx_.helpers);
     state_.root_len = state_.left_root.size();
-    left.collect(state_.left_files);
+    const bool left_complete = left.collect(state_.left_files);
     if (!current()) {
-        return false;
+        right.cancel();
+        return Scans::NotCurrent;
+    }
+    if (!left_complete) {
+        right.cancel();
+        return Scans::Abandoned;
     }
     state_.root_len = state_.right_root.size();
-    right.collect(state_.right_files);
-    return current();
+    const bool right_complete = right.collect(state_.right_files);
+    if (!current()) {
+        return Scans::NotCurrent;
+    }
+    return right_complete ? Scans::Complete : Scans::Abandoned;
 }
 
 void Run::go() {
@@ -153,10 +169,21 @@ void Run::go() {
     view_.reload_recent_lists();
 
     view_.update_log(QStringLiteral("Starting collecting files..."));
-    if (!scan_both()) {
+    const Scans scans = scan_both();
+    if (scans == Scans::NotCurrent) {
         return common_end();
     }
     view_.update_log(QStringLiteral("Done. Start comparing..."));
+    if (scans == Scans::Abandoned) {
+        // The stop is honoured at the first gate, as after complete scans; the loop's helpers
+        // are not set to work on the lists taken so far.
+        view_.set_progress_maximum(static_cast<double>(state_.left_files.last()));
+        const bool stop = pause_gate(ctx_);
+        if (current() && stop) {
+            view_.update_log(QStringLiteral("Comparing stopped."));
+        }
+        return common_end();
+    }
 
     // The right index is built here, once. The paths only the right tree has are sought on a
     // helper while the main loop runs: the lists are complete, and the task holds their stores,
@@ -255,18 +282,36 @@ Run::Step Run::compare_content(qsizetype i, PairProbe& probe) {
         name_files(probe);
     }
     const std::uint64_t holds = run_holds(ctx_);
-    const ContentResult result = sameContent(ctx_, left, right, ctx_.block_size, &buffers_, whole);
+    ContentResult result = sameContent(ctx_, left, right, ctx_.block_size, &buffers_, whole);
     // The comparison yields at every block: the run may have been reset or its window closed.
     if (!current()) {
         return Step::End;
     }
-    if (run_holds(ctx_) != holds) {
-        // The step's probes tell the sizes only while nothing could have changed the files;
-        // after a hold they are taken again, each with its note when the file is gone.
+    const bool held = run_holds(ctx_) != holds;
+    if (held || result.read_after_gate) {
+        // The step's probes tell the sizes only while nothing could have changed the files: after
+        // a hold, or a comparison that read on past a gate, they are taken again, each with its
+        // note when the file is gone.
         name_files(probe);
         const FileSystem& fs = state_.file_system;
-        left = probe_file(fs, left.path);
-        right = probe_file(fs, right.path);
+        ProbedFile left_now = probe_file(fs, left.path);
+        ProbedFile right_now = probe_file(fs, right.path);
+        const auto changed = [](const ProbedFile& now, const ProbedFile& seen) {
+            return now.exists() && !now.status->same_version(*seen.status);
+        };
+        if (held && whole != nullptr && result.outcome == ContentOutcome::Same &&
+            (changed(left_now, left) || changed(right_now, right))) {
+            // The pair was read whole before its gate held the run, and a file has changed since:
+            // it is compared again, from its first byte, as it is now.
+            result = sameContent(ctx_, left_now, right_now, ctx_.block_size, &buffers_);
+            if (!current()) {
+                return Step::End;
+            }
+            left_now = probe_file(fs, left.path);
+            right_now = probe_file(fs, right.path);
+        }
+        left = std::move(left_now);
+        right = std::move(right_now);
     }
     switch (result.outcome) {
         case ContentOutcome::Same:

@@ -55,6 +55,14 @@ ContentResult length_changed(RunView& view, const ProbedFile& left, qint64 left_
     return ContentResult{ContentOutcome::LengthChanged, left_length, right_length};
 }
 
+// True when a file is at path but is not the version that seen tells of. A file that is gone is
+// read on from its open handle, and its sizes then tell the rest.
+bool replaced_or_changed(const FileSystem& fs, const QString& path,
+                         const FileSystem::Status& seen) {
+    const std::optional<FileSystem::Status> now = fs.status(path);
+    return now && now->is_file && !now->same_version(seen);
+}
+
 // A file that the step saw but that cannot be opened now: gone since (the missing-file note, as
 // if the existence test had found it missing), or there but not readable.
 ContentResult open_failed(RunContext& ctx, const ProbedFile& file) {
@@ -75,7 +83,7 @@ ProbedFile open_file(const FileSystem& fs, const QString& path, FileSystem::Fold
     ProbedFile file{path, std::nullopt,
                     folder != nullptr ? fs.open_for_read(path, *folder) : fs.open_for_read(path)};
     if (file.reader.is_open()) {
-        file.status = FileSystem::Status{true, false, file.reader.length()};
+        file.status = file.reader.status();
     } else {
         file.status = probe_file(fs, path, folder).status;
     }
@@ -158,6 +166,7 @@ BlockProbe read_block(FileSystem::Reader& left, FileSystem::Reader& right, char*
 ContentResult sameContent(RunContext& ctx, ProbedFile& left, ProbedFile& right, qint64 block_size,
                           ContentBuffers* buffers, const BlockProbe* whole) {
     RunView& view = ctx.view;
+    const FileSystem& fs = ctx.state.file_system;
     const std::uint64_t generation = ctx.state.generation;
 
     // The same note as sameSize writes.
@@ -170,96 +179,121 @@ ContentResult sameContent(RunContext& ctx, ProbedFile& left, ProbedFile& right, 
         return ContentResult{};
     }
 
-    qint64 length = 0;
-    FileSystem::Reader left_reader;
-    FileSystem::Reader right_reader;
-    if (whole != nullptr) {
-        // Both statuses came from the handles the block was read from.
-        length = left.status->size;
-    } else {
-        // The handles are this call's from here on, and closed on every way out.
-        const FileSystem& fs = ctx.state.file_system;
-        left_reader = left.reader.is_open() ? std::move(left.reader) : fs.open_for_read(left.path);
-        if (!left_reader.is_open()) {
-            return open_failed(ctx, left);
-        }
-        right_reader =
-            right.reader.is_open() ? std::move(right.reader) : fs.open_for_read(right.path);
-        if (!right_reader.is_open()) {
-            return open_failed(ctx, right);
-        }
-        // A file being written is normal: lengths that no longer agree put the pair among the
-        // pairs of different size, and the run goes on.
-        length = left_reader.length();
-        if (length != right_reader.length()) {
-            return length_changed(view, left, length, right, right_reader.length());
-        }
-    }
-    if (length <= 0) {
-        return ContentResult{ContentOutcome::Same, 0, 0};
-    }
-
-    const qint64 buffer_size = std::min(std::max<qint64>(block_size, 1), length);
-    // Blocks after the first are read ahead by helpers while this thread compares.
-    std::optional<BlockReadAhead> ahead;
+    bool read_after_gate = false;
+    const auto result = [&read_after_gate](ContentResult r) {
+        r.read_after_gate = read_after_gate;
+        return r;
+    };
     ContentBuffers own_buffers;
     ContentBuffers& buffer = buffers != nullptr ? *buffers : own_buffers;
-    if (whole == nullptr && ctx.helpers > 0 && length > buffer_size) {
-        ahead.emplace(ctx.state.file_system, BlockReadAhead::File{left_reader, left.path},
-                      BlockReadAhead::File{right_reader, right.path}, length, buffer_size,
-                      ctx.helpers);
-    } else if (whole == nullptr && !buffer.reserve(buffer_size)) {
-        return unreadable(view, left.path);
-    }
-
-    qint64 done = 0;
-    while (done < length) {
-        const qint64 count = std::min(buffer_size, length - done);
-        BlockProbe block;
+    // Each pass compares the files from their first byte; a pass ends early, to begin again,
+    // when the run was held and a file is no longer the version the pass opened.
+    for (;;) {
+        qint64 length = 0;
+        FileSystem::Reader left_reader;
+        FileSystem::Reader right_reader;
         if (whole != nullptr) {
-            block = *whole;
-        } else if (ahead) {
-            block = ahead->take();
+            // Both statuses came from the handles the block was read from.
+            length = left.status->size;
         } else {
-            block = read_block(left_reader, right_reader, buffer.left(), buffer.right(), count);
-        }
-        if (block.left_read < 0) {
-            return unreadable(view, left.path);
-        }
-        if (block.right_read < 0) {
-            return unreadable(view, right.path);
-        }
-        if (block.left_read != block.right_read) {
-            // A file shrank while it was compared.
-            return length_changed(view, left,
-                                  block.left_read < count ? done + block.left_read : length, right,
-                                  block.right_read < count ? done + block.right_read : length);
-        }
-        if (block.mismatch >= 0) {
-            view.set_status(checking(done + block.mismatch + 1, length));
-            return ContentResult{ContentOutcome::Different, length, length};
-        }
-        if (block.left_read == 0) {
-            break;  // both files end here
-        }
-        done += block.left_read;
-        view.set_status(checking(done, length));
-        const std::uint64_t holds = run_holds(ctx);
-        if (pause_gate(ctx)) {
-            if (run_is_current(ctx, generation)) {
-                view.update_log(QStringLiteral("Comparing stopped."));
+            // The handles are this pass's from here on, and closed on every way out.
+            left_reader =
+                left.reader.is_open() ? std::move(left.reader) : fs.open_for_read(left.path);
+            if (!left_reader.is_open()) {
+                return result(open_failed(ctx, left));
             }
-            return ContentResult{ContentOutcome::CutShort, length, length};
+            right_reader =
+                right.reader.is_open() ? std::move(right.reader) : fs.open_for_read(right.path);
+            if (!right_reader.is_open()) {
+                return result(open_failed(ctx, right));
+            }
+            // A file being written is normal: lengths that no longer agree put the pair among the
+            // pairs of different size, and the run goes on.
+            length = left_reader.length();
+            if (length != right_reader.length()) {
+                return result(length_changed(view, left, length, right, right_reader.length()));
+            }
         }
-        if (block.left_read < count) {
-            break;  // both files end here, every byte alike
+        if (length <= 0) {
+            return result(ContentResult{ContentOutcome::Same, 0, 0});
         }
-        if (ahead && run_holds(ctx) != holds) {
-            // The user may have changed the files meanwhile.
-            ahead->drop();
+
+        const qint64 buffer_size = std::min(std::max<qint64>(block_size, 1), length);
+        // Blocks after the first are read ahead by helpers while this thread compares.
+        std::optional<BlockReadAhead> ahead;
+        if (whole == nullptr && ctx.helpers > 0 && length > buffer_size) {
+            ahead.emplace(fs, BlockReadAhead::File{left_reader, left.path},
+                          BlockReadAhead::File{right_reader, right.path}, length, buffer_size,
+                          ctx.helpers);
+        } else if (whole == nullptr && !buffer.reserve(buffer_size)) {
+            return result(unreadable(view, left.path));
         }
+
+        bool changed = false;
+        qint64 done = 0;
+        while (done < length) {
+            const qint64 count = std::min(buffer_size, length - done);
+            BlockProbe block;
+            if (whole != nullptr) {
+                block = *whole;
+            } else if (ahead) {
+                block = ahead->take();
+            } else {
+                block = read_block(left_reader, right_reader, buffer.left(), buffer.right(), count);
+            }
+            read_after_gate = read_after_gate || done > 0;
+            if (block.left_read < 0) {
+                return result(unreadable(view, left.path));
+            }
+            if (block.right_read < 0) {
+                return result(unreadable(view, right.path));
+            }
+            if (block.left_read != block.right_read) {
+                // A file shrank while it was compared.
+                return result(length_changed(
+                    view, left, block.left_read < count ? done + block.left_read : length, right,
+                    block.right_read < count ? done + block.right_read : length));
+            }
+            if (block.mismatch >= 0) {
+                view.set_status(checking(done + block.mismatch + 1, length));
+                return result(ContentResult{ContentOutcome::Different, length, length});
+            }
+            if (block.left_read == 0) {
+                break;  // both files end here
+            }
+            done += block.left_read;
+            view.set_status(checking(done, length));
+            const std::uint64_t holds = run_holds(ctx);
+            if (pause_gate(ctx)) {
+                if (run_is_current(ctx, generation)) {
+                    view.update_log(QStringLiteral("Comparing stopped."));
+                }
+                return result(ContentResult{ContentOutcome::CutShort, length, length});
+            }
+            if (run_holds(ctx) != holds) {
+                // The user may have changed the files meanwhile. A pair read whole by the step's
+                // probe has its files checked by the caller, which named them.
+                if (whole == nullptr &&
+                    (replaced_or_changed(fs, left.path, left_reader.status()) ||
+                     replaced_or_changed(fs, right.path, right_reader.status()))) {
+                    changed = true;
+                    break;
+                }
+                if (ahead) {
+                    ahead->drop();
+                }
+            }
+            if (block.left_read < count) {
+                break;  // both files end here, every byte alike
+            }
+        }
+        if (!changed) {
+            return result(ContentResult{ContentOutcome::Same, length, length});
+        }
+        // Whatever was compared so far may no longer hold: the files are opened again and
+        // compared from their first byte.
+        read_after_gate = true;
     }
-    return ContentResult{ContentOutcome::Same, length, length};
 }
 
 }  // namespace quorlin

@@ -54,6 +54,9 @@ struct ContentResult {
     // The lengths the comparison found: at opening, or where a shrunken file ended.
     qint64 left_length = 0;
     qint64 right_length = 0;
+    // True when the comparison read on after it had passed a gate: the files may have changed
+    // in the time it took, so whoever needs their sizes takes them again.
+    bool read_after_gate = false;
 };
 
 // The two page-aligned buffers of content comparisons. A run keeps one for all its pairs, so
@@ -100,12 +103,15 @@ BlockProbe read_block(FileSystem::Reader& left, FileSystem::Reader& right, char*
 // hold the same bytes. A file that is not open yet is opened here; the handles are closed when the
 // comparison ends. With helpers (ctx.helpers), the blocks of a pair longer than a block are read
 // ahead of the comparison on file_pool(); whatever was read ahead is dropped when the gate held
-// the run.
+// the run. After a gate that held the run, a file whose size or modification time changed, or
+// that another file replaced, makes the comparison begin again from the first byte of both files,
+// opened afresh.
 // buffers, when given, are used instead of two buffers of the call's own.
 //
 // whole, when given, is both files read and compared already in one block (their common length
 // is at most block_size), from the handles that told their statuses; the comparison then reads
-// nothing and goes on from that block exactly as if it had read it itself.
+// nothing and goes on from that block exactly as if it had read it itself. Its files may have no
+// paths, so whether they changed while its gate held the run is left to the caller.
 ContentResult sameContent(RunContext& ctx, ProbedFile& left, ProbedFile& right, qint64 block_size,
                           ContentBuffers* buffers = nullptr, const BlockProbe* whole = nullptr);
 

@@ -62,10 +62,16 @@ FolderScan::FolderScan(const FileSystem& fs, const QString& folder, qsizetype ro
 }
 
 FolderScan::~FolderScan() {
+    cancel();
     std::unique_lock lock(mutex_);
-    stopping_ = true;
-    work_.clear();
     ended_.wait(lock, [this] { return active_ == 0; });
+}
+
+void FolderScan::cancel() {
+    const std::lock_guard lock(mutex_);
+    stopping_ = true;
+    cancelled_.store(true, std::memory_order_relaxed);
+    work_.clear();
 }
 
 FolderScan::NodePtr FolderScan::make_node(const QString& full_prefix) const {
@@ -84,6 +90,10 @@ void FolderScan::list(Node& node) const {
     // reads of the folder.
     FileSystem::Listing entries = fs_.start_files_and_folders(full_prefix + pattern_);
     while (entries.advance()) {
+        if (cancelled_.load(std::memory_order_relaxed)) {
+            // Nobody takes this listing: the helper leaves it unfinished.
+            break;
+        }
         if ((entries.attributes() & FileSystem::kDirectory) == 0) {
             const qsizetype start = node.names.size();
             // The listing reserves room for each name it appends, exactly; room made here ahead
@@ -259,14 +269,24 @@ void FolderScan::free_spent(std::vector<NodePtr>& spent) const {
     start_on_file_pool([batch] { batch->clear(); }, -1);
 }
 
-void FolderScan::collect(PathList& list) {
+bool FolderScan::collect(PathList& list) {
     std::vector<Frame> frames;
     // Folders the walk has left, freed a batch at a time.
     std::vector<NodePtr> spent;
     NodePtr next = root_;
+    const auto abandoned = [this] {
+        if (!hooks_.abandon || !hooks_.abandon()) {
+            return false;
+        }
+        cancel();
+        return true;
+    };
     for (;;) {
         if (hooks_.progress) {
             hooks_.progress();
+        }
+        if (abandoned()) {
+            return false;
         }
         if (hooks_.holds) {
             const std::uint64_t holds = hooks_.holds();
@@ -289,6 +309,9 @@ void FolderScan::collect(PathList& list) {
         next->names = QString();
         next->name_ends = {};
         frames.push_back(Frame{std::move(next), 0});
+        if (abandoned()) {
+            return false;
+        }
 
         // The next folder of the walk: the first subfolder not yet visited of the innermost
         // open folder.
@@ -300,7 +323,7 @@ void FolderScan::collect(PathList& list) {
             free_spent(spent);
         }
         if (frames.empty()) {
-            return;
+            return true;
         }
         // Taken out of its parent, so that a folder is freed once the walk has left it.
         Frame& frame = frames.back();

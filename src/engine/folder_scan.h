@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -25,6 +26,9 @@ struct ScanHooks {
     // Called at its turn for each folder that exists but cannot be listed (no permission, a path
     // longer than the system allows, an I/O error), with its full path without the final "\".
     std::function<void(const QString& folder)> unreadable;
+    // Asked at each folder's turn, right after progress, and again once the folder's files are
+    // in the list: true ends the scan there, the rest of the tree neither listed nor waited for.
+    std::function<bool()> abandon;
     // Called on a helper thread each time a helper has listed a folder ahead, with the folder's
     // full path followed by "\", so that a test can wait for the helpers to be ahead.
     std::function<void(const QString& folder_prefix)> listed_ahead;
@@ -50,13 +54,18 @@ public:
     // Helpers begin listing at once. The hooks are kept for the whole scan.
     FolderScan(const FileSystem& fs, const QString& folder, qsizetype root_len,
                const QString& pattern, ScanHooks hooks, int helpers);
-    // Stops the helpers and waits for those at work: none outlives the scan.
+    // Stops the helpers and waits for those at work, each of which leaves the folder it is
+    // listing at its next entry: none outlives the scan.
     ~FolderScan();
     FolderScan(const FolderScan&) = delete;
     FolderScan& operator=(const FolderScan&) = delete;
 
-    // Appends every relative path to list, in the scan's order. Called once.
-    void collect(PathList& list);
+    // Appends every relative path to list, in the scan's order. Called once. False when
+    // hooks.abandon ended the scan; the list then holds the paths of the folders taken so far.
+    bool collect(PathList& list);
+    // Tells the helpers to stop, without waiting for them: each leaves the folder it is listing
+    // at its next entry, and none begins another. The scan takes nothing more after it.
+    void cancel();
 
 private:
     struct Node;
@@ -104,6 +113,8 @@ private:
     std::uint64_t epoch_ = 0;        // moves when listings ahead are dropped
     int active_ = 0;                 // helper tasks started and not yet ended
     bool stopping_ = false;
+    // Set with stopping_, and read by a listing at every entry, without the lock.
+    std::atomic<bool> cancelled_{false};
 };
 
 // A scan of folder as the run makes it: root_len from state, the helpers of the file pool. The

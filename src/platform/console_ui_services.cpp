@@ -84,10 +84,11 @@ bool ConsoleUiServices::interrupted() const {
     return interrupt_flag.load(std::memory_order_relaxed);
 }
 
-void ConsoleUiServices::pump(PumpMode mode) {
-    // The scans take no input in the window either: an interrupt waits for the first gate. Nothing
-    // pauses a run here, so a pump that may wait for an event is only ever a poll.
-    if (mode != PumpMode::PaintOnly && !interrupt_handled_ && interrupted()) {
+void ConsoleUiServices::pump(PumpMode /*mode*/) {
+    // An interrupt stops the run, which only sets a flag: the scans take it too, so that they end
+    // at once. Nothing pauses a run here, so a pump that may wait for an event is only ever a
+    // poll.
+    if (!interrupt_handled_ && interrupted()) {
         interrupt_handled_ = true;
         if (on_interrupt_) {
             on_interrupt_();

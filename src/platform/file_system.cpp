@@ -45,11 +45,25 @@ qsizetype last_separator(const QString& path) {
     return -1;
 }
 
+qint64 modified_of(const struct stat& st) {
+#if defined(__APPLE__)
+    const struct timespec& time = st.st_mtimespec;
+#else
+    const struct timespec& time = st.st_mtim;
+#endif
+    return static_cast<qint64>(time.tv_sec) * 1000000000 + static_cast<qint64>(time.tv_nsec);
+}
+
 FileSystem::Status status_of(const struct stat& st) {
     FileSystem::Status result;
     result.is_file = S_ISREG(st.st_mode);
     result.is_folder = S_ISDIR(st.st_mode);
-    result.size = result.is_file ? static_cast<qint64>(st.st_size) : 0;
+    if (result.is_file) {
+        result.size = static_cast<qint64>(st.st_size);
+        result.modified = modified_of(st);
+        result.device = static_cast<quint64>(st.st_dev);
+        result.number = static_cast<quint64>(st.st_ino);
+    }
     return result;
 }
 
@@ -338,6 +352,18 @@ qint64 FileSystem::Reader::length() const {
     return length_;
 }
 
+FileSystem::Status FileSystem::Reader::status() const {
+    FileSystem::Status result;
+    result.is_file = is_open();
+    if (result.is_file) {
+        result.size = length_;
+        result.modified = modified_;
+        result.device = device_;
+        result.number = number_;
+    }
+    return result;
+}
+
 namespace {
 
 // Calls read_some(done) until count bytes are in or the file ends, making an interrupted call
@@ -614,6 +640,7 @@ FileSystem::Reader FileSystem::reader_of(int fd) {
 #endif
     reader.handle_ = Handle(fd);
     reader.length_ = static_cast<qint64>(st.st_size);
+    reader.modified_ = modified_of(st);
     reader.device_ = static_cast<quint64>(st.st_dev);
     reader.number_ = static_cast<quint64>(st.st_ino);
     return reader;

@@ -62,6 +62,18 @@ public:
         bool is_file = false;    // a regular file, or a link to one
         bool is_folder = false;  // a real folder (not a link to one)
         qint64 size = 0;         // meaningful when is_file
+        // What tells this version of the file from another, meaningful when is_file: when its
+        // bytes last changed (nanoseconds since the epoch), and its device and number there.
+        qint64 modified = 0;
+        quint64 device = 0;
+        quint64 number = 0;
+
+        // True when both tell of one file that has not changed in size or time, nor been
+        // replaced by another, between the two calls.
+        bool same_version(const Status& other) const {
+            return is_file && other.is_file && size == other.size && modified == other.modified &&
+                   device == other.device && number == other.number;
+        }
     };
 
     // An independent listing of one folder. Entries come in the operating system's own order,
@@ -110,6 +122,8 @@ public:
         bool is_open() const;
         // The file's length in bytes at the moment it was opened.
         qint64 length() const;
+        // The status of the file at the moment it was opened.
+        Status status() const;
         // Reads up to count bytes at the current position into buffer. Returns the number read,
         // 0 at the end of the file, or -1 on an error (also after some bytes were read: a failed
         // read never passes for the end of the file). Short reads are retried internally, so a
@@ -126,6 +140,7 @@ public:
         friend class FileSystem;
         Handle handle_;
         qint64 length_ = 0;
+        qint64 modified_ = 0;
         // What tells the file from every other: its device and its number on that device.
         quint64 device_ = 0;
         quint64 number_ = 0;

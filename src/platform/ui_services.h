@@ -20,7 +20,8 @@ enum class PumpMode {
     // run is held by a pause, so that a paused run does not spin a core.
     WaitForEvent,
     // Repaint only: no user input is handled. Used during the folder scans, which must not run
-    // any command but must not look hung either.
+    // any command but must not look hung either. A stop that needs no window (the command line's
+    // Ctrl+C) may still be handed over: it only sets a flag, which the scans look at.
     PaintOnly,
 };
 

@@ -2,13 +2,16 @@
 
 #include "engine/folder_scan.h"
 #include "run_fixture.h"
+#include "support/system_call_faults.h"
 #include "support/worked_example.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QMap>
 #include <QThread>
+#include <QTimeZone>
 
 #include <fcntl.h>
 #include <limits.h>
@@ -17,6 +20,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <functional>
 #include <iterator>
 #include <optional>
@@ -681,6 +685,107 @@ TEST_F(RunControlDuringRun, StopDuringTheScansActsAtTheFirstGate) {
     EXPECT_TRUE(state.identical.empty());
 }
 
+TEST_F(RunControlDuringRun, StopDuringTheScansAbandonsThemAtOnce) {
+    // Each tree has a file in its root and one in each of its folders, so that every folder's
+    // turn is one repaint of the scans.
+    constexpr int kFolders = 40;
+    left(QStringLiteral("top"), "t");
+    right(QStringLiteral("top"), "t");
+    for (int i = 0; i < kFolders; ++i) {
+        left(QStringLiteral("L%1/f").arg(i), "f");
+        right(QStringLiteral("R%1/f").arg(i), "f");
+    }
+    struct Row {
+        const char* what;
+        int stop_at_repaint;  // the left root's turn is the first, the right root's kFolders + 2
+    };
+    const Row rows[] = {
+        {"in the left scan", 3},
+        {"at the right root's turn", kFolders + 2},
+        {"in the right scan", kFolders + 5},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        view.log.clear();
+        ui.clear_records();
+        at_pump_of(PumpMode::PaintOnly, row.stop_at_repaint, [this] { stop_run(ctx); });
+        std::optional<testing::SystemCallFaults> faults;
+        faults.emplace();
+        run_comparison(ctx);
+        const int folders_listed = faults->count(testing::SystemCallFaults::Call::Opendir);
+        faults.reset();
+        EXPECT_EQ(view.log, (QStringList({kStart, kScanned, kStopped})));
+        for (const TableKind kind :
+             {TableKind::OnlyLeft, TableKind::OnlyRight, TableKind::Identical,
+              TableKind::ContentOnly, TableKind::SizeAndContent}) {
+            EXPECT_EQ(state.table(kind).last(), 0) << static_cast<int>(kind);
+        }
+        EXPECT_EQ(state.examined, 0);
+        EXPECT_TRUE(ui.boxes().empty());
+        // The scans took no folder after the stop; the first gate then ended the run.
+        EXPECT_EQ(pumps(PumpMode::PaintOnly), row.stop_at_repaint);
+        EXPECT_EQ(pumps(PumpMode::Poll), 1);
+        if (ctx.helpers == 0) {
+            // Nobody lists ahead: only the folders whose turn came before the stop were read.
+            EXPECT_EQ(folders_listed, row.stop_at_repaint - 1);
+        }
+        expect_idle_after_run();
+    }
+}
+
+TEST_F(RunControlDuringRun, StopDuringTheScansOfALeftTreeWithoutFilesSoFar) {
+    // A run that passes no gate is not stopped: while the left tree has shown no file, it may hold
+    // none, and the scans go on.
+    tree.folder(QStringLiteral("a/empty"));
+    right(QStringLiteral("r"), "r");
+    ui.at_pump(1, [this] { stop_run(ctx); });
+    run_comparison(ctx);
+    EXPECT_EQ(view.log, QStringList({kStart, kScanned}) + report(0, 0, 0, 0, 1, true));
+    EXPECT_EQ(entries(state.only_right), QStringList({QStringLiteral("\\r&1")}));
+
+    // Once a file is in the left list, the stop ends the scans.
+    left(QStringLiteral("sub/f"), "f");
+    right(QStringLiteral("more/g"), "g");
+    view.log.clear();
+    ui.clear_records();
+    at_pump_of(PumpMode::PaintOnly, 1, [this] { stop_run(ctx); });
+    run_comparison(ctx);
+    EXPECT_EQ(view.log, (QStringList({kStart, kScanned, kStopped})));
+    EXPECT_EQ(entries(state.left_files), QStringList({QStringLiteral("\\sub\\f")}));
+    EXPECT_TRUE(state.only_right.empty());
+    // The left root and its folders that come before "sub" in its listing, and sub itself.
+    const QStringList order = tree.listing_order(QStringLiteral("a"));
+    const int before_sub = static_cast<int>(order.indexOf(QStringLiteral("sub")));
+    ASSERT_GE(before_sub, 0);
+    EXPECT_EQ(pumps(PumpMode::PaintOnly), 1 + before_sub + 1);
+}
+
+TEST_F(RunControlDuringRun, PauseAndResetDuringTheScans) {
+    make_four_pairs();
+    for (int i = 0; i < 5; ++i) {
+        left(QStringLiteral("d%1/f").arg(i), "f");
+    }
+    // A pause still holds the first gate; the scans read both trees whole.
+    at_pump_of(PumpMode::PaintOnly, 2, [this] { pause_resume(ctx); });
+    at_wait(1, [this] { pause_resume(ctx); });
+    run_comparison(ctx);
+    EXPECT_EQ(view.log.mid(0, 4), (QStringList({kStart, kScanned, kPaused, kResumed})));
+    EXPECT_EQ(state.left_files.last(), 9);
+    EXPECT_EQ(state.only_left.last(), 5);
+    EXPECT_EQ(pumps(PumpMode::PaintOnly), 6 + 1);
+
+    // A reset ends the scans, and leaves the emptied lists as they are.
+    view.log.clear();
+    ui.clear_records();
+    at_pump_of(PumpMode::PaintOnly, 3, [this] { reset(); });
+    run_comparison(ctx);
+    EXPECT_EQ(view.log, QStringList({kStart}));
+    EXPECT_EQ(pumps(PumpMode::PaintOnly), 3);
+    EXPECT_EQ(state.left_files.last(), 0);
+    EXPECT_EQ(state.right_files.last(), 0);
+    EXPECT_FALSE(state.running);
+}
+
 TEST_F(RunControlDuringRun, StopDuringAContentComparison) {
     // Stop at the second block of the second pair, and at the last block of the last pair.
     struct Row {
@@ -905,6 +1010,162 @@ TEST_F(RunControlDuringRun, SizesAreTakenAgainAfterAComparisonThatHeldTheRun) {
                                               " doesn't exist; you shouldn't invoke get_size()")}) +
                 report(1, 1, 0, 0, 0, false));
         EXPECT_EQ(entries(state.identical), QStringList({QStringLiteral("\\f&10&0")}));
+    }
+}
+
+TEST_F(RunControlDuringRun, SizesAreTakenAgainAfterAComparisonThatReadPastAGate) {
+    // The right file grows while its own comparison goes on, nothing holding the run: the entry
+    // has the sizes the files have when the comparison ends, not those of the step's probe.
+    for (const qint64 block_size : {qint64{1}, qint64{4}}) {
+        SCOPED_TRACE(block_size);
+        left(QStringLiteral("f"), "0123456789");
+        right(QStringLiteral("f"), "0123456789");
+        view.log.clear();
+        ui.clear_records();
+        view.ignore = false;
+        ctx.block_size = block_size;
+        // The gate after the first block.
+        at_poll(2, [this] {
+            QFile f(tree.path(QStringLiteral("b/f")));
+            ASSERT_TRUE(f.open(QIODevice::Append));
+            ASSERT_EQ(f.write("abcde"), 5);
+        });
+        run_comparison(ctx);
+        EXPECT_EQ(view.log, QStringList({kStart, kScanned, QStringLiteral("\\f is identical.")}) +
+                                report(1, 1, 0, 0, 0, false));
+        EXPECT_EQ(entries(state.identical), QStringList({QStringLiteral("\\f&10&15")}));
+    }
+}
+
+TEST_F(RunControlDuringRun, APairChangedWhileTheRunWasHeldIsComparedAgainFromItsFirstByte) {
+    enum class Change { None, Grown, RewrittenInPlace, Replaced };
+    struct Row {
+        const char* what;
+        Change change;
+        qint64 block_size;
+        int hold_at_poll;  // poll 1 is the step's gate, the comparison's gates follow
+        bool modal;        // held by a modal window instead of a pause
+        const char* line;
+        const char* entry;
+    };
+    const Row rows[] = {
+        // Both files get the same new length; they differ past the old end only.
+        {"grown, in the middle", Change::Grown, 1, 4, false, " is different in content only.",
+         "\\f&11&11"},
+        {"grown, at the last gate", Change::Grown, 1, 11, false, " is different in content only.",
+         "\\f&11&11"},
+        {"grown, a pair read whole", Change::Grown, 64, 2, false, " is different in content only.",
+         "\\f&11&11"},
+        {"grown, blocks read ahead", Change::Grown, 4, 2, true, " is different in content only.",
+         "\\f&11&11"},
+        // The first byte, compared already, changes; the size stays, the time does not.
+        {"rewritten in place", Change::RewrittenInPlace, 1, 5, true,
+         " is different in content only.", "\\f&10&10"},
+        {"rewritten, a pair read whole", Change::RewrittenInPlace, 64, 2, true,
+         " is different in content only.", "\\f&10&10"},
+        {"replaced by another file", Change::Replaced, 1, 5, false,
+         " is different in content only.", "\\f&10&10"},
+        {"unchanged", Change::None, 1, 5, false, " is identical.", "\\f&10&10"},
+    };
+    const QDateTime long_ago(QDate(2020, 1, 1), QTime(0, 0), QTimeZone::utc());
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        for (const char* side : {"a/f", "b/f"}) {
+            tree.file(QString::fromLatin1(side), "0123456789");
+            QFile f(tree.path(QString::fromLatin1(side)));
+            ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+            ASSERT_TRUE(f.setFileTime(long_ago, QFileDevice::FileModificationTime));
+        }
+        view.log.clear();
+        view.statuses.clear();
+        ui.clear_records();
+        view.ignore = false;
+        ctx.block_size = row.block_size;
+        const auto change = [this, &row, &long_ago] {
+            switch (row.change) {
+                case Change::None:
+                    break;
+                case Change::Grown:
+                    for (const auto& [side, byte] :
+                         {std::pair{"a/f", "A"}, std::pair{"b/f", "B"}}) {
+                        QFile f(tree.path(QString::fromLatin1(side)));
+                        ASSERT_TRUE(f.open(QIODevice::Append));
+                        ASSERT_EQ(f.write(byte), 1);
+                    }
+                    break;
+                case Change::RewrittenInPlace: {
+                    QFile f(tree.path(QStringLiteral("b/f")));
+                    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+                    ASSERT_EQ(f.write("X"), 1);
+                    break;
+                }
+                case Change::Replaced: {
+                    // Another file of the same size and time takes the name.
+                    tree.file(QStringLiteral("b/new"), "X123456789");
+                    QFile f(tree.path(QStringLiteral("b/new")));
+                    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+                    ASSERT_TRUE(f.setFileTime(long_ago, QFileDevice::FileModificationTime));
+                    f.close();
+                    ASSERT_EQ(::rename(QFile::encodeName(tree.path(QStringLiteral("b/new"))),
+                                       QFile::encodeName(tree.path(QStringLiteral("b/f")))),
+                              0);
+                    break;
+                }
+            }
+        };
+        QStringList held_lines;
+        if (row.modal) {
+            at_poll(row.hold_at_poll, [this, change] { while_held(change); });
+        } else {
+            at_poll(row.hold_at_poll, [this] { pause_resume(ctx); });
+            at_wait(1, [this, change] {
+                change();
+                pause_resume(ctx);
+            });
+            held_lines = QStringList({kPaused, kResumed});
+        }
+        run_comparison(ctx);
+        EXPECT_EQ(view.log, QStringList({kStart, kScanned}) + held_lines +
+                                QStringList({QStringLiteral("\\f") + QLatin1String(row.line)}) +
+                                report(1, row.change == Change::None ? 1 : 0,
+                                       row.change == Change::None ? 0 : 1, 0, 0, false));
+        const ResultTable& table =
+            row.change == Change::None ? state.identical : state.content_diff;
+        EXPECT_EQ(entries(table), QStringList({QString::fromLatin1(row.entry)}));
+        if (row.block_size < 10) {
+            // Compared again: the label counts from the first block once more.
+            const QString first = QStringLiteral("Checking %1/").arg(row.block_size);
+            const auto from_first =
+                std::count_if(view.statuses.begin(), view.statuses.end(),
+                              [&first](const QString& text) { return text.startsWith(first); });
+            EXPECT_EQ(from_first, row.change == Change::None ? 1 : 2)
+                << view.statuses.join(u' ').toStdString();
+        }
+    }
+}
+
+TEST_F(RunControlDuringRun, StopWhileAChangedPairHeldTheRun) {
+    // A stop that ends the hold ends the run, however the files changed meanwhile: "Comparing
+    // stopped." once, and the pair in no table.
+    for (const qint64 block_size : {qint64{1}, qint64{64}}) {
+        SCOPED_TRACE(block_size);
+        left(QStringLiteral("f"), "0123456789");
+        right(QStringLiteral("f"), "0123456789");
+        view.log.clear();
+        ui.clear_records();
+        view.ignore = false;
+        ctx.block_size = block_size;
+        at_poll(2, [this] { pause_resume(ctx); });
+        at_wait(1, [this] {
+            // The same bytes again, one more of them on each side.
+            left(QStringLiteral("f"), "0123456789+");
+            right(QStringLiteral("f"), "0123456789+");
+            stop_run(ctx);
+        });
+        run_comparison(ctx);
+        EXPECT_EQ(view.log, (QStringList({kStart, kScanned, kPaused, kStopped})));
+        EXPECT_TRUE(state.identical.empty());
+        EXPECT_TRUE(ui.boxes().empty());
     }
 }
 

@@ -548,6 +548,40 @@ TEST_P(FolderScanTest, FoldersPastTheLongestPathAreReportedAndSkipped) {
     EXPECT_EQ(unreadable, QStringList{too_long.constFirst()});
 }
 
+TEST_P(FolderScanTest, AbandonEndsTheScanAtAFoldersTurn) {
+    // Asked at each turn, after the repaint and once the folder's files are in: the scan ends at
+    // the first true, with the files of the folders taken so far, however far its helpers were.
+    TempTree tree;
+    tree.file(QStringLiteral("top"), "t");
+    for (int i = 0; i < 60; ++i) {
+        tree.file(QStringLiteral("d%1/f").arg(i), "f");
+    }
+    QStringList folders = tree.listing_order(QString());
+    folders.removeAll(QStringLiteral("top"));
+    for (const int asked_true : {1, 2, 5}) {
+        SCOPED_TRACE(asked_true);
+        int turns = 0;
+        int asked = 0;
+        ScanHooks hooks;
+        hooks.progress = [&turns] { ++turns; };
+        hooks.abandon = [&asked, asked_true] { return ++asked == asked_true; };
+        CompareState state;
+        PathList list;
+        FolderScan folder_scan(state.file_system, tree.root(), tree.root().size(),
+                               QStringLiteral("*.*"), hooks, GetParam());
+        EXPECT_FALSE(folder_scan.collect(list));
+        // Two questions a turn: the folders whose files went in are those whose second came.
+        const int taken = asked_true / 2;
+        EXPECT_EQ(turns, (asked_true + 1) / 2);
+        QStringList expected;
+        for (int k = 0; k < taken; ++k) {
+            expected << (k == 0 ? QStringLiteral("\\top")
+                                : QStringLiteral("\\%1\\f").arg(folders.at(k - 1)));
+        }
+        EXPECT_EQ(entries(list), expected);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Helpers, FolderScanTest, ::testing::ValuesIn(kHelperCounts),
                          [](const ::testing::TestParamInfo<int>& info) {
                              return std::to_string(info.param) + "_helpers";

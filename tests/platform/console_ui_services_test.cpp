@@ -40,12 +40,11 @@ TEST_F(ConsoleInterrupts, AnInterruptReachesThePollOnceAndTheNextOneIsTheDefault
     EXPECT_TRUE(ui.interrupted());
     // A second Ctrl+C would end the program as it does without a handler.
     EXPECT_EQ(sigint_disposition(), SIG_DFL);
-    // The scans handle no input.
+    // The scans' repaints take it as well, so that a stop ends them at once.
     ui.pump(PumpMode::PaintOnly);
-    EXPECT_EQ(stops, 0);
-    ui.pump(PumpMode::Poll);
     EXPECT_EQ(stops, 1);
     ui.pump(PumpMode::Poll);
+    ui.pump(PumpMode::PaintOnly);
     ui.pump(PumpMode::WaitForEvent);
     EXPECT_EQ(stops, 1);
 }
