@@ -104,7 +104,7 @@ Form2::Form2(TableContext& ctx, QWidget* parent)
 
     cbc_->setObjectName(QStringLiteral("cbc"));
     cbc_->setGeometry(twips::rect(3360, 4560, 975, 375));
-    // Close is neither a default nor a cancel button.
+    // Close is not a default button; Esc does what it does.
     cbc_->setAutoDefault(false);
     cbc_->setDefault(false);
     connect(cbc_, &QPushButton::clicked, this, &Form2::unload);
@@ -273,7 +273,8 @@ void Form2::lay_out() {
 }
 
 void Form2::keyPressEvent(QKeyEvent* event) {
-    if (!handle_window_key(*this, *event)) {
+    // Esc closes the viewer, as Close does.
+    if (!handle_window_key(*this, *event, [this] { unload(); })) {
         QDialog::keyPressEvent(event);
     }
 }
@@ -330,10 +331,11 @@ void Form2::fit_columns_to_contents() {
             g_->setColumnWidth(j, widest);
         }
     }
-    // The fixed column as wide as the widest entry number of as many digits as the largest.
+    // The fixed column as wide as its heading in the corner above it, and as the widest entry
+    // number of as many digits as the largest.
     const int digits =
         static_cast<int>(QString::number(static_cast<qint64>(model_->rowCount())).size());
-    int needed = 0;
+    int needed = header_text_width(*g_->verticalHeader(), corner_text_);
     for (char16_t d = u'0'; d <= u'9'; ++d) {
         needed =
             std::max(needed, header_text_width(*g_->verticalHeader(), QString(digits, QChar(d))));
@@ -401,6 +403,33 @@ QString Form2::full_path_text(int row) const {
     return shown_text(full_path(row, side));
 }
 
+std::vector<int> Form2::selected_rows() const {
+    std::vector<int> rows;
+    for (const QItemSelectionRange& range : g_->selectionModel()->selection()) {
+        for (int row = range.top(); row <= range.bottom(); ++row) {
+            rows.push_back(row);
+        }
+    }
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    return rows;
+}
+
+QString Form2::full_paths_text(int row) const {
+    const std::vector<int> selected = selected_rows();
+    if (!std::binary_search(selected.begin(), selected.end(), row)) {
+        return full_path_text(row);
+    }
+    QString text;
+    for (const int r : selected) {
+        if (r != selected.front()) {
+            text += u'\n';
+        }
+        text += full_path_text(r);
+    }
+    return text;
+}
+
 void Form2::open_native(const QString& native_path) {
     if (native_path.isEmpty() || !QDesktopServices::openUrl(QUrl::fromLocalFile(native_path))) {
         ctx_.ui.message_box(shown_text(native_path) + QStringLiteral(" could not be opened."),
@@ -455,7 +484,7 @@ QMenu* Form2::make_row_menu(int row) {
     copy->setShortcut(QKeySequence::Copy);
     menu->addAction(QStringLiteral("Copy &Full Path"), this, [this, row] {
         if (QClipboard* clipboard = QGuiApplication::clipboard()) {
-            clipboard->setText(full_path_text(row));
+            clipboard->setText(full_paths_text(row));
         }
     });
     menu->addSeparator();

@@ -128,7 +128,8 @@ void Form3::cancel() {
 }
 
 void Form3::keyPressEvent(QKeyEvent* event) {
-    if (!handle_window_key(*this, *event)) {
+    // Esc cancels the dialog, as Cancel does.
+    if (!handle_window_key(*this, *event, [this] { cancel(); })) {
         QDialog::keyPressEvent(event);
     }
 }
