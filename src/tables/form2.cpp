@@ -1,5 +1,6 @@
 #include "tables/form2.h"
 
+#include "platform/screen_fit.h"
 #include "platform/shown_text.h"
 #include "platform/twips.h"
 #include "tables/diff_tool.h"
@@ -63,6 +64,7 @@ Form2::Form2(TableContext& ctx, QWidget* parent)
     setWindowTitle(QStringLiteral("Form2"));
     setWindowModality(Qt::ApplicationModal);
     resize(twips::size(7305, 5040));
+    keep_on_screen(*this);
 
     g_->setObjectName(QStringLiteral("g"));
     g_->setGeometry(twips::rect(360, 360, 3975, 4095));
