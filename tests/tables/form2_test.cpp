@@ -477,9 +477,10 @@ TEST_F(Form2Test, HeadingsAndTheLargestEntryNumberReadWholeAndALongPathKeepsItsN
 }
 
 TEST_F(Form2Test, TheFixedColumnFitsItsHeadingAndTooltipsWrapAtTheScreensWidth) {
+    // Names with no place where a line may break of itself (no space, no hyphen).
     QString long_path;
     for (int i = 0; i < 40; ++i) {
-        long_path += QStringLiteral("\\a-folder-with-a-long-name-%1").arg(i);
+        long_path += QStringLiteral("\\a_folder_with_a_long_name_%1").arg(i);
     }
     long_path += QStringLiteral("\\file.txt");
     add_entry(QStringLiteral("\\short.txt&1"), state.only_left);
