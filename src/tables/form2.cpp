@@ -266,10 +266,12 @@ void Form2::lay_out() {
         fixed_row->setFixedHeight(twips::to_widget(r));
         fixed_column->setDefaultSectionSize(twips::to_widget(r));
     }
-    // 10. Likewise the columns; the fixed column keeps its width.
+    // 10. Likewise the columns; the fixed column keeps its width. Each takes the whole pixels of
+    // c, so that together they never reach past the room c was made for, which would give the
+    // grid a scroll bar for a pixel or two.
     if (W > static_cast<double>(cols) * 2000 && c >= 0) {
         for (int j = 0; j < cols - 1; ++j) {
-            g_->setColumnWidth(j, twips::to_widget(c));
+            g_->setColumnWidth(j, static_cast<int>(std::floor(twips::to_pixels(c))));
         }
     }
 }

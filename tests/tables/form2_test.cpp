@@ -23,12 +23,14 @@
 #include <QProxyStyle>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
 #include <QStyleOptionHeader>
 #include <QTableView>
 #include <QTest>
 #include <QToolTip>
 #include <QUrl>
 
+#include <cmath>
 #include <optional>
 
 #include <gtest/gtest.h>
@@ -289,15 +291,30 @@ TEST_F(Form2Test, LayoutAtTheCreationSize) {
         }
     }
     // Three columns: c = (7065 - 240 - the fixed column) / 2, rounded; 3162 twips for a fixed
-    // column of 500.
+    // column of 500. Each column has the whole pixels of c, so that the grid needs no horizontal
+    // scroll bar.
     const double fixed = twips::from_pixels(one_sided.number_column_width());
-    const int c = twips::to_widget(Form2::round_half_even((7065 - 240 - fixed) / 2));
+    const int c = static_cast<int>(
+        std::floor(twips::to_pixels(Form2::round_half_even((7065 - 240 - fixed) / 2))));
     EXPECT_EQ(one_sided.grid()->columnWidth(0), c);
     EXPECT_EQ(one_sided.grid()->columnWidth(1), c);
+    EXPECT_EQ(one_sided.grid()->horizontalScrollBar()->maximum(), 0);
     // Four columns: 7305 is not above 8000, so the widths stay the grid's default.
     for (int column = 0; column < 3; ++column) {
         EXPECT_EQ(pair.grid()->columnWidth(column), default_width) << column;
     }
+}
+
+TEST_F(Form2Test, StretchedColumnsLeaveNoHorizontalScrolling) {
+    // Thirteen rows at the creation size: the vertical scroll bar takes the room the layout
+    // leaves for it, and the stretched columns fill the rest without going past it.
+    fill(state.only_left, 13, false);
+    Form2 viewer(ctx);
+    ASSERT_TRUE(viewer.load(0));
+    viewer.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&viewer));
+    ASSERT_TRUE(viewer.grid()->verticalScrollBar()->isVisible());
+    EXPECT_EQ(viewer.grid()->horizontalScrollBar()->maximum(), 0);
 }
 
 TEST_F(Form2Test, RowsStretchOnlyWhileTheyFitWell) {
@@ -329,7 +346,8 @@ TEST_F(Form2Test, WideningStretchesColumnsAndShrinkingKeepsThem) {
     // Inner width 9000 twips: (8760 - 240 - the fixed column) / 3, rounded; 2673 twips for a
     // fixed column of 500.
     const double fixed = twips::from_pixels(viewer.number_column_width());
-    const int c = twips::to_widget(Form2::round_half_even((8760 - 240 - fixed) / 3));
+    const int c = static_cast<int>(
+        std::floor(twips::to_pixels(Form2::round_half_even((8760 - 240 - fixed) / 3))));
     viewer.resize(600, 336);
     QTRY_COMPARE(viewer.grid()->width(), 584);
     for (int column = 0; column < 3; ++column) {
