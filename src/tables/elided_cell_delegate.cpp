@@ -102,7 +102,8 @@ bool ElidedCellDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view,
         event->ignore();
         return false;
     }
-    // The tip's label keeps a margin of the style's frame width and one pixel more on each side.
+    // The tip's label keeps a margin of the style's frame width and one pixel more on each side,
+    // and adds a pixel of its own; one more is kept to spare.
     QScreen* screen = QGuiApplication::screenAt(event->globalPos());
     if (screen == nullptr) {
         screen = view->screen();
