@@ -18,11 +18,15 @@ bench_die() {
 
 # ---- build ------------------------------------------------------------------------------------
 
-# Configures the Release tree once and brings the bench programs up to date.
+# Configures the Release tree when it has no build file yet and brings the bench programs up to
+# date. A configure that failed (say before Qt was installed) leaves a cache but no build file: the
+# tree is then configured again from the start, its cache and CMake's own files dropped, so that
+# nothing the failed run found (or did not find) is kept.
 bench_build() {
   local log=$BENCH_BUILD/bench-build.log
   mkdir -p "$BENCH_BUILD"
-  if [ ! -f "$BENCH_BUILD/CMakeCache.txt" ]; then
+  if [ ! -f "$BENCH_BUILD/build.ninja" ] && [ ! -f "$BENCH_BUILD/Makefile" ]; then
+    rm -rf "$BENCH_BUILD/CMakeCache.txt" "$BENCH_BUILD/CMakeFiles"
     local generator=()
     if command -v ninja >/dev/null 2>&1; then
       generator=(-G Ninja)

@@ -8,6 +8,7 @@
 #include "main_window/run_log.h"
 #include "main_window/separator_line.h"
 #include "main_window/wrap_check_box.h"
+#include "platform/screen_fit.h"
 #include "platform/twips.h"
 #include "tables/table_names.h"
 
@@ -127,6 +128,9 @@ Form1::Form1(CompareState& state, UiServices& ui, RecentFolders& recent, QWidget
 
     const QSize client = twips::size(kClientWidth, kClientHeight);
     resize(client.width(), client.height() + menuBar()->sizeHint().height());
+    // On a small or scaled screen the window opens no larger than the screen, and the layout
+    // arranges the controls for the client area it then has.
+    keep_on_screen(*this);
     tbp1_->setFocus();
 }
 

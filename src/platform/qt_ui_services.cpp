@@ -1,5 +1,7 @@
 #include "platform/qt_ui_services.h"
 
+#include "platform/screen_fit.h"
+
 #include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QDate>
@@ -197,6 +199,7 @@ bool QtUiServices::show_save_dialog() {
 bool QtUiServices::show_dialog(bool save) {
     const Hold hold(*this);
     QFileDialog dialog(parent_);
+    keep_on_screen(dialog);
     dialog.setWindowTitle(dialog_.title);
     dialog.setOption(QFileDialog::HideNameFilterDetails, true);
     dialog.setNameFilters(qt_name_filters(dialog_.filter));

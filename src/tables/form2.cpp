@@ -1,5 +1,6 @@
 #include "tables/form2.h"
 
+#include "platform/screen_fit.h"
 #include "platform/shown_text.h"
 #include "platform/twips.h"
 #include "tables/diff_tool.h"
@@ -63,6 +64,7 @@ Form2::Form2(TableContext& ctx, QWidget* parent)
     setWindowTitle(QStringLiteral("Form2"));
     setWindowModality(Qt::ApplicationModal);
     resize(twips::size(7305, 5040));
+    keep_on_screen(*this);
 
     g_->setObjectName(QStringLiteral("g"));
     g_->setGeometry(twips::rect(360, 360, 3975, 4095));
@@ -104,7 +106,7 @@ Form2::Form2(TableContext& ctx, QWidget* parent)
 
     cbc_->setObjectName(QStringLiteral("cbc"));
     cbc_->setGeometry(twips::rect(3360, 4560, 975, 375));
-    // Close is neither a default nor a cancel button.
+    // Close is not a default button; Esc does what it does.
     cbc_->setAutoDefault(false);
     cbc_->setDefault(false);
     connect(cbc_, &QPushButton::clicked, this, &Form2::unload);
@@ -264,16 +266,19 @@ void Form2::lay_out() {
         fixed_row->setFixedHeight(twips::to_widget(r));
         fixed_column->setDefaultSectionSize(twips::to_widget(r));
     }
-    // 10. Likewise the columns; the fixed column keeps its width.
+    // 10. Likewise the columns; the fixed column keeps its width. Each takes the whole pixels of
+    // c, so that together they never reach past the room c was made for, which would give the
+    // grid a scroll bar for a pixel or two.
     if (W > static_cast<double>(cols) * 2000 && c >= 0) {
         for (int j = 0; j < cols - 1; ++j) {
-            g_->setColumnWidth(j, twips::to_widget(c));
+            g_->setColumnWidth(j, static_cast<int>(std::floor(twips::to_pixels(c))));
         }
     }
 }
 
 void Form2::keyPressEvent(QKeyEvent* event) {
-    if (!handle_window_key(*this, *event)) {
+    // Esc closes the viewer, as Close does.
+    if (!handle_window_key(*this, *event, [this] { unload(); })) {
         QDialog::keyPressEvent(event);
     }
 }
@@ -330,10 +335,11 @@ void Form2::fit_columns_to_contents() {
             g_->setColumnWidth(j, widest);
         }
     }
-    // The fixed column as wide as the widest entry number of as many digits as the largest.
+    // The fixed column as wide as its heading in the corner above it, and as the widest entry
+    // number of as many digits as the largest.
     const int digits =
         static_cast<int>(QString::number(static_cast<qint64>(model_->rowCount())).size());
-    int needed = 0;
+    int needed = header_text_width(*g_->verticalHeader(), corner_text_);
     for (char16_t d = u'0'; d <= u'9'; ++d) {
         needed =
             std::max(needed, header_text_width(*g_->verticalHeader(), QString(digits, QChar(d))));
@@ -401,6 +407,33 @@ QString Form2::full_path_text(int row) const {
     return shown_text(full_path(row, side));
 }
 
+std::vector<int> Form2::selected_rows() const {
+    std::vector<int> rows;
+    for (const QItemSelectionRange& range : g_->selectionModel()->selection()) {
+        for (int row = range.top(); row <= range.bottom(); ++row) {
+            rows.push_back(row);
+        }
+    }
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    return rows;
+}
+
+QString Form2::full_paths_text(int row) const {
+    const std::vector<int> selected = selected_rows();
+    if (!std::binary_search(selected.begin(), selected.end(), row)) {
+        return full_path_text(row);
+    }
+    QString text;
+    for (const int r : selected) {
+        if (r != selected.front()) {
+            text += u'\n';
+        }
+        text += full_path_text(r);
+    }
+    return text;
+}
+
 void Form2::open_native(const QString& native_path) {
     if (native_path.isEmpty() || !QDesktopServices::openUrl(QUrl::fromLocalFile(native_path))) {
         ctx_.ui.message_box(shown_text(native_path) + QStringLiteral(" could not be opened."),
@@ -455,7 +488,7 @@ QMenu* Form2::make_row_menu(int row) {
     copy->setShortcut(QKeySequence::Copy);
     menu->addAction(QStringLiteral("Copy &Full Path"), this, [this, row] {
         if (QClipboard* clipboard = QGuiApplication::clipboard()) {
-            clipboard->setText(full_path_text(row));
+            clipboard->setText(full_paths_text(row));
         }
     });
     menu->addSeparator();

@@ -6,6 +6,7 @@
 #include <QDialog>
 
 #include <cstdint>
+#include <vector>
 
 class QMenu;
 class QPushButton;
@@ -24,11 +25,13 @@ class TableModel;
 // in their corner; grid row i >= 1 is model row i - 1, grid column j >= 1 is model column j - 1.
 //
 // Nothing is cut without a sign: columns start as wide as the widest heading, the fixed column as
-// wide as the largest entry number needs (at least 500 twips), a text too long for its cell is
-// elided and every cell's tooltip holds it whole. A click on a heading sorts the rows (the corner
-// sorts by entry number), a second click reverses. From a row the viewer copies, opens either
-// file or its folder, and hands a pair to the file comparison tool; full paths are made from the
-// roots as they were at the load and the entry's own relative path.
+// wide as its heading and the largest entry number need (at least 500 twips), a text too long for
+// its cell is elided and every cell's tooltip holds it whole, in lines as wide as the screen. A
+// click on a heading sorts the rows (the corner sorts by entry number), a second click reverses.
+// From a row the viewer copies, opens either file or its folder, and hands a pair to the file
+// comparison tool; full paths are made from the roots as they were at the load and the entry's own
+// relative path. Copy Full Path takes every selected row where the row clicked is one of them; the
+// other items act on the row clicked.
 class Form2 : public QDialog {
     Q_OBJECT
 
@@ -69,6 +72,12 @@ public:
     // What Copy Full Path copies for a row: the path of the side the table lists, or in a table of
     // pairs the left path and the right path on two lines; shown as any path is shown.
     QString full_path_text(int row) const;
+    // What Copy Full Path copies from the menu of a row: the full paths of every selected row, in
+    // the order shown, one row after another by LF as the copied cells are, when the row is one
+    // of them; otherwise the row's own.
+    QString full_paths_text(int row) const;
+    // The rows that hold a selected cell, in the order shown.
+    std::vector<int> selected_rows() const;
     // Opens a side's file of the row with the desktop's default application.
     void open_file(int row, Side side);
     // Opens the folder that holds the row's file (the left one where both sides have it).

@@ -1,5 +1,6 @@
 #include "tables/form3.h"
 
+#include "platform/screen_fit.h"
 #include "platform/twips.h"
 #include "tables/window_keys.h"
 
@@ -68,6 +69,7 @@ Form3::Form3(CompareState& state, QWidget* parent)
     setObjectName(QStringLiteral("Form3"));
     setWindowTitle(QStringLiteral("Options"));
     setFixedSize(twips::size(5040, 4185));
+    keep_on_screen(*this);
     setModal(true);
 
     label1_ = new QLabel(QStringLiteral("Choose the tables you want to export:"), this);
@@ -128,7 +130,8 @@ void Form3::cancel() {
 }
 
 void Form3::keyPressEvent(QKeyEvent* event) {
-    if (!handle_window_key(*this, *event)) {
+    // Esc cancels the dialog, as Cancel does.
+    if (!handle_window_key(*this, *event, [this] { cancel(); })) {
         QDialog::keyPressEvent(event);
     }
 }

@@ -5,6 +5,12 @@
 #include "tables/ordered_pieces.h"
 #include "tables/table_text.h"
 
+#include <QDir>
+#include <QFile>
+
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <array>
 #include <vector>
 
@@ -131,6 +137,18 @@ bool write_export(const QString& path, const std::function<void(ExportText&)>& c
     return file.commit();
 }
 
+QString save_start_folder(const QString& program_folder) {
+    // Asked of the system for this user as it is: root may write where the mode bits say no, and
+    // nobody may write on a file system mounted read-only.
+    const QByteArray native = FileSystem::to_native(program_folder);
+    if (!native.isEmpty() && FileSystem().folder_exists(program_folder) &&
+        ::faccessat(AT_FDCWD, native.constData(), W_OK | X_OK, AT_EACCESS) == 0) {
+        return program_folder;
+    }
+    const QByteArray home = QFile::encodeName(QDir::homePath());
+    return FileSystem::from_native(home.constData(), static_cast<std::size_t>(home.size()));
+}
+
 void export_log(TableContext& ctx, std::int16_t mask) {
     UiServices& ui = ctx.ui;
     FileDialogSettings& cd = ui.file_dialog();
@@ -140,7 +158,7 @@ void export_log(TableContext& ctx, std::int16_t mask) {
         cd.cancel_error = true;
         cd.title = QStringLiteral("Save");
         cd.filter = QStringLiteral("All Files (*.*)|*.*");
-        cd.initial_folder = ui.program_folder();
+        cd.initial_folder = save_start_folder(ui.program_folder());
         if (!ui.show_save_dialog()) {
             report_canceled(ui);
             return;

@@ -29,6 +29,11 @@ void compose_export(ExportText& out, const QString& date, const QString& log,
 // replaced, nor opened. Returns whether it worked.
 bool write_export(const QString& path, const std::function<void(ExportText&)>& compose);
 
+// The folder the save dialog starts in, in the program's path form: the program's folder where
+// this user may make a file in it, so that a bare name typed there is saved; otherwise (an
+// installed program, in the system's folder) the user's home folder.
+QString save_start_folder(const QString& program_folder);
+
 // Writes the log and the tables that mask chooses to a file that the user picks in the save
 // dialog. Every way it can end is reported in a message box.
 void export_log(TableContext& ctx, std::int16_t mask);

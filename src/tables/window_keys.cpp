@@ -5,7 +5,7 @@
 
 namespace quorlin {
 
-bool handle_window_key(QWidget& window, QKeyEvent& event) {
+bool handle_window_key(QWidget& window, QKeyEvent& event, const std::function<void()>& cancel) {
     switch (event.key()) {
         case Qt::Key_Enter:
         case Qt::Key_Return:
@@ -18,7 +18,11 @@ bool handle_window_key(QWidget& window, QKeyEvent& event) {
             }
             return false;
         case Qt::Key_Escape:
+            if (event.modifiers() != Qt::NoModifier) {
+                return false;
+            }
             event.accept();
+            cancel();
             return true;
         default:
             return false;

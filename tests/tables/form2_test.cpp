@@ -1,6 +1,7 @@
 #include "tables/form2.h"
 
 #include "platform/file_system.h"
+#include "platform/twips.h"
 #include "support/qt_printers.h"
 #include "support/scoped_env.h"
 #include "support/scripted_ui_services.h"
@@ -16,15 +17,20 @@
 #include <QDesktopServices>
 #include <QFile>
 #include <QHeaderView>
+#include <QHelpEvent>
+#include <QLabel>
 #include <QMenu>
 #include <QProxyStyle>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
 #include <QStyleOptionHeader>
 #include <QTableView>
 #include <QTest>
+#include <QToolTip>
 #include <QUrl>
 
+#include <cmath>
 #include <optional>
 
 #include <gtest/gtest.h>
@@ -275,20 +281,40 @@ TEST_F(Form2Test, LayoutAtTheCreationSize) {
         EXPECT_EQ(viewer->size(), QSize(487, 336));
         EXPECT_EQ(grid_rect(*viewer), QRect(8, 8, 471, 287));
         EXPECT_EQ(viewer->close_button()->geometry(), QRect(414, 303, 65, 25));
-        EXPECT_EQ(viewer->grid()->verticalHeader()->width(), 33);  // 500 twips
+        // At least 500 twips, and as wide as the heading "Entry #" needs.
+        EXPECT_EQ(viewer->grid()->verticalHeader()->width(), viewer->number_column_width());
+        EXPECT_GE(viewer->grid()->verticalHeader()->width(), 33);
         // Four rows: r = 4065 / 4 = 1016.25, rounded to 1016 twips, the heading row included.
         EXPECT_EQ(viewer->grid()->horizontalHeader()->height(), 68);
         for (int row = 0; row < 3; ++row) {
             EXPECT_EQ(viewer->grid()->rowHeight(row), 68) << row;
         }
     }
-    // Three columns: c = 6325 / 2 = 3162.5, rounded to 3162 twips.
-    EXPECT_EQ(one_sided.grid()->columnWidth(0), 211);
-    EXPECT_EQ(one_sided.grid()->columnWidth(1), 211);
+    // Three columns: c = (7065 - 240 - the fixed column) / 2, rounded; 3162 twips for a fixed
+    // column of 500. Each column has the whole pixels of c, so that the grid needs no horizontal
+    // scroll bar.
+    const double fixed = twips::from_pixels(one_sided.number_column_width());
+    const int c = static_cast<int>(
+        std::floor(twips::to_pixels(Form2::round_half_even((7065 - 240 - fixed) / 2))));
+    EXPECT_EQ(one_sided.grid()->columnWidth(0), c);
+    EXPECT_EQ(one_sided.grid()->columnWidth(1), c);
+    EXPECT_EQ(one_sided.grid()->horizontalScrollBar()->maximum(), 0);
     // Four columns: 7305 is not above 8000, so the widths stay the grid's default.
     for (int column = 0; column < 3; ++column) {
         EXPECT_EQ(pair.grid()->columnWidth(column), default_width) << column;
     }
+}
+
+TEST_F(Form2Test, StretchedColumnsLeaveNoHorizontalScrolling) {
+    // Thirteen rows at the creation size: the vertical scroll bar takes the room the layout
+    // leaves for it, and the stretched columns fill the rest without going past it.
+    fill(state.only_left, 13, false);
+    Form2 viewer(ctx);
+    ASSERT_TRUE(viewer.load(0));
+    viewer.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&viewer));
+    ASSERT_TRUE(viewer.grid()->verticalScrollBar()->isVisible());
+    EXPECT_EQ(viewer.grid()->horizontalScrollBar()->maximum(), 0);
 }
 
 TEST_F(Form2Test, RowsStretchOnlyWhileTheyFitWell) {
@@ -317,18 +343,22 @@ TEST_F(Form2Test, WideningStretchesColumnsAndShrinkingKeepsThem) {
     const int default_height = viewer.grid()->verticalHeader()->defaultSectionSize();
     EXPECT_EQ(viewer.grid()->columnWidth(0), default_width);
 
-    // Inner width 9000 twips: (8760 - 740) / 3 = 2673.33, rounded to 2673 twips.
+    // Inner width 9000 twips: (8760 - 240 - the fixed column) / 3, rounded; 2673 twips for a
+    // fixed column of 500.
+    const double fixed = twips::from_pixels(viewer.number_column_width());
+    const int c = static_cast<int>(
+        std::floor(twips::to_pixels(Form2::round_half_even((8760 - 240 - fixed) / 3))));
     viewer.resize(600, 336);
     QTRY_COMPARE(viewer.grid()->width(), 584);
     for (int column = 0; column < 3; ++column) {
-        EXPECT_EQ(viewer.grid()->columnWidth(column), 178) << column;
+        EXPECT_EQ(viewer.grid()->columnWidth(column), c) << column;
     }
     EXPECT_EQ(viewer.close_button()->pos(), QPoint(527, 303));
 
     viewer.resize(487, 336);
     QTRY_COMPARE(viewer.grid()->width(), 471);
     for (int column = 0; column < 3; ++column) {
-        EXPECT_EQ(viewer.grid()->columnWidth(column), 178) << column;
+        EXPECT_EQ(viewer.grid()->columnWidth(column), c) << column;
     }
     EXPECT_EQ(viewer.grid()->rowHeight(0), default_height);  // 21 rows never fit
 }
@@ -359,7 +389,7 @@ TEST(RoundHalfEven, ExactHalvesGoToTheEvenNeighbour) {
     }
 }
 
-TEST_F(Form2Test, CloseButtonAndCloseBoxUnloadTheViewerAndEscDoesNot) {
+TEST_F(Form2Test, CloseButtonAndEscUnloadTheViewerAndEnterDoesNot) {
     fill(state.only_left, 2, false);
     Form2 viewer(ctx);
     ASSERT_TRUE(viewer.load(0));
@@ -373,12 +403,25 @@ TEST_F(Form2Test, CloseButtonAndCloseBoxUnloadTheViewerAndEscDoesNot) {
     EXPECT_EQ(QApplication::focusWidget(), viewer.close_button());
     QTest::keyClick(viewer.close_button(), Qt::Key_Tab);
     EXPECT_EQ(QApplication::focusWidget(), viewer.grid());
-    QTest::keyClick(viewer.grid(), Qt::Key_Escape);
     QTest::keyClick(viewer.grid(), Qt::Key_Return);
+    QTest::keyClick(viewer.grid(), Qt::Key_Escape, Qt::ShiftModifier);
     EXPECT_TRUE(viewer.isVisible());
     QTest::mouseClick(viewer.close_button(), Qt::LeftButton);
     EXPECT_FALSE(viewer.isVisible());
     EXPECT_TRUE(viewer.unloaded());
+
+    // Esc in the grid or on the button closes the viewer as Close does.
+    for (const bool on_button : {false, true}) {
+        Form2 again(ctx);
+        ASSERT_TRUE(again.load(0));
+        again.show();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&again));
+        QWidget* target = on_button ? static_cast<QWidget*>(again.close_button()) : again.grid();
+        target->setFocus();
+        QTest::keyClick(target, Qt::Key_Escape);
+        EXPECT_FALSE(again.isVisible()) << on_button;
+        EXPECT_TRUE(again.unloaded()) << on_button;
+    }
 }
 
 TEST_F(Form2Test, OpenViewerKeepsTheTableAsItWasLoaded) {
@@ -451,6 +494,101 @@ TEST_F(Form2Test, HeadingsAndTheLargestEntryNumberReadWholeAndALongPathKeepsItsN
     EXPECT_LE(viewer.grid()->fontMetrics().horizontalAdvance(path->text), path->rect.width());
 }
 
+TEST_F(Form2Test, TheFixedColumnFitsItsHeadingAndTooltipsWrapAtTheScreensWidth) {
+    // Names with no place where a line may break of itself (no space, no hyphen).
+    QString long_path;
+    for (int i = 0; i < 40; ++i) {
+        long_path += QStringLiteral("\\a_folder_with_a_long_name_%1").arg(i);
+    }
+    long_path += QStringLiteral("\\file.txt");
+    add_entry(QStringLiteral("\\short.txt&1"), state.only_left);
+    add_entry(long_path + QStringLiteral("&2"), state.only_left);
+    Form2 viewer(ctx);
+    ASSERT_TRUE(viewer.load(0));
+    viewer.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&viewer));
+
+    // The corner over the one-digit entry numbers shows its heading whole, as its paint cuts it.
+    auto* corner = viewer.grid()->findChild<QAbstractButton*>();
+    ASSERT_NE(corner, nullptr);
+    QStyleOptionHeader option;
+    option.initFrom(corner);
+    const int margin = corner->style()->pixelMetric(QStyle::PM_HeaderMargin, &option, corner);
+    EXPECT_EQ(corner->fontMetrics().elidedText(QStringLiteral("Entry #"), Qt::ElideRight,
+                                               corner->width() - 2 * margin),
+              QStringLiteral("Entry #"));
+    EXPECT_EQ(corner->width(), viewer.grid()->verticalHeader()->width());
+
+    // The long path's tooltip: every line within the screen, the path whole.
+    const QRect screen = viewer.screen()->availableGeometry();
+    QWidget* viewport = viewer.grid()->viewport();
+    const QPoint at = viewer.grid()->visualRect(viewer.grid()->model()->index(1, 0)).center();
+    QHelpEvent help(QEvent::ToolTip, at, viewport->mapToGlobal(at));
+    QApplication::sendEvent(viewport, &help);
+    QLabel* tip = nullptr;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (widget->objectName() == QStringLiteral("qtooltip_label") && widget->isVisible()) {
+            tip = qobject_cast<QLabel*>(widget);
+        }
+    }
+    ASSERT_NE(tip, nullptr);
+    EXPECT_EQ(QString(tip->text()).remove(u'\n'), long_path);
+    EXPECT_GT(tip->text().count(u'\n'), 1);
+    EXPECT_LE(tip->width(), screen.width());
+    EXPECT_TRUE(screen.contains(tip->geometry()));
+    for (const QString& line : tip->text().split(u'\n')) {
+        EXPECT_LE(tip->fontMetrics().horizontalAdvance(line), tip->contentsRect().width())
+            << line.toStdString();
+    }
+    QToolTip::hideText();
+}
+
+TEST(WrappedLines, BreakAfterASeparatorOrWhereTheLineIsFull) {
+    const QFontMetrics metrics(QApplication::font());
+    struct Case {
+        QString text;
+        QString widest;  // the longest line that fits is as wide as this text
+        QString expected;
+    };
+    const Case cases[] = {
+        {"\\ab\\cd", "\\ab\\cd", "\\ab\\cd"},
+        {"", "x", ""},
+        // A separator in the second half of what fits: the break comes after it.
+        {"\\abcd\\efgh\\i", "\\abcd\\ef", "\\abcd\\\nefgh\\i"},
+        {"my files are here", "my files a", "my files \nare here"},
+        // A name longer than a line is broken where the line is full.
+        {"xxxxxxxxxx", "xxxx", "xxxx\nxxxx\nxx"},
+        // Lines the text already has stay, each wrapped on its own.
+        {"xxxxx\nxx", "xxx", "xxx\nxx\nxx"},
+        // Narrower than one character: one a line, never an empty one.
+        {"xxx", "", "x\nx\nx"},
+    };
+    for (const Case& c : cases) {
+        const int width = c.widest.isEmpty() ? 0 : metrics.horizontalAdvance(c.widest);
+        EXPECT_EQ(ElidedCellDelegate::wrapped_lines(c.text, metrics, width), c.expected)
+            << c.text.toStdString();
+    }
+    // A long path at many widths: the text comes back whole, every line fits and is as long as it
+    // can be but for a break after a separator.
+    QString path;
+    for (int i = 0; i < 30; ++i) {
+        path += QStringLiteral("\\folder %1 with a name").arg(i);
+    }
+    for (const int width : {40, 97, 160, 333, 800}) {
+        const QStringList lines =
+            ElidedCellDelegate::wrapped_lines(path, metrics, width).split(u'\n');
+        EXPECT_EQ(lines.join(QString()), path) << width;
+        for (qsizetype n = 0; n < lines.size(); ++n) {
+            EXPECT_FALSE(lines[n].isEmpty()) << width;
+            EXPECT_LE(metrics.horizontalAdvance(lines[n]), width) << lines[n].toStdString();
+            if (n + 1 < lines.size() && !lines[n].endsWith(u'\\') && !lines[n].endsWith(u' ')) {
+                EXPECT_GT(metrics.horizontalAdvance(lines[n] + lines[n + 1].front()), width)
+                    << lines[n].toStdString();
+            }
+        }
+    }
+}
+
 TEST(ElidedPath, KeepsTheNameAndCutsAfterASeparator) {
     const QFont font = QApplication::font();
     const QFontMetrics metrics(font);
@@ -510,6 +648,79 @@ TEST_F(Form2Test, CtrlCCopiesTheSelectedCellsAsTheyShow) {
     menu->actions().at(1)->trigger();
     EXPECT_EQ(QGuiApplication::clipboard()->text(),
               QStringLiteral("/data/left/tab\u2409here.txt\n/data/right/tab\u2409here.txt"));
+}
+
+// The row menu as a right click opens it on the grid: the menu that pops up at row.
+QMenu* open_row_menu(Form2& viewer, int row) {
+    QWidget* viewport = viewer.grid()->viewport();
+    const QPoint at = viewer.grid()->visualRect(viewer.grid()->model()->index(row, 0)).center();
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at, viewport->mapToGlobal(at));
+    QApplication::sendEvent(viewport, &event);
+    QMenu* menu = nullptr;
+    for (QMenu* candidate : viewer.findChildren<QMenu*>(QStringLiteral("row_menu"))) {
+        if (candidate->isVisible()) {
+            menu = candidate;
+        }
+    }
+    return menu;
+}
+
+QAction* menu_item(QMenu& menu, const QString& text) {
+    for (QAction* action : menu.actions()) {
+        if (action->text() == text) {
+            return action;
+        }
+    }
+    ADD_FAILURE() << "no item " << text.toStdString();
+    return nullptr;
+}
+
+TEST_F(Form2Test, CopyFullPathTakesEverySelectedRowAndTheOtherItemsTheRowClicked) {
+    state.left_root = QStringLiteral("/data/left");
+    state.right_root = QStringLiteral("/data/right");
+    for (const char* name : {"\\a.txt", "\\b.txt", "\\c.txt", "\\d.txt"}) {
+        add_entry(QString::fromLatin1(name) + QStringLiteral("&1"), state.only_left);
+        add_entry(QString::fromLatin1(name) + QStringLiteral("&1&2"), state.size_diff);
+    }
+    struct Case {
+        int kind;
+        int clicked;  // the row the menu opens on
+        QString copied;
+        QString opened;  // by Open Left File
+    };
+    const Case cases[] = {
+        // Rows 1 and 3 selected, the menu on row 3: both rows, one a line.
+        {0, 3, "/data/left/b.txt\n/data/left/d.txt", "/data/left/d.txt"},
+        {4, 3, "/data/left/b.txt\n/data/right/b.txt\n/data/left/d.txt\n/data/right/d.txt",
+         "/data/left/d.txt"},
+        // The menu on a row that is not selected: that row's path alone.
+        {0, 0, "/data/left/a.txt", "/data/left/a.txt"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind * 10 + c.clicked);
+        opened.urls.clear();
+        Form2 viewer(ctx);
+        ASSERT_TRUE(viewer.load(c.kind));
+        viewer.show();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&viewer));
+        QWidget* viewport = viewer.grid()->viewport();
+        const auto cell = [&](int row) {
+            return viewer.grid()->visualRect(viewer.grid()->model()->index(row, 0)).center();
+        };
+        QTest::mouseClick(viewport, Qt::LeftButton, Qt::NoModifier, cell(1));
+        QTest::mouseClick(viewport, Qt::LeftButton, Qt::ControlModifier, cell(3));
+        QGuiApplication::clipboard()->clear();
+        QMenu* menu = open_row_menu(viewer, c.clicked);
+        ASSERT_NE(menu, nullptr);
+        menu_item(*menu, QStringLiteral("Copy &Full Path"))->trigger();
+        EXPECT_EQ(QGuiApplication::clipboard()->text(), c.copied);
+        menu->close();
+        menu = open_row_menu(viewer, c.clicked);
+        ASSERT_NE(menu, nullptr);
+        menu_item(*menu, QStringLiteral("Open &Left File"))->trigger();
+        EXPECT_EQ(opened.urls, QList<QUrl>{QUrl::fromLocalFile(c.opened)});
+        menu->close();
+    }
 }
 
 TEST_F(Form2Test, OneSidedRowsOpenTheirFileAndFolder) {

@@ -145,26 +145,42 @@ TEST_F(Form3Test, CloseBoxKeepsTheLastValue) {
     }
 }
 
-TEST_F(Form3Test, EnterPressesOnlyTheFocusedButtonAndEscNothing) {
+TEST_F(Form3Test, EnterPressesOnlyTheFocusedButtonAndEscCancels) {
     state.export_mask = 3;
     Form3 dialog(state);
     dialog.show();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
 
-    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape}) {
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
         QTest::keyClick(box(dialog, 1), key);
         EXPECT_TRUE(dialog.isVisible()) << key;
         EXPECT_EQ(state.export_mask, 3) << key;
     }
-    button(dialog, "cbc")->setFocus();
-    QTest::keyClick(button(dialog, "cbc"), Qt::Key_Escape);
-    EXPECT_TRUE(dialog.isVisible());
-    EXPECT_EQ(state.export_mask, 3);
-
     button(dialog, "cbo")->setFocus();
     QTest::keyClick(button(dialog, "cbo"), Qt::Key_Return);
     EXPECT_FALSE(dialog.isVisible());
     EXPECT_EQ(state.export_mask, 16);
+
+    // Esc does what Cancel does, wherever the focus is; with a modifier it is no Esc.
+    struct Case {
+        const char* focus;
+        Qt::KeyboardModifiers modifiers;
+        bool cancels;
+    };
+    for (const Case& c :
+         {Case{"cx1", Qt::NoModifier, true}, Case{"cbo", Qt::NoModifier, true},
+          Case{"cbc", Qt::NoModifier, true}, Case{"cx2", Qt::ShiftModifier, false}}) {
+        state.export_mask = 3;
+        Form3 again(state);
+        again.show();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&again));
+        QWidget* focus = again.findChild<QWidget*>(QString::fromLatin1(c.focus));
+        ASSERT_NE(focus, nullptr);
+        focus->setFocus();
+        QTest::keyClick(focus, Qt::Key_Escape, c.modifiers);
+        EXPECT_EQ(again.isVisible(), !c.cancels) << c.focus;
+        EXPECT_EQ(state.export_mask, c.cancels ? -1 : 3) << c.focus;
+    }
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "tables/log_export.h"
 
+#include "support/scoped_env.h"
 #include "support/scripted_ui_services.h"
 #include "support/system_call_faults.h"
 #include "support/temp_tree.h"
@@ -157,6 +158,8 @@ protected:
 
 TEST_F(LogExport, WithoutTablesWritesTheDateAndTheLogAndConfirms) {
     fill_tables();
+    ui.program_folder_value = tree.path(QStringLiteral("bin"));
+    tree.folder(QStringLiteral("bin"));
     export_to(target(), 0);
     EXPECT_EQ(read_all(target()),
               QByteArray("12/22/26\r\nStarting collecting files...\r\nDone.\r\n"));
@@ -170,11 +173,81 @@ TEST_F(LogExport, WithoutTablesWritesTheDateAndTheLogAndConfirms) {
     EXPECT_TRUE(shown.settings.cancel_error);
     EXPECT_EQ(shown.settings.title, QStringLiteral("Save"));
     EXPECT_EQ(shown.settings.filter, QStringLiteral("All Files (*.*)|*.*"));
-    EXPECT_EQ(shown.settings.initial_folder, QStringLiteral("/opt/quorlin/bin"));
+    EXPECT_EQ(shown.settings.initial_folder, tree.path(QStringLiteral("bin")));
     EXPECT_EQ(shown.settings.options, kFileMustExist);
     EXPECT_EQ(shown.settings.file_name, QStringLiteral("/somewhere/picked.bin"));
     // The dialog keeps the name chosen for its next use.
     EXPECT_EQ(ui.file_dialog().file_name, target());
+}
+
+TEST_F(LogExport, SaveDialogStartsInTheProgramsFolderWhereAFileCanBeMadeThereElseAtHome) {
+    for (const char* name : {"home", "bin", "open", "shut", "read-only"}) {
+        tree.folder(QString::fromLatin1(name));
+    }
+    tree.file(QStringLiteral("a-file"), "x");
+    const auto set_mode = [&](const QString& name, mode_t mode) {
+        ASSERT_EQ(::chmod(QFile::encodeName(tree.path(name)).constData(), mode), 0)
+            << name.toStdString();
+    };
+    set_mode(QString(), 0755);  // the tree's root, which nobody must pass through
+    set_mode(QStringLiteral("bin"), 0755);
+    set_mode(QStringLiteral("open"), 0777);
+    set_mode(QStringLiteral("shut"), 0555);
+    const QString home = tree.path(QStringLiteral("home"));
+    const testing::ScopedEnv home_env("HOME", QFile::encodeName(home));
+    // The folder the save dialog starts in, for the program in folder; the dialog is cancelled.
+    const auto start_for = [&](const QString& folder) {
+        ui.clear_records();
+        ui.program_folder_value = folder;
+        ui.answer_dialogs({std::nullopt});
+        export_log(ctx, 0);
+        return ui.dialogs().empty() ? QStringLiteral("<no dialog>")
+                                    : ui.dialogs()[0].settings.initial_folder;
+    };
+    const auto in = [&](const char* name) { return tree.path(QString::fromLatin1(name)); };
+
+    // As this user. Root may make files where the mode bits say no.
+    const bool root = ::geteuid() == 0;
+    EXPECT_EQ(start_for(in("bin")), in("bin"));
+    EXPECT_EQ(start_for(in("shut")), root ? in("shut") : home);
+    EXPECT_EQ(start_for(in("missing")), home);
+    EXPECT_EQ(start_for(in("a-file")), home);
+    EXPECT_EQ(start_for(QString()), home);
+
+    // As another user: root's folders are not theirs, a folder open to all is.
+    const passwd* nobody = ::getpwnam("nobody");
+    ASSERT_NE(nobody, nullptr);
+    const uid_t uid = nobody->pw_uid;
+    const gid_t gid = nobody->pw_gid;
+    const std::string as_nobody = in_child([&]() -> std::string {
+        if (::getuid() == 0 && (::setgroups(0, nullptr) != 0 || ::setresgid(gid, gid, gid) != 0 ||
+                                ::setresuid(uid, uid, uid) != 0)) {
+            return "SKIP: cannot drop privileges";
+        }
+        std::string starts;
+        for (const char* name : {"bin", "open", "shut"}) {
+            starts += start_for(in(name)).toStdString() + "|";
+        }
+        return starts;
+    });
+    if (as_nobody.rfind("SKIP:", 0) != 0 && root) {
+        EXPECT_EQ(as_nobody, (home + u'|' + in("open") + u'|' + home + u'|').toStdString());
+    }
+
+    // A folder on a file system mounted read-only, which not even root may write.
+    const std::string read_only = in_child([&]() -> std::string {
+        const QByteArray native = QFile::encodeName(in("read-only"));
+        if (::unshare(CLONE_NEWNS) != 0 ||
+            ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            ::mount("tmpfs", native.constData(), "tmpfs", MS_RDONLY, "size=64k") != 0) {
+            return "SKIP: cannot mount a read-only tmpfs here (needs root and mount namespaces)";
+        }
+        return start_for(in("read-only")).toStdString();
+    });
+    if (read_only.rfind("SKIP:", 0) == 0) {
+        GTEST_SKIP() << read_only;
+    }
+    EXPECT_EQ(read_only, home.toStdString());
 }
 
 TEST_F(LogExport, EmptyLogGivesTheDateLineAlone) {

@@ -12,6 +12,7 @@
 #include <QCheckBox>
 #include <QFile>
 #include <QPushButton>
+#include <QTest>
 
 #include <functional>
 #include <memory>
@@ -149,6 +150,20 @@ TEST_F(TableCommands, WithTablesWritesTheTablesTickedInTheOptionsDialog) {
     ASSERT_EQ(ui.boxes().size(), 1u);
     EXPECT_EQ(ui.boxes()[0].text, QStringLiteral("Log export canceled."));
     EXPECT_EQ(ui.boxes()[0].title, QStringLiteral("Cancel"));
+
+    // Esc in the dialog is its Cancel: after an Ok, the export is still cancelled.
+    state.export_mask = 5;
+    ui.clear_records();
+    when_shown<Form3>([](Form3& options) {
+        QWidget* box = options.findChild<QCheckBox*>(QStringLiteral("cx2"));
+        box->setFocus();
+        QTest::keyClick(box, Qt::Key_Escape);
+    });
+    export_with_tables(ctx);
+    EXPECT_EQ(state.export_mask, -1);
+    EXPECT_TRUE(ui.dialogs().empty());
+    ASSERT_EQ(ui.boxes().size(), 1u);
+    EXPECT_EQ(ui.boxes()[0].text, QStringLiteral("Log export canceled."));
 }
 
 TEST_F(TableCommands, WithoutTablesWritesTheLogAlone) {
