@@ -119,7 +119,7 @@ private:
 struct FolderFilter::Names {
     std::vector<IgnoreRules> sources;  // every source of the stack, which the rules belong to
     LiteralMap names;
-    LiteralMap extensions;   // keyed by the extension with its "."
+    LiteralMap extensions;      // keyed by the extension with its "."
     std::vector<Ranked> globs;  // NameSuffix and NameGlob, the latest first
     int next_order = 0;
     bool git_entries_left_out = false;
@@ -179,10 +179,10 @@ struct FolderFilter::Folder {
     void consider(const Anchored& anchored, std::string& scratch) {
         const IgnoreRule& rule = *anchored.rule;
         const std::string_view head = below_base(anchored, scratch);
-        const std::size_t compared = std::min(head.size(), static_cast<std::size_t>(
-                                                               rule.form == IgnoreRule::Form::Path
-                                                                   ? rule.pattern.size()
-                                                                   : rule.literal_prefix));
+        const std::size_t compared =
+            std::min(head.size(), static_cast<std::size_t>(rule.form == IgnoreRule::Form::Path
+                                                               ? rule.pattern.size()
+                                                               : rule.literal_prefix));
         if (std::memcmp(rule.pattern.data(), head.data(), compared) != 0) {
             return;
         }
@@ -263,9 +263,9 @@ FolderFilter FolderFilter::for_subfolder(QStringView name, const IgnoreRules& ow
     if (!names_) {
         // Anchored rules read only the part of a path below their own folder, so the path of a
         // folder above the first rules never counts: the subfolder may stand as a root.
-        return own_rules.empty() ? FolderFilter()
-                                 : for_root({}, {}, {}, GitEntries::Listed).for_subfolder(
-                                       name, own_rules);
+        return own_rules.empty()
+                   ? FolderFilter()
+                   : for_root({}, {}, {}, GitEntries::Listed).for_subfolder(name, own_rules);
     }
     FolderFilter child;
     auto folder = std::make_shared<Folder>();

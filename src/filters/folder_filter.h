@@ -53,7 +53,7 @@ public:
     struct Folder;
 
 private:
-    std::shared_ptr<const Names> names_;    // the rules on names, of every folder with these sources
+    std::shared_ptr<const Names> names_;  // the rules on names, of every folder with these sources
     std::shared_ptr<const Folder> folder_;  // this folder's own: its path, the anchored rules
 };
 

@@ -57,8 +57,8 @@ void compile_name_rule(IgnoreRule& rule, std::string pattern) {
         rule.form = IgnoreRule::Form::Name;
     } else if (pattern[0] == '*' && !has_wildcard(pattern.substr(1))) {
         pattern.erase(0, 1);
-        const bool extension = !pattern.empty() && pattern[0] == '.' &&
-                               pattern.find('.', 1) == std::string::npos;
+        const bool extension =
+            !pattern.empty() && pattern[0] == '.' && pattern.find('.', 1) == std::string::npos;
         rule.form = extension ? IgnoreRule::Form::Extension : IgnoreRule::Form::NameSuffix;
     } else {
         rule.form = IgnoreRule::Form::NameGlob;
@@ -123,7 +123,8 @@ void append_bytes(QStringView text, bool native_backslash, std::string& out) {
             out.push_back('\\');
         } else if (c >= 0xDC80 && c <= 0xDCFF) {
             out.push_back(static_cast<char>(c - 0xDC00));
-        } else if (QChar::isHighSurrogate(c) && i + 1 < n && QChar::isLowSurrogate(text[i + 1].unicode())) {
+        } else if (QChar::isHighSurrogate(c) && i + 1 < n &&
+                   QChar::isLowSurrogate(text[i + 1].unicode())) {
             const char32_t u = QChar::surrogateToUcs4(c, text[i + 1].unicode());
             ++i;
             out.push_back(static_cast<char>(0xF0 | (u >> 18)));

@@ -13,8 +13,8 @@ namespace quorlin {
 // git makes of the line.
 struct IgnoreRule {
     enum class Form {
-        Name,       // no wildcard and no "/": the entry's name is the literal
-        Extension,  // "*.ext", the literal ".ext" holding no other ".": the name's last "." on
+        Name,        // no wildcard and no "/": the entry's name is the literal
+        Extension,   // "*.ext", the literal ".ext" holding no other ".": the name's last "." on
         NameSuffix,  // "*literal" otherwise: the name ends with the literal bytes
         NameGlob,    // a glob without "/", matched against the name
         Path,        // a "/" at the start or inside, no wildcard: the path below the rules' folder

@@ -11,8 +11,8 @@ RulesFile read_rules_file(const FileSystem& fs, const QString& path) {
     if (!reader.is_open()) {
         // Whatever is there (a folder, a file without permission, a device) but cannot be
         // opened as a file is a fault; only a path that names nothing is no file at all.
-        result.outcome = fs.status(path) ? RulesFile::Outcome::Unreadable
-                                         : RulesFile::Outcome::Missing;
+        result.outcome =
+            fs.status(path) ? RulesFile::Outcome::Unreadable : RulesFile::Outcome::Missing;
         return result;
     }
     QByteArray bytes;
@@ -32,7 +32,8 @@ RulesFile read_rules_file(const FileSystem& fs, const QString& path) {
     }
     // The file system layer decodes as wanted here, but holds a native "\" as U+F05C, which in
     // a file's text is a plain "\"; its own U+F05C comes as escaped bytes, so none is lost.
-    result.text = FileSystem::from_native(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+    result.text =
+        FileSystem::from_native(bytes.constData(), static_cast<std::size_t>(bytes.size()));
     result.text.replace(QChar(0xF05C), u'\\');
     result.outcome = RulesFile::Outcome::Read;
     return result;

@@ -84,8 +84,9 @@ const std::vector<Corner>& corners() {
          {"a[b", "[", "ab", "x[!", "c[[:alpha:]", "ca"},
          {}},
         {"POSIX classes are ASCII's, and space is not vertical tab",
-         {{".gitignore", "[[:digit:]]*\n[[:upper:]][[:lower:]]\nq[[:space:]]q\n[[:punct:]]p\n"
-                         "[[:xdigit:]][[:alnum:]]z\n[[:nope:]]\n"}},
+         {{".gitignore",
+           "[[:digit:]]*\n[[:upper:]][[:lower:]]\nq[[:space:]]q\n[[:punct:]]p\n"
+           "[[:xdigit:]][[:alnum:]]z\n[[:nope:]]\n"}},
          {"1a", "a1", "Ab", "AB", "q q", "q\tq", "q\vq", "!p", "ap", "f0z", "g0z", "\xc3\xa9z",
           "n"},
          {"1a", "Ab", "q q", "q\tq", "!p", "f0z"}},
@@ -115,7 +116,9 @@ const std::vector<Corner>& corners() {
          {"back\\slash", "backslash", "\xff.bin", "\xfe.bin", "x.\xfe", "x.\xfe\xfe"},
          {"back\\slash", "\xff.bin", "x.\xfe"}},
         {"a byte order mark and CR LF line ends",
-         {{".gitignore", "\xef\xbb\xbf" "first\r\nsecond\r\n\r\nthird"}},
+         {{".gitignore",
+           "\xef\xbb\xbf"
+           "first\r\nsecond\r\n\r\nthird"}},
          {"first", "second", "third", "first\r"},
          {"first", "second", "third"}},
         {"an escaped wildcard is itself",
@@ -165,8 +168,7 @@ TEST_P(RuleCorners, LeaveOutWhatGitLeavesOut) {
         } else {
             box.file(path);
         }
-        for (std::size_t slash = 0; (slash = path.find('/', slash)) != std::string::npos;
-             ++slash) {
+        for (std::size_t slash = 0; (slash = path.find('/', slash)) != std::string::npos; ++slash) {
             entries.insert(path.substr(0, slash));
         }
         entries.insert(path);
@@ -177,17 +179,16 @@ TEST_P(RuleCorners, LeaveOutWhatGitLeavesOut) {
     std::string excludes;
     if (!corner.user_rules.empty()) {
         excludes = box.outside_file("user-rules", corner.user_rules);
-        const GitSandbox::Result set = box.git(
-            {QStringLiteral("config"), QStringLiteral("core.excludesFile"),
-             QString::fromStdString(excludes)});
+        const GitSandbox::Result set =
+            box.git({QStringLiteral("config"), QStringLiteral("core.excludesFile"),
+                     QString::fromStdString(excludes)});
         ASSERT_EQ(set.exit_code, 0);
     }
 
     const std::set<std::string> git_left_out = box.git_ignored(entries);
     EXPECT_EQ(git_left_out, corner.left_out) << "git itself differs";
 
-    const testing::Walked walked =
-        walk_kept(box.root(), QString::fromStdString(corner.user_rules));
+    const testing::Walked walked = walk_kept(box.root(), QString::fromStdString(corner.user_rules));
     EXPECT_EQ(minus(entries, walked.entries), git_left_out);
 }
 
@@ -200,23 +201,23 @@ class GeneratedTrees : public ::testing::TestWithParam<int> {};
 
 const std::vector<std::string>& name_pool() {
     static const std::vector<std::string> names = {
-        "a",     "b",      "ab",     "abc",     "x.o",     "y.o",      "z.log",    "keep.txt",
-        "build", "doc",    "src",    "Foo",     "foo",     "foo bar",  "a ",       "#c",
-        "!n",    "[x]",    "d1",     "d2",      "\xc3\xa9", "x.tar.gz", "t~",       ".hidden",
-        "1",     "2x",     "lib.so", "keep.o",  "out",     "cache",    "logs",     "B.O"};
+        "a",     "b",   "ab",     "abc",    "x.o",      "y.o",      "z.log", "keep.txt",
+        "build", "doc", "src",    "Foo",    "foo",      "foo bar",  "a ",    "#c",
+        "!n",    "[x]", "d1",     "d2",     "\xc3\xa9", "x.tar.gz", "t~",    ".hidden",
+        "1",     "2x",  "lib.so", "keep.o", "out",      "cache",    "logs",  "B.O"};
     return names;
 }
 
 const std::vector<std::string>& rule_templates() {
     // {n} and {m} are names of the pool, {d} the name of a folder of the pool.
     static const std::vector<std::string> templates = {
-        "{n}",       "{n}/",        "/{n}",        "/{n}/",       "!{n}",       "!{n}/",
-        "*.o",       "*.log",       "!keep.*",     "{d}/{n}",     "{d}/**/{n}", "**/{n}",
-        "{d}/**",    "**/{d}/",     "?",           "??",          "[ab]*",      "[!a]*",
-        "[[:digit:]]*", "[a-c]",    "*~",          "*.tar.gz",    "\\#c",       "\\!n",
-        "#{n}",      "",            "{n}   ",      "a\\ ",        "{d}/*",      "*/{n}",
-        "!{d}/",     "/**/{n}",   "{n}/**/",     "x[",          "!/{d}/{n}",   "{d}/?",      "*.O",
-        "{n}*",      "*{m}",        "!*.o",        "{d}/{m}/",    "/{d}/**/{m}"};
+        "{n}",          "{n}/",    "/{n}",    "/{n}/",    "!{n}",       "!{n}/",
+        "*.o",          "*.log",   "!keep.*", "{d}/{n}",  "{d}/**/{n}", "**/{n}",
+        "{d}/**",       "**/{d}/", "?",       "??",       "[ab]*",      "[!a]*",
+        "[[:digit:]]*", "[a-c]",   "*~",      "*.tar.gz", "\\#c",       "\\!n",
+        "#{n}",         "",        "{n}   ",  "a\\ ",     "{d}/*",      "*/{n}",
+        "!{d}/",        "/**/{n}", "{n}/**/", "x[",       "!/{d}/{n}",  "{d}/?",
+        "*.O",          "{n}*",    "*{m}",    "!*.o",     "{d}/{m}/",   "/{d}/**/{m}"};
     return templates;
 }
 

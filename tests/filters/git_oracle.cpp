@@ -148,8 +148,8 @@ GitSandbox::Result GitSandbox::git(const QStringList& args, const QByteArray& in
 
 bool GitSandbox::init() const {
     const Result result = git({QStringLiteral("init"), QStringLiteral("-q")});
-    EXPECT_EQ(result.exit_code, 0) << "git cannot be run here (tools/setup installs it): "
-                                   << result.err.toStdString();
+    EXPECT_EQ(result.exit_code, 0)
+        << "git cannot be run here (tools/setup installs it): " << result.err.toStdString();
     return result.exit_code == 0;
 }
 
@@ -159,9 +159,8 @@ std::set<std::string> GitSandbox::git_ignored(const std::set<std::string>& paths
         input += QByteArray::fromStdString(path);
         input += '\0';
     }
-    const Result result =
-        git({QStringLiteral("check-ignore"), QStringLiteral("--stdin"), QStringLiteral("-z")},
-            input);
+    const Result result = git(
+        {QStringLiteral("check-ignore"), QStringLiteral("--stdin"), QStringLiteral("-z")}, input);
     // 0: some are ignored, 1: none is.
     EXPECT_TRUE(result.exit_code == 0 || result.exit_code == 1) << result.err.toStdString();
     return split_nul(result.out);
