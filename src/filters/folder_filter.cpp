@@ -3,13 +3,11 @@
 #include "filters/wildmatch.h"
 #include "platform/file_system.h"
 
-#include <QHashFunctions>
-
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 namespace quorlin {
@@ -34,20 +32,101 @@ struct Literal {
     }
 };
 
-struct ViewHash {
-    using is_transparent = void;
-    std::size_t operator()(QStringView view) const { return qHash(view); }
-};
-struct ViewEqual {
-    using is_transparent = void;
-    bool operator()(QStringView a, QStringView b) const { return a == b; }
-};
-using LiteralMap = std::unordered_map<QString, Literal, ViewHash, ViewEqual>;
+// A hash of a name's UTF-16 units, four at a time, never 0.
+std::uint64_t name_hash(QStringView name) {
+    const char16_t* p = name.utf16();
+    const auto n = static_cast<std::size_t>(name.size());
+    std::uint64_t h = 0x9E3779B97F4A7C15ULL ^ n;
+    std::size_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, p + i, 8);
+        h = (h ^ word) * 0xFF51AFD7ED558CCDULL;
+        h ^= h >> 32;
+    }
+    std::uint64_t word = 0;
+    for (std::size_t shift = 0; i < n; ++i, shift += 16) {
+        word |= std::uint64_t{p[i]} << shift;
+    }
+    h = (h ^ word) * 0xC4CEB9FE1A85EC53ULL;
+    h ^= h >> 33;
+    h *= 0xFF51AFD7ED558CCDULL;
+    h ^= h >> 33;
+    return h | 1;
+}
 
-// A rule and its rank in the whole stack: a higher one decides over a lower one.
+// The literals of a set of rules, by name: an open table whose hashes lie in an array of their
+// own, so that a lookup of a name that is not there reads a few words of it and compares no
+// name. It is built once and then only read.
+class LiteralTable {
+public:
+    bool empty() const { return count_ == 0; }
+
+    Literal& at(const QString& key) {
+        if (2 * (count_ + 1) > hashes_.size()) {
+            grow();
+        }
+        const std::uint64_t hash = name_hash(key);
+        const std::size_t i = probe(key, hash);
+        if (hashes_[i] == 0) {
+            hashes_[i] = hash;
+            entries_[i].key = key;
+            ++count_;
+        }
+        return entries_[i].value;
+    }
+
+    const Literal* find(QStringView key, std::uint64_t hash) const {
+        if (count_ == 0) {
+            return nullptr;
+        }
+        const std::size_t i = probe(key, hash);
+        return hashes_[i] != 0 ? &entries_[i].value : nullptr;
+    }
+
+private:
+    struct Entry {
+        QString key;
+        Literal value;
+    };
+
+    // The slot of key, or the empty one where it would go.
+    std::size_t probe(QStringView key, std::uint64_t hash) const {
+        const std::size_t mask = hashes_.size() - 1;
+        for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+            if (hashes_[i] == 0 || (hashes_[i] == hash && entries_[i].key == key)) {
+                return i;
+            }
+        }
+    }
+
+    void grow() {
+        std::vector<std::uint64_t> old_hashes = std::move(hashes_);
+        std::vector<Entry> old_entries = std::move(entries_);
+        const std::size_t size = std::max<std::size_t>(16, 2 * old_hashes.size());
+        hashes_.assign(size, 0);
+        entries_.assign(size, Entry{});
+        for (std::size_t j = 0; j < old_hashes.size(); ++j) {
+            if (old_hashes[j] != 0) {
+                const std::size_t i = probe(old_entries[j].key, old_hashes[j]);
+                hashes_[i] = old_hashes[j];
+                entries_[i] = std::move(old_entries[j]);
+            }
+        }
+    }
+
+    std::vector<std::uint64_t> hashes_;  // 0 for an empty slot
+    std::vector<Entry> entries_;
+    std::size_t count_ = 0;
+};
+
+// A rule on names and its rank in the whole stack: a higher one decides over a lower one.
 struct Ranked {
     const IgnoreRule* rule = nullptr;
     int order = 0;
+    // A glob "*" and then a part of fixed length: that part matched against the name's last
+    // bytes, which is all the "*" leaves to match. -1 for other globs.
+    int tail_width = -1;
 };
 
 // An anchored rule as seen from one folder: where the path below the rule's folder begins in
@@ -58,10 +137,6 @@ struct Anchored {
     std::uint32_t base = 0;
     int level = 0;
 };
-
-bool latest_first(const Ranked& a, const Ranked& b) {
-    return a.order > b.order;
-}
 
 // What decides so far while an entry is asked about.
 struct Verdict {
@@ -77,50 +152,87 @@ struct Verdict {
     }
 };
 
-void look_up(const LiteralMap& map, QStringView key, bool folder, Verdict& verdict) {
-    if (map.empty()) {
+void look_up(const LiteralTable& table, QStringView key, bool folder, Verdict& verdict) {
+    if (table.empty()) {
         return;
     }
-    const auto it = map.find(key);
-    if (it != map.end()) {
-        verdict.take(it->second, folder);
+    if (const Literal* literal = table.find(key, name_hash(key))) {
+        verdict.take(*literal, folder);
     }
 }
 
-bool ends_with(const std::string& text, const std::string& end) {
-    return text.size() >= end.size() &&
-           std::memcmp(text.data() + text.size() - end.size(), end.data(), end.size()) == 0;
-}
-
-// The bytes of the entry's name, made once per entry and only when a wildcard needs them.
+// The bytes of the entry's name, made once per entry and only when a wildcard needs them: on the
+// stack for any name a system allows.
 class NameBytes {
 public:
     explicit NameBytes(QStringView name) : name_(name) {}
+    NameBytes(const NameBytes&) = delete;
+    NameBytes& operator=(const NameBytes&) = delete;
 
-    const std::string& get() {
-        if (!made_) {
-            thread_local std::string buffer;
-            buffer.clear();
-            append_name_bytes(name_, buffer);
-            bytes_ = &buffer;
-            made_ = true;
-        }
-        return *bytes_;
+    // NUL-terminated.
+    const char* data() {
+        make();
+        return data_;
+    }
+    std::size_t size() {
+        make();
+        return size_;
     }
 
 private:
+    void make() {
+        if (data_ != nullptr) {
+            return;
+        }
+        const auto room = 3 * static_cast<std::size_t>(name_.size()) + 1;
+        char* out = room <= sizeof(stack_) ? stack_ : (heap_.resize(room), heap_.data());
+        size_ = write_name_bytes(name_, out);
+        out[size_] = '\0';
+        data_ = out;
+    }
+
     QStringView name_;
-    const std::string* bytes_ = nullptr;
-    bool made_ = false;
+    const char* data_ = nullptr;
+    std::size_t size_ = 0;
+    char stack_[1024];
+    std::string heap_;
 };
+
+// Whether a rule on names that no lookup decides matches the name's bytes.
+bool name_matches(const Ranked& ranked, NameBytes& name) {
+    const IgnoreRule& rule = *ranked.rule;
+    const std::size_t size = name.size();
+    if (rule.form == IgnoreRule::Form::NameSuffix) {
+        const std::string& end = rule.pattern;
+        return size >= end.size() &&
+               std::memcmp(name.data() + size - end.size(), end.data(), end.size()) == 0;
+    }
+    if (ranked.tail_width >= 0) {
+        const auto width = static_cast<std::size_t>(ranked.tail_width);
+        return size >= width && glob_matches(rule.pattern.c_str() + 1, name.data() + size - width,
+                                             GlobSlashes::Plain);
+    }
+    if (!rule.needle.empty() &&
+        std::string_view(name.data(), size).find(rule.needle) == std::string_view::npos) {
+        return false;
+    }
+    return glob_matches(rule.pattern.c_str(), name.data(), GlobSlashes::Plain);
+}
 
 }  // namespace
 
 struct FolderFilter::Names {
     std::vector<IgnoreRules> sources;  // every source of the stack, which the rules belong to
-    LiteralMap names;
-    LiteralMap extensions;      // keyed by the extension with its "."
-    std::vector<Ranked> globs;  // NameSuffix and NameGlob, the latest first
+    LiteralTable names;
+    LiteralTable extensions;  // keyed by the extension with its "."
+    // The rules on names that a lookup does not decide, each list the latest first: those that
+    // test the name's end (NameSuffix, and globs of "*" and then a part of fixed length) by the
+    // last bytes they allow, the other globs that begin with a byte they match by the first
+    // bytes they allow, and the rest.
+    std::array<std::vector<Ranked>, 256> by_last_byte;
+    std::array<std::vector<Ranked>, 256> by_first_byte;
+    std::vector<Ranked> other_globs;
+    bool has_globs = false;
     int next_order = 0;
     bool git_entries_left_out = false;
     bool has_rules = false;
@@ -136,21 +248,78 @@ struct FolderFilter::Names {
             const int order = next_order++;
             switch (rule.form) {
                 case IgnoreRule::Form::Name:
-                    names[rule.name].add(rule, order);
+                    names.at(rule.name).add(rule, order);
                     break;
                 case IgnoreRule::Form::Extension:
-                    extensions[rule.name].add(rule, order);
+                    extensions.at(rule.name).add(rule, order);
                     break;
                 case IgnoreRule::Form::NameSuffix:
+                    // "*" alone ends every name.
+                    add_by_byte(by_last_byte, Ranked{&rule, order},
+                                rule.pattern.empty()
+                                    ? std::string("?")
+                                    : "\\" + rule.pattern.substr(rule.pattern.size() - 1));
+                    break;
                 case IgnoreRule::Form::NameGlob:
-                    globs.push_back(Ranked{&rule, order});
+                    add_glob(rule, order);
                     break;
                 case IgnoreRule::Form::Path:
                 case IgnoreRule::Form::PathGlob:
                     break;
             }
         }
-        std::sort(globs.begin(), globs.end(), latest_first);
+        const auto latest_first = [](const Ranked& a, const Ranked& b) {
+            return a.order > b.order;
+        };
+        std::sort(other_globs.begin(), other_globs.end(), latest_first);
+        has_globs = !other_globs.empty();
+        for (auto* buckets : {&by_last_byte, &by_first_byte}) {
+            for (std::vector<Ranked>& list : *buckets) {
+                std::sort(list.begin(), list.end(), latest_first);
+                has_globs = has_globs || !list.empty();
+            }
+        }
+    }
+
+    // Files the rule under every byte that token, one byte long, matches.
+    static void add_by_byte(std::array<std::vector<Ranked>, 256>& buckets, Ranked ranked,
+                            const std::string& token) {
+        for (int byte = 1; byte < 256; ++byte) {
+            const char text[2] = {static_cast<char>(byte), '\0'};
+            if (glob_matches(token.c_str(), text, GlobSlashes::Plain)) {
+                buckets[static_cast<std::size_t>(byte)].push_back(ranked);
+            }
+        }
+    }
+
+    void add_glob(const IgnoreRule& rule, int order) {
+        const char* pattern = rule.pattern.c_str();
+        if (*pattern != '*') {
+            if (const char* end = glob_token_end(pattern)) {
+                add_by_byte(by_first_byte, Ranked{&rule, order}, std::string(pattern, end));
+                return;
+            }
+        } else {
+            // "*" and then tokens of one byte each: what the "*" leaves is the name's last bytes.
+            int width = 0;
+            const char* last = nullptr;
+            const char* token = pattern + 1;
+            while (*token != '\0') {
+                const char* end = glob_token_end(token);
+                if (end == nullptr) {
+                    width = -1;
+                    break;
+                }
+                last = token;
+                token = end;
+                ++width;
+            }
+            if (width > 0) {
+                add_by_byte(by_last_byte, Ranked{&rule, order, width}, std::string(last, token));
+                return;
+            }
+        }
+        other_globs.push_back(Ranked{&rule, order});
     }
 };
 
@@ -159,9 +328,16 @@ struct FolderFilter::Folder {
     // The anchored rules that may match an entry here or below.
     std::vector<Anchored> reaching;
     // Of those, the literal ones that name an entry of this folder, by that entry's name...
-    LiteralMap names;
-    // ...and the wildcard ones that may match an entry of this folder, the latest first.
-    std::vector<Anchored> globs;
+    LiteralTable names;
+    // ...and the wildcard ones that may match an entry of this folder, the latest first, each
+    // with what every path of an entry here begins with (below_base).
+    struct Glob {
+        Anchored anchored;
+        std::string head;
+        // The rule's needle is in the head: an entry's name need not hold it.
+        bool needle_in_head = false;
+    };
+    std::vector<Glob> globs;
 
     // The path below the rule's folder of this folder, followed by "/" unless it is the rule's
     // folder itself: what every path of an entry here begins with.
@@ -194,8 +370,8 @@ struct FolderFilter::Folder {
             reaching.push_back(anchored);
             if (rule.pattern.find('/', head.size()) == std::string::npos) {
                 const std::size_t rest = rule.pattern.size() - head.size();
-                names[FileSystem::from_native(rule.pattern.data() + head.size(), rest)].add(
-                    rule, anchored.order);
+                names.at(FileSystem::from_native(rule.pattern.data() + head.size(), rest))
+                    .add(rule, anchored.order);
             }
             return;
         }
@@ -204,7 +380,9 @@ struct FolderFilter::Folder {
         }
         reaching.push_back(anchored);
         if (rule.slashes < 0 || rule.slashes == anchored.level) {
-            globs.push_back(anchored);
+            Glob glob{anchored, std::string(head), false};
+            glob.needle_in_head = glob.head.find(rule.needle) != std::string::npos;
+            globs.push_back(std::move(glob));
         }
     }
 
@@ -222,16 +400,21 @@ struct FolderFilter::Folder {
 
     void finish() {
         std::sort(globs.begin(), globs.end(),
-                  [](const Anchored& a, const Anchored& b) { return a.order > b.order; });
+                  [](const Glob& a, const Glob& b) { return a.anchored.order > b.anchored.order; });
     }
 
     // git's match of an anchored glob against the path below the rule's folder: the literal
     // start compared as bytes, the rest as a glob whose "*" and "?" stay within one level.
-    bool glob_matches_entry(const Anchored& anchored, const std::string& name) const {
+    static bool glob_matches_entry(const Glob& glob, NameBytes& name) {
+        const IgnoreRule& rule = *glob.anchored.rule;
+        // The needle holds no "/" and the head ends with one: the needle is in one or the other.
+        if (!glob.needle_in_head &&
+            std::string_view(name.data(), name.size()).find(rule.needle) == std::string::npos) {
+            return false;
+        }
         thread_local std::string text;
-        below_base(anchored, text);
-        text += name;
-        const IgnoreRule& rule = *anchored.rule;
+        text.assign(glob.head);
+        text.append(name.data(), name.size());
         const auto prefix = static_cast<std::size_t>(rule.literal_prefix);
         if (prefix > text.size() || std::memcmp(rule.pattern.data(), text.data(), prefix) != 0) {
             return false;
@@ -308,42 +491,52 @@ bool FolderFilter::left_out(QStringView name, EntryKind kind) const {
     Verdict verdict;
     look_up(names_->names, name, folder, verdict);
     if (!names_->extensions.empty()) {
-        const qsizetype dot = name.lastIndexOf(u'.');
-        if (dot >= 0) {
-            look_up(names_->extensions, name.sliced(dot), folder, verdict);
+        qsizetype dot = name.size();
+        while (dot > 0 && name[dot - 1] != u'.') {
+            --dot;
+        }
+        if (dot > 0) {
+            look_up(names_->extensions, name.sliced(dot - 1), folder, verdict);
         }
     }
     look_up(folder_->names, name, folder, verdict);
 
     NameBytes bytes(name);
-    for (const Ranked& ranked : names_->globs) {
-        if (ranked.order <= verdict.order) {
-            break;
-        }
-        const IgnoreRule& rule = *ranked.rule;
-        if (rule.folders_only && !folder) {
-            continue;
-        }
-        const bool matches =
-            rule.form == IgnoreRule::Form::NameSuffix
-                ? ends_with(bytes.get(), rule.pattern)
-                : glob_matches(rule.pattern.c_str(), bytes.get().c_str(), GlobSlashes::Plain);
-        if (matches) {
-            verdict.order = ranked.order;
-            verdict.negated = rule.negated;
-            break;
+    if (names_->has_globs) {
+        const auto try_rules = [&](const std::vector<Ranked>& list) {
+            for (const Ranked& ranked : list) {
+                if (ranked.order <= verdict.order) {
+                    return;
+                }
+                const IgnoreRule& rule = *ranked.rule;
+                if (rule.folders_only && !folder) {
+                    continue;
+                }
+                if (name_matches(ranked, bytes)) {
+                    verdict.order = ranked.order;
+                    verdict.negated = rule.negated;
+                    return;
+                }
+            }
+        };
+        try_rules(names_->other_globs);
+        const std::size_t size = bytes.size();
+        if (size > 0) {
+            const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
+            try_rules(names_->by_last_byte[data[size - 1]]);
+            try_rules(names_->by_first_byte[data[0]]);
         }
     }
-    for (const Anchored& anchored : folder_->globs) {
-        if (anchored.order <= verdict.order) {
+    for (const Folder::Glob& glob : folder_->globs) {
+        if (glob.anchored.order <= verdict.order) {
             break;
         }
-        const IgnoreRule& rule = *anchored.rule;
+        const IgnoreRule& rule = *glob.anchored.rule;
         if (rule.folders_only && !folder) {
             continue;
         }
-        if (folder_->glob_matches_entry(anchored, bytes.get())) {
-            verdict.order = anchored.order;
+        if (Folder::glob_matches_entry(glob, bytes)) {
+            verdict.order = glob.anchored.order;
             verdict.negated = rule.negated;
             break;
         }

@@ -50,6 +50,39 @@ void trim_trailing_spaces(std::string& line) {
     }
 }
 
+// The longest run of plain bytes of a glob outside its sets, without "/": bytes that every text
+// the glob matches holds one after the other.
+std::string longest_plain_run(const std::string& glob) {
+    std::string best;
+    std::string run;
+    const auto end_run = [&] {
+        if (run.size() > best.size()) {
+            best = run;
+        }
+        run.clear();
+    };
+    for (std::size_t i = 0; i < glob.size(); ++i) {
+        const char c = glob[i];
+        if (c == '[') {
+            // A set and everything after it may be read as the matcher reads them; it is
+            // enough to stop here.
+            break;
+        }
+        if (c == '\\') {
+            end_run();
+            ++i;
+            continue;
+        }
+        if (c == '*' || c == '?' || c == '/') {
+            end_run();
+            continue;
+        }
+        run.push_back(c);
+    }
+    end_run();
+    return best;
+}
+
 // A rule matched against the entry's name alone.
 void compile_name_rule(IgnoreRule& rule, std::string pattern) {
     const bool literal = !has_wildcard(pattern);
@@ -62,6 +95,7 @@ void compile_name_rule(IgnoreRule& rule, std::string pattern) {
         rule.form = extension ? IgnoreRule::Form::Extension : IgnoreRule::Form::NameSuffix;
     } else {
         rule.form = IgnoreRule::Form::NameGlob;
+        rule.needle = longest_plain_run(pattern);
     }
     if (rule.form == IgnoreRule::Form::Name || rule.form == IgnoreRule::Form::Extension) {
         rule.name = FileSystem::from_native(pattern.data(), pattern.size());
@@ -104,6 +138,7 @@ bool compile_line(std::string_view text, IgnoreRule& rule) {
     rule.literal_prefix = literal_length(line);
     rule.form = rule.literal_prefix == static_cast<int>(line.size()) ? IgnoreRule::Form::Path
                                                                      : IgnoreRule::Form::PathGlob;
+    rule.needle = longest_plain_run(line);
     if (line.find('[') == std::string::npos && line.find("**") == std::string::npos) {
         // Nothing else in a glob crosses or makes a "/": each one of the path is one of the glob.
         rule.slashes = static_cast<int>(std::count(line.begin(), line.end(), '/'));
@@ -112,36 +147,45 @@ bool compile_line(std::string_view text, IgnoreRule& rule) {
     return true;
 }
 
-// UTF-8, lone surrogates U+DC80 to U+DCFF as their bytes; U+F05C as "\" where native_backslash.
-void append_bytes(QStringView text, bool native_backslash, std::string& out) {
+// UTF-8, lone surrogates U+DC80 to U+DCFF as their bytes; U+F05C as "\\" where native_backslash.
+// out holds at least 3 bytes for each unit; returns the bytes written.
+std::size_t write_bytes(QStringView text, bool native_backslash, char* out) {
+    char* o = out;
     const qsizetype n = text.size();
+    const char16_t* p = text.utf16();
     for (qsizetype i = 0; i < n; ++i) {
-        const char16_t c = text[i].unicode();
+        const char16_t c = p[i];
         if (c < 0x80) {
-            out.push_back(static_cast<char>(c));
+            *o++ = static_cast<char>(c);
         } else if (c == 0xF05C && native_backslash) {
-            out.push_back('\\');
+            *o++ = '\\';
         } else if (c >= 0xDC80 && c <= 0xDCFF) {
-            out.push_back(static_cast<char>(c - 0xDC00));
-        } else if (QChar::isHighSurrogate(c) && i + 1 < n &&
-                   QChar::isLowSurrogate(text[i + 1].unicode())) {
-            const char32_t u = QChar::surrogateToUcs4(c, text[i + 1].unicode());
+            *o++ = static_cast<char>(c - 0xDC00);
+        } else if (QChar::isHighSurrogate(c) && i + 1 < n && QChar::isLowSurrogate(p[i + 1])) {
+            const char32_t u = QChar::surrogateToUcs4(c, p[i + 1]);
             ++i;
-            out.push_back(static_cast<char>(0xF0 | (u >> 18)));
-            out.push_back(static_cast<char>(0x80 | ((u >> 12) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | ((u >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (u & 0x3F)));
+            *o++ = static_cast<char>(0xF0 | (u >> 18));
+            *o++ = static_cast<char>(0x80 | ((u >> 12) & 0x3F));
+            *o++ = static_cast<char>(0x80 | ((u >> 6) & 0x3F));
+            *o++ = static_cast<char>(0x80 | (u & 0x3F));
         } else if (c < 0x800) {
-            out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+            *o++ = static_cast<char>(0xC0 | (c >> 6));
+            *o++ = static_cast<char>(0x80 | (c & 0x3F));
         } else {
             // Any other lone surrogate goes as its three bytes: no name holds them, so a rule
             // with it matches nothing, as no name of git's could hold it either.
-            out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-            out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+            *o++ = static_cast<char>(0xE0 | (c >> 12));
+            *o++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            *o++ = static_cast<char>(0x80 | (c & 0x3F));
         }
     }
+    return static_cast<std::size_t>(o - out);
+}
+
+void append_bytes(QStringView text, bool native_backslash, std::string& out) {
+    const std::size_t start = out.size();
+    out.resize(start + 3 * static_cast<std::size_t>(text.size()));
+    out.resize(start + write_bytes(text, native_backslash, out.data() + start));
 }
 
 }  // namespace
@@ -155,6 +199,10 @@ std::string rule_bytes(QStringView text) {
 
 void append_name_bytes(QStringView name, std::string& out) {
     append_bytes(name, true, out);
+}
+
+std::size_t write_name_bytes(QStringView name, char* out) {
+    return write_bytes(name, true, out);
 }
 
 IgnoreRules IgnoreRules::parse(QStringView text) {

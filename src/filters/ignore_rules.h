@@ -33,6 +33,9 @@ struct IgnoreRule {
     // "**" or a "[...]" leaves that open.
     int literal_prefix = 0;
     int slashes = -1;
+    // NameGlob, PathGlob: bytes without "/" that every text it matches holds one after the other
+    // (empty when none is known).
+    std::string needle;
     // Name and Extension: the literal as the file system layer spells a name (FileSystem), so
     // that it is compared with the names of a listing as they come.
     QString name;
@@ -68,5 +71,8 @@ std::string rule_bytes(QStringView text);
 // The same for a name as the file system layer spells it, where U+F05C stands for a native "\";
 // appended to out.
 void append_name_bytes(QStringView name, std::string& out);
+// The same written to out, which has room for 3 bytes for each unit of name; returns the bytes
+// written.
+std::size_t write_name_bytes(QStringView name, char* out);
 
 }  // namespace quorlin

@@ -272,4 +272,60 @@ bool glob_matches(const char* pattern, const char* text, GlobSlashes slashes) {
                       slashes == GlobSlashes::Separate) == kMatch;
 }
 
+const char* glob_token_end(const char* token) {
+    // The walk of a set follows match_here's, so that both see the same end of it.
+    const auto* p = reinterpret_cast<const uchar*>(token);
+    switch (*p) {
+        case '\0':
+        case '*':
+            return nullptr;
+        case '\\':
+            return p[1] == '\0' ? nullptr : token + 2;
+        case '[':
+            break;
+        default:
+            return token + 1;
+    }
+    uchar ch = *++p;
+    if (ch == '!' || ch == '^') {
+        ch = *++p;
+    }
+    uchar prev = 0;
+    do {
+        if (ch == '\0') {
+            return nullptr;
+        }
+        if (ch == '\\') {
+            ch = *++p;
+            if (ch == '\0') {
+                return nullptr;
+            }
+        } else if (ch == '-' && prev != 0 && p[1] != '\0' && p[1] != ']') {
+            ch = *++p;
+            if (ch == '\\') {
+                ch = *++p;
+                if (ch == '\0') {
+                    return nullptr;
+                }
+            }
+            ch = 0;
+        } else if (ch == '[' && p[1] == ':') {
+            const uchar* name = p += 2;
+            while ((ch = *p) != '\0' && ch != ']') {
+                ++p;
+            }
+            if (ch == '\0') {
+                return nullptr;
+            }
+            if (p - name - 1 < 0 || p[-1] != ':') {
+                p = name - 2;
+                ch = '[';
+                continue;
+            }
+            ch = 0;
+        }
+    } while (prev = ch, (ch = *++p) != ']');
+    return reinterpret_cast<const char*>(p + 1);
+}
+
 }  // namespace quorlin

@@ -16,4 +16,9 @@ enum class GlobSlashes {
 // character. A malformed pattern (an unclosed "[", an unknown class) matches nothing.
 bool glob_matches(const char* pattern, const char* text, GlobSlashes slashes);
 
+// The end of the glob's first token, one that matches exactly one byte: a plain byte, an escaped
+// one, "?" or a set "[...]", read as glob_matches reads it. nullptr at a "*", at the end, or
+// where the token is malformed.
+const char* glob_token_end(const char* token);
+
 }  // namespace quorlin
