@@ -1,12 +1,25 @@
 #include "filters/rules_file.h"
 
+#include "platform/system_calls.h"
+
 #include <QByteArray>
 #include <QChar>
 
+#include <sys/stat.h>
+
 namespace quorlin {
 
-RulesFile read_rules_file(const FileSystem& fs, const QString& path) {
+RulesFile read_rules_file(const FileSystem& fs, const QString& path, RulesLink link) {
     RulesFile result;
+    if (link == RulesLink::Refused) {
+        const QByteArray native = FileSystem::to_native(path);
+        struct stat st {};
+        if (!native.isEmpty() && system_calls().lstat(native.constData(), &st) == 0 &&
+            S_ISLNK(st.st_mode)) {
+            result.outcome = RulesFile::Outcome::Unreadable;
+            return result;
+        }
+    }
     FileSystem::Reader reader = fs.open_for_read(path);
     if (!reader.is_open()) {
         // Whatever is there (a folder, a file without permission, a device) but cannot be

@@ -20,9 +20,15 @@ struct RulesFile {
     QString text;
 };
 
-// Reads the rules file at path (the program's form of a path) through the file system layer. A
-// caller that gets Unreadable logs "<full path> cannot be read; its rules are not used." and
-// goes on without those rules.
-RulesFile read_rules_file(const FileSystem& fs, const QString& path);
+// Whether a rules file that is a symbolic link is read through it. git reads the .gitignore files
+// of a tree only where they are files of their own, and warns of a link; .git/info/exclude and
+// core.excludesFile it reads through links.
+enum class RulesLink { Followed, Refused };
+
+// Reads the rules file at path (the program's form of a path) through the file system layer; a
+// link refused is Unreadable. A caller that gets Unreadable logs "<full path> cannot be read; its
+// rules are not used." and goes on without those rules.
+RulesFile read_rules_file(const FileSystem& fs, const QString& path,
+                          RulesLink link = RulesLink::Followed);
 
 }  // namespace quorlin

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <filesystem>
 #include <random>
 #include <set>
 #include <string>
@@ -296,7 +297,9 @@ TEST_P(GeneratedTrees, KeepWhatGitListsAsUntracked) {
     const std::string user_rules = generator.rules(5);
 
     const std::set<std::string> untracked = box.git_untracked();
-    EXPECT_EQ(walk_kept(box.root(), {}).files, untracked);
+    const testing::Walked walked = walk_kept(box.root(), {});
+    EXPECT_EQ(walked.files, untracked);
+    EXPECT_TRUE(walked.unreadable.isEmpty());
 
     const std::set<std::string> with_user_rules =
         box.git_untracked(box.outside_file("user-rules", user_rules));
@@ -308,6 +311,29 @@ TEST_P(GeneratedTrees, KeepWhatGitListsAsUntracked) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, GeneratedTrees, ::testing::Range(1, 41));
+
+// git reads no .gitignore of the tree through a link (it warns, and goes on without its rules),
+// and reads .git/info/exclude through one.
+TEST(LinkedRules, AGitignoreThatIsALinkIsNotRead) {
+    GitSandbox box;
+    ASSERT_TRUE(box.valid());
+    ASSERT_TRUE(box.init());
+    const std::string rules = box.outside_file("rules", "a\n");
+    box.file("a");
+    box.file("b");
+    box.file("d/a");
+    box.file("d/c");
+    std::filesystem::create_symlink(rules, box.root() + "/.gitignore");
+    std::filesystem::create_symlink(rules, box.root() + "/d/.gitignore");
+    std::filesystem::remove(box.root() + "/.git/info/exclude");
+    std::filesystem::create_symlink(box.outside_file("exclude", "c\n"),
+                                    box.root() + "/.git/info/exclude");
+
+    const testing::Walked walked = walk_kept(box.root(), {});
+    EXPECT_EQ(walked.files, box.git_untracked());
+    EXPECT_EQ(walked.files, (std::set<std::string>{".gitignore", "a", "b", "d/.gitignore", "d/a"}));
+    EXPECT_EQ(walked.unreadable.size(), 2);
+}
 
 }  // namespace
 }  // namespace quorlin

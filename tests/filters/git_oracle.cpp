@@ -51,9 +51,12 @@ QString program_path(const std::string& root, const std::string& relative) {
     return out;
 }
 
-IgnoreRules rules_at(const FileSystem& fs, const QString& path) {
-    const RulesFile file = read_rules_file(fs, path);
-    EXPECT_NE(file.outcome, RulesFile::Outcome::Unreadable) << path.toStdString();
+// The rules of one file; one that cannot be read gives none, as git warns and goes on.
+IgnoreRules rules_at(const FileSystem& fs, const QString& path, RulesLink link, Walked& walked) {
+    const RulesFile file = read_rules_file(fs, path, link);
+    if (file.outcome == RulesFile::Outcome::Unreadable) {
+        walked.unreadable.push_back(path);
+    }
     return IgnoreRules::parse(file.text);
 }
 
@@ -88,7 +91,8 @@ void walk(const FileSystem& fs, const std::string& root, const std::string& rela
             walked.files.insert(path);
             continue;
         }
-        const IgnoreRules own = rules_at(fs, program_path(root, path + "/.gitignore"));
+        const IgnoreRules own =
+            rules_at(fs, program_path(root, path + "/.gitignore"), RulesLink::Refused, walked);
         walk(fs, root, path, filter.for_subfolder(name, own), walked);
     }
 }
@@ -181,10 +185,13 @@ std::set<std::string> GitSandbox::git_untracked(const std::string& excludes_file
 
 Walked walk_kept(const std::string& root, const QString& user_rules) {
     const FileSystem fs;
-    const FolderFilter filter = FolderFilter::for_root(
-        IgnoreRules::parse(user_rules), rules_at(fs, program_path(root, ".git/info/exclude")),
-        rules_at(fs, program_path(root, ".gitignore")), GitEntries::LeftOut);
     Walked walked;
+    const IgnoreRules info_exclude =
+        rules_at(fs, program_path(root, ".git/info/exclude"), RulesLink::Followed, walked);
+    const IgnoreRules own =
+        rules_at(fs, program_path(root, ".gitignore"), RulesLink::Refused, walked);
+    const FolderFilter filter = FolderFilter::for_root(IgnoreRules::parse(user_rules), info_exclude,
+                                                       own, GitEntries::LeftOut);
     walk(fs, root, {}, filter, walked);
     return walked;
 }

@@ -55,10 +55,12 @@ private:
 // What a walk of the tree from the root down keeps, asking a FolderFilter made for each folder
 // from its parent's, as a scan does: nothing under a folder that is left out is listed. Hidden
 // entries are listed too, so that the whole of git's answer is compared. The .gitignore of
-// every folder and .git/info/exclude of the root are read through read_rules_file.
+// every folder (not through a link) and .git/info/exclude of the root are read through
+// read_rules_file.
 struct Walked {
     std::set<std::string> files;    // native relative paths, "/" between
     std::set<std::string> entries;  // files and folders
+    QStringList unreadable;         // the rules files that could not be read
 };
 Walked walk_kept(const std::string& root, const QString& user_rules);
 

@@ -74,6 +74,22 @@ TEST(ReadRulesFile, SomethingThereThatCannotBeReadIsUnreadable) {
     EXPECT_EQ(*outcome, QByteArray::number(static_cast<int>(RulesFile::Outcome::Unreadable)));
 }
 
+TEST(ReadRulesFile, ALinkIsReadThroughOnlyWhereAsked) {
+    TempTree tree;
+    ASSERT_TRUE(tree.valid());
+    tree.file(QStringLiteral("rules"), "*.o\n");
+    tree.link(QStringLiteral(".gitignore"), tree.path(QStringLiteral("rules")));
+    const QString path = program_path(tree, ".gitignore");
+    const RulesFile followed = read_rules_file(FileSystem(), path, RulesLink::Followed);
+    EXPECT_EQ(followed.outcome, RulesFile::Outcome::Read);
+    EXPECT_EQ(followed.text, QStringLiteral("*.o\n"));
+    EXPECT_EQ(read_rules_file(FileSystem(), path, RulesLink::Refused).outcome,
+              RulesFile::Outcome::Unreadable);
+    // A file of its own is read either way.
+    EXPECT_EQ(read_rules_file(FileSystem(), program_path(tree, "rules"), RulesLink::Refused).text,
+              QStringLiteral("*.o\n"));
+}
+
 TEST(ReadRulesFile, AReadThatFailsIsUnreadable) {
     TempTree tree;
     ASSERT_TRUE(tree.valid());
