@@ -64,8 +64,8 @@ std::string longest_plain_run(const std::string& glob) {
     for (std::size_t i = 0; i < glob.size(); ++i) {
         const char c = glob[i];
         if (c == '[') {
-            // A set and everything after it may be read as the matcher reads them; it is
-            // enough to stop here.
+            // Where a set begins the runs before it suffice: where it ends is for the matcher to
+            // find.
             break;
         }
         if (c == '\\') {
@@ -147,7 +147,7 @@ bool compile_line(std::string_view text, IgnoreRule& rule) {
     return true;
 }
 
-// UTF-8, lone surrogates U+DC80 to U+DCFF as their bytes; U+F05C as "\\" where native_backslash.
+// UTF-8, lone surrogates U+DC80 to U+DCFF as their bytes; U+F05C as "\" where native_backslash.
 // out holds at least 3 bytes for each unit; returns the bytes written.
 std::size_t write_bytes(QStringView text, bool native_backslash, char* out) {
     char* o = out;
