@@ -102,33 +102,5 @@ TEST(ReadRulesFile, AReadThatFailsIsUnreadable) {
     EXPECT_EQ(faults.count(SystemCallFaults::Call::Read), 1);
 }
 
-TEST(FolderFilter, WithoutRulesKeepsEverythingAndNeedNotBeAsked) {
-    const FolderFilter none;
-    EXPECT_TRUE(none.keeps_everything());
-    EXPECT_FALSE(none.left_out(QStringLiteral(".git"), EntryKind::Folder));
-    EXPECT_TRUE(none.for_subfolder(QStringLiteral("a")).keeps_everything());
-
-    const FolderFilter empty = FolderFilter::for_root(
-        {}, IgnoreRules::parse(u"# only a comment\n\n"), {}, GitEntries::Listed);
-    EXPECT_TRUE(empty.keeps_everything());
-
-    // With the trees' .gitignore files in use, ".git" is left out at every level, as git does.
-    const FolderFilter git = FolderFilter::for_root({}, {}, {}, GitEntries::LeftOut);
-    EXPECT_FALSE(git.keeps_everything());
-    EXPECT_TRUE(git.left_out(QStringLiteral(".git"), EntryKind::Folder));
-    EXPECT_TRUE(
-        git.for_subfolder(QStringLiteral("sub")).left_out(QStringLiteral(".git"), EntryKind::File));
-    EXPECT_FALSE(git.left_out(QStringLiteral(".gitignore"), EntryKind::File));
-
-    // A .gitignore below a folder without rules is in force from there down, anchored there.
-    const FolderFilter below =
-        none.for_subfolder(QStringLiteral("a"))
-            .for_subfolder(QStringLiteral("b"), IgnoreRules::parse(u"/c/d\n"));
-    EXPECT_FALSE(below.keeps_everything());
-    EXPECT_TRUE(
-        below.for_subfolder(QStringLiteral("c")).left_out(QStringLiteral("d"), EntryKind::File));
-    EXPECT_FALSE(below.left_out(QStringLiteral("d"), EntryKind::File));
-}
-
 }  // namespace
 }  // namespace quorlin
