@@ -168,9 +168,12 @@ void Form2::fill_grid(const ResultTable& table, const std::int16_t& kind) {
         const QString& entry = table.at(i);
         qsizetype separators[2] = {-1, -1};  // the last `sizes` of them, from the right
         qsizetype found = 0;
-        for (qsizetype p = entry.lastIndexOf(u'&');
-             p >= 0 && found<sizes; p = p> 0 ? entry.lastIndexOf(u'&', p - 1) : -1) {
-            separators[found++] = p;
+        for (qsizetype end = entry.size(); found < sizes && end > 0;) {
+            end = entry.lastIndexOf(u'&', end - 1);
+            if (end < 0) {
+                break;
+            }
+            separators[found++] = end;
         }
         if ((one_sided || pair) && found < sizes) {
             // Fewer "&" than sizes: found counts every one of them.

@@ -962,7 +962,8 @@ TEST_F(Form1FolderBoxes, ADroppedNameKeepsItsBackslashAndItsBytes) {
     }
     find<QPushButton>("cbst")->click();
     const QString log = form().run_log().text();
-    EXPECT_TRUE(log.contains(QStringLiteral("\\f.txt has the same size.\r\n"))) << log.toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("\\f.txt has the same size.\r\n")))
+        << log.toStdString();
     EXPECT_TRUE(log.contains(QStringLiteral("# of files only left has: 1"))) << log.toStdString();
     EXPECT_EQ(state_.left_root, x_y);
     EXPECT_EQ(state_.right_root, bad);

@@ -38,7 +38,9 @@ TEST(ShownText, BytesThatAreNoUtf8ShowAsMarksThatNoOtherNameShows) {
         // A pair of surrogates is one character of its own, whatever its second half.
         {u"\\\U0001F080 \U0001F600", u"\\\U0001F080 \U0001F600"},
         // A lone surrogate that stands for no byte comes from no name.
-        {u"\\a\xd800" u"b\xdc41\xdbff", u"\\a\ufffdb\ufffd\ufffd"},
+        {u"\\a\xd800"
+         u"b\xdc41\xdbff",
+         u"\\a\ufffdb\ufffd\ufffd"},
         {u"\\tab\t\xdcff", u"\\tab\u2409\u2426FF"},
     };
     for (const ShownCase& c : cases) {
