@@ -33,7 +33,8 @@ inline constexpr int entry_field_count(TableKind kind) {
 }
 
 // The table entry of a path that one side only has: the path, "&" and the size in plain decimal.
-// Nothing is escaped, so an "&" in the path gives the entry one more field.
+// Nothing is escaped: a size never holds an "&", so the readers take the sizes from the entry's
+// right end and the path keeps any "&" of its own.
 QString table_entry(const QString& path, qint64 size);
 // The table entry of a pair: the path, "&", the left size, "&" and the right size.
 QString table_entry(const QString& path, qint64 left_size, qint64 right_size);

@@ -65,8 +65,9 @@ QString path_line(const PathList& paths, qsizetype i, QStringView text,
     line += more;
     line += end;
     // The path and the root are names from the file system: shown, so that none forges a line.
-    show_in_place(line, 0, path_size);
+    // The later one first, since showing may lengthen a name.
     show_in_place(line, more_at, more.size());
+    show_in_place(line, 0, path_size);
     return line;
 }
 

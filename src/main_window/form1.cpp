@@ -8,6 +8,7 @@
 #include "main_window/run_log.h"
 #include "main_window/separator_line.h"
 #include "main_window/wrap_check_box.h"
+#include "platform/file_system.h"
 #include "platform/screen_fit.h"
 #include "platform/twips.h"
 #include "tables/table_names.h"
@@ -20,7 +21,6 @@
 #include <QDir>
 #include <QDragMoveEvent>
 #include <QDropEvent>
-#include <QFileInfo>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -90,13 +90,21 @@ QString pause_tooltip(const QString& caption) {
 }
 
 // The local file or folder that a drag carries: the first of its addresses, or "" when that is
-// not a local one.
+// not a local one. Its path's bytes are a native name, taken as the command line takes one, so
+// that a "\" of a name stays a character of that name and a byte that is no UTF-8 stays itself.
 QString dragged_path(const QMimeData* data) {
     if (data == nullptr || !data->hasUrls() || data->urls().isEmpty()) {
         return QString();
     }
     const QUrl url = data->urls().constFirst();
-    return url.isLocalFile() ? url.toLocalFile() : QString();
+    if (!url.isLocalFile()) {
+        return QString();
+    }
+    QByteArray native = QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1());
+    if (!url.host().isEmpty()) {
+        native.prepend("//" + url.host(QUrl::FullyEncoded).toLatin1());
+    }
+    return FileSystem::from_native(native.constData(), static_cast<std::size_t>(native.size()));
 }
 
 QGroupBox* make_frame(const QString& name, const QString& caption, QWidget* parent) {
@@ -651,8 +659,7 @@ bool Form1::drop_on_folder_box(QComboBox* box, QEvent* event) {
                 return false;
             }
             // A file stands for the folder that holds it, as in the browse dialogs.
-            const QString native = QDir::toNativeSeparators(path);
-            box->setEditText(QFileInfo(path).isDir() ? native : folder_of_file(native));
+            box->setEditText(state_.file_system.folder_exists(path) ? path : folder_of_file(path));
             drop->acceptProposedAction();
             return true;
         }

@@ -4,8 +4,19 @@
 #include "tables/shell_words.h"
 
 #include <QFile>
-#include <QProcess>
 #include <QStandardPaths>
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/types.h>
+#include <sys/wait.h>
+
+#include <cerrno>
+#include <exception>
+#include <thread>
+#include <vector>
+
+extern char** environ;
 
 namespace quorlin {
 
@@ -46,13 +57,64 @@ std::optional<DiffTool> find_diff_tool(const QString& settings_file) {
     return std::nullopt;
 }
 
-bool start_diff_tool(const DiffTool& tool, const QString& left, const QString& right) {
+namespace {
+
+// Starts program (looked up on PATH when it names no folder) with the arguments as they are, in a
+// session of its own, with the signals as a fresh program has them. The program's end is waited
+// for on a thread of its own, so that it leaves nothing behind. False when it could not start.
+bool start_detached(const QByteArray& program, const std::vector<QByteArray>& arguments) {
+    std::vector<char*> argv;
+    argv.reserve(arguments.size() + 2);
+    argv.push_back(const_cast<char*>(program.constData()));
+    for (const QByteArray& argument : arguments) {
+        argv.push_back(const_cast<char*>(argument.constData()));
+    }
+    argv.push_back(nullptr);
+
+    posix_spawnattr_t attributes;
+    if (posix_spawnattr_init(&attributes) != 0) {
+        return false;
+    }
+    sigset_t all;
+    sigset_t none;
+    sigfillset(&all);
+    sigemptyset(&none);
+    posix_spawnattr_setsigdefault(&attributes, &all);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    posix_spawnattr_setflags(&attributes,
+                             POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+    pid_t pid = 0;
+    const int failed =
+        posix_spawnp(&pid, program.constData(), nullptr, &attributes, argv.data(), environ);
+    posix_spawnattr_destroy(&attributes);
+    if (failed != 0) {
+        return false;
+    }
+    try {
+        std::thread([pid] {
+            while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+            }
+        }).detach();
+    } catch (const std::exception&) {
+        // No thread to wait on it: the tool still runs, and is reaped when the program ends.
+    }
+    return true;
+}
+
+}  // namespace
+
+bool start_diff_tool(const DiffTool& tool, const QByteArray& left, const QByteArray& right) {
     if (tool.words.isEmpty() || tool.words.constFirst().isEmpty()) {
         return false;
     }
-    QStringList arguments = tool.words.mid(1);
-    arguments << left << right;
-    return QProcess::startDetached(tool.words.constFirst(), arguments);
+    // The tool's words are text; the two paths are native names, handed on byte for byte.
+    std::vector<QByteArray> arguments;
+    for (qsizetype i = 1; i < tool.words.size(); ++i) {
+        arguments.push_back(QFile::encodeName(tool.words.at(i)));
+    }
+    arguments.push_back(left);
+    arguments.push_back(right);
+    return start_detached(QFile::encodeName(tool.words.constFirst()), arguments);
 }
 
 }  // namespace quorlin

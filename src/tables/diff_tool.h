@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
@@ -20,8 +21,8 @@ struct DiffTool {
 // std::nullopt when there is no tool at all.
 std::optional<DiffTool> find_diff_tool(const QString& settings_file);
 
-// Starts the tool detached, never through a shell: its words, then the two paths as two more
-// arguments. False when it could not be started.
-bool start_diff_tool(const DiffTool& tool, const QString& left, const QString& right);
+// Starts the tool detached, never through a shell: its words, then the two native paths, byte for
+// byte, as two more arguments. False when it could not be started.
+bool start_diff_tool(const DiffTool& tool, const QByteArray& left, const QByteArray& right);
 
 }  // namespace quorlin

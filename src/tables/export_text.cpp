@@ -68,10 +68,10 @@ struct Narrowed {
     bool control;  // a control character, C0 or U+007F
 };
 
-// Narrows n units to out, each "&" becoming a TAB. Every 8-bit encoding the system may have keeps
-// ASCII as it is, so for an ASCII piece (by far the most common) this is its text. The same pass
-// finds out whether the piece is ASCII and holds no control character, with plain reductions that
-// the compiler turns into vector code.
+// Narrows n units to out. Every 8-bit encoding the system may have keeps ASCII as it is, so for
+// an ASCII piece (by far the most common) this is its text. The same pass finds out whether the
+// piece is ASCII and holds no control character, with plain reductions that the compiler turns
+// into vector code.
 Narrowed narrow(const char16_t* units, qsizetype n, char* out) {
     char16_t seen = 0;
     char16_t lowest = 0xFFFF;
@@ -81,7 +81,7 @@ Narrowed narrow(const char16_t* units, qsizetype n, char* out) {
         seen |= c;
         lowest = std::min(lowest, c);
         lowest_from_delete = std::min(lowest_from_delete, static_cast<char16_t>(c ^ 0x7f));
-        out[i] = c == u'&' ? '\t' : static_cast<char>(c);
+        out[i] = static_cast<char>(c);
     }
     const bool control = lowest < 0x20 || lowest_from_delete == 0;
     return Narrowed{!control && seen < 0x80, control};
@@ -98,49 +98,68 @@ ExportText::ExportText(QByteArray buffer) : ExportText() {
     bytes_ = std::move(buffer);
 }
 
-char* ExportText::put_piece(char* at, QStringView piece) {
+char* ExportText::put_piece(char* at, QStringView piece, Shown shown) {
     const Narrowed n = narrow(piece.utf16(), piece.size(), at);
     if (n.plain) {
         return at + piece.size();
     }
-    if (n.control) {
+    // A name's CR, LF or TAB would end the line or add a column, and a byte of a name that is no
+    // UTF-8 has no character of its own: such a piece is shown instead (see shown_text).
+    if (shown == Shown::Not && (n.control || needs_shown_form(piece))) {
         return nullptr;
     }
-    char* const end = encoder_.appendToBuffer(at, piece);
-    // The byte of "&" never occurs inside the encoding of another character, in UTF-8 or in the
-    // double-byte code pages, so the separators can be changed after the conversion.
-    for (char* c = at; (c = static_cast<char*>(std::memchr(c, '&', end - c))) != nullptr; ++c) {
-        *c = '\t';
-    }
-    return end;
+    return encoder_.appendToBuffer(at, piece);
 }
 
-void ExportText::append_entry_line(QStringView entry) {
+void ExportText::append_entry_line(QStringView entry, int sizes) {
+    if (!put_entry_line(entry, sizes, Shown::Not)) {
+        // Showing adds no "&" and takes none away, so the shown entry has the same fields.
+        put_entry_line(shown_text(entry.toString()), sizes, Shown::Already);
+    }
+}
+
+bool ExportText::put_entry_line(QStringView entry, int sizes, Shown shown) {
+    // A size never holds an "&": the sizes are the last fields of the entry, and its path is all
+    // before them, "&" of its own included. An entry with fewer "&" has every one of them as a
+    // separator.
+    qsizetype path_end = entry.size();
+    for (int k = 0; k < sizes && path_end > 0; ++k) {
+        const qsizetype p = entry.lastIndexOf(u'&', path_end - 1);
+        if (p < 0) {
+            break;
+        }
+        path_end = p;
+    }
     char* const start = room(encoder_.requiredSpace(entry.size()) + 3);
-    char* end = put_piece(start, entry);
+    char* end = put_piece(start, entry.first(path_end), shown);
+    for (qsizetype from = path_end; end != nullptr && from < entry.size();) {
+        const qsizetype next = entry.indexOf(u'&', from + 1);
+        const qsizetype field_end = next < 0 ? entry.size() : next;
+        *end++ = '\t';
+        end = put_piece(end, entry.sliced(from + 1, field_end - from - 1), shown);
+        from = field_end;
+    }
     if (end == nullptr) {
-        // A name's CR, LF or TAB would end the line or add a column: it is shown as its picture,
-        // which holds no control character.
-        append_entry_line(shown_text(entry.toString()));
-        return;
+        return false;
     }
     *end++ = '\t';
     *end++ = '\r';
     *end++ = '\n';
     size_ = end - bytes_.constData();
+    return true;
 }
 
-void ExportText::append_entry_line(const ResultTable::Parts& entry) {
+void ExportText::append_entry_line(const ResultTable::Parts& entry, int sizes) {
     if (entry.is_text) {
-        append_entry_line(entry.text);
+        append_entry_line(entry.text, sizes);
         return;
     }
     // The path's two pieces, a TAB, two sizes each with its TAB, and CR LF.
     char* const start = room(encoder_.requiredSpace(entry.path.folder.size()) +
                              encoder_.requiredSpace(entry.path.name.size()) + 1 + 2 * 21 + 2);
-    char* end = put_piece(start, entry.path.folder);
+    char* end = put_piece(start, entry.path.folder, Shown::Not);
     if (end != nullptr) {
-        end = put_piece(end, entry.path.name);
+        end = put_piece(end, entry.path.name, Shown::Not);
     }
     if (end == nullptr) {
         QString text;
@@ -152,7 +171,7 @@ void ExportText::append_entry_line(const ResultTable::Parts& entry) {
             text += u'&';
             append_decimal(text, entry.second);
         }
-        append_entry_line(text);
+        append_entry_line(text, entry.has_second ? 2 : 1);
         return;
     }
     *end++ = '\t';

@@ -27,11 +27,12 @@ public:
     explicit ExportText(QByteArray buffer);
 
     void append(QStringView text);
-    // One table entry as a line: the entry with every "&" turned into a TAB, then TAB and CR LF.
-    // A control character of the entry is shown as its picture (see shown_text).
-    void append_entry_line(QStringView entry);
+    // One table entry as a line: its path, then each of its sizes (the last `sizes` fields,
+    // split at "&" from the entry's right end, so that an "&" of the path stays), every field
+    // followed by a TAB, then CR LF. The path is shown as shown_text shows it.
+    void append_entry_line(QStringView entry, int sizes);
     // The same line for an entry given by its parts, without building its text first.
-    void append_entry_line(const ResultTable::Parts& entry);
+    void append_entry_line(const ResultTable::Parts& entry, int sizes);
     // Bytes already in the export's encoding, as they are: a piece composed elsewhere.
     void append_bytes(const char* data, qsizetype size);
 
@@ -50,9 +51,14 @@ private:
     // At least n bytes of room at the end; returns where they begin.
     char* room(qsizetype n);
     bool flush();
-    // Writes piece at `at` in the export's encoding, every "&" as a TAB, and returns its end;
-    // nullptr when it holds a control character. `at` has room for requiredSpace(piece).
-    char* put_piece(char* at, QStringView piece);
+    // Whether a text is shown already: shown_text is not applied twice, as the shown form of a
+    // mark holds the mark.
+    enum class Shown { Not, Already };
+    // Writes piece at `at` in the export's encoding and returns its end; nullptr when it is not
+    // shown yet and shown_text would show it otherwise. `at` has room for requiredSpace(piece).
+    char* put_piece(char* at, QStringView piece, Shown shown);
+    // The line of append_entry_line(); false, with nothing kept, where a piece needs showing.
+    bool put_entry_line(QStringView entry, int sizes, Shown shown);
 
     QStringEncoder encoder_;
     Sink sink_;

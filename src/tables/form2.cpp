@@ -17,6 +17,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QMimeData>
 #include <QPainter>
 #include <QPushButton>
 #include <QStyleOptionHeader>
@@ -160,33 +161,41 @@ void Form2::fill_grid(const ResultTable& table, const std::int16_t& kind) {
                            kind == static_cast<std::int16_t>(TableKind::OnlyRight);
     const bool pair = kind >= static_cast<std::int16_t>(TableKind::Identical) &&
                       kind <= static_cast<std::int16_t>(TableKind::SizeAndContent);
+    // A size never holds an "&", so the sizes are the fields at the entry's right end and the
+    // path is all before them, whatever "&" the path holds. A kind outside the five takes two
+    // sizes where the entry has them, as a pair table does.
+    const qsizetype sizes = one_sided ? 1 : 2;
     model_->begin_fill(n);
     for (qsizetype i = 1; i <= n; ++i) {
         const QString& entry = table.at(i);
-        qsizetype first = -1;
-        qsizetype second = -1;
-        qsizetype m = 0;
-        for (qsizetype p = entry.indexOf(u'&'); p >= 0; p = entry.indexOf(u'&', p + 1)) {
-            if (m == 0) {
-                first = p;
-            } else if (m == 1) {
-                second = p;
+        qsizetype separators[2] = {-1, -1};  // the last `sizes` of them, from the right
+        qsizetype found = 0;
+        for (qsizetype end = entry.size(); found < sizes && end > 0;) {
+            end = entry.lastIndexOf(u'&', end - 1);
+            if (end < 0) {
+                break;
             }
-            ++m;
+            separators[found++] = end;
         }
-        if ((one_sided && m != 1) || (pair && m != 2)) {
+        if ((one_sided || pair) && found < sizes) {
+            // Fewer "&" than sizes: found counts every one of them.
             model_->end_fill();
             if (ctx_.update_log) {
                 ctx_.update_log(shown_text(entry) +
                                 QStringLiteral(" doens't contain all required entries, closing "
                                                "table: ") +
-                                QString::number(m) + QStringLiteral(" id: ") +
+                                QString::number(found) + QStringLiteral(" id: ") +
                                 QString::number(kind));
             }
             unload();
             return;
         }
-        model_->add_row(entry, first, m == 2 ? second : -1);
+        // Where the path ends and, with two sizes, where the second one begins.
+        if (found == 2) {
+            model_->add_row(entry, separators[1], separators[0]);
+        } else {
+            model_->add_row(entry, separators[0], -1);
+        }
     }
     model_->end_fill();
 }
@@ -388,23 +397,22 @@ void Form2::copy_selection() {
     }
 }
 
-QString Form2::full_path(int row, Side side) const {
+QByteArray Form2::full_path(int row, Side side) const {
     const bool left = side == Side::Left;
     const bool listed = is_pair_table() || (left ? kind_ == static_cast<int>(TableKind::OnlyLeft)
                                                  : kind_ == static_cast<int>(TableKind::OnlyRight));
     if (!listed || row < 0 || row >= model_->rowCount()) {
-        return QString();
+        return QByteArray();
     }
     return full_native_path(left ? left_root_ : right_root_, model_->field(row, 0));
 }
 
 QString Form2::full_path_text(int row) const {
     if (is_pair_table()) {
-        return shown_text(full_path(row, Side::Left)) + u'\n' +
-               shown_text(full_path(row, Side::Right));
+        return shown_native_path(full_path(row, Side::Left)) + u'\n' +
+               shown_native_path(full_path(row, Side::Right));
     }
-    const Side side = kind_ == static_cast<int>(TableKind::OnlyRight) ? Side::Right : Side::Left;
-    return shown_text(full_path(row, side));
+    return shown_native_path(full_path(row, listed_side()));
 }
 
 std::vector<int> Form2::selected_rows() const {
@@ -434,10 +442,41 @@ QString Form2::full_paths_text(int row) const {
     return text;
 }
 
-void Form2::open_native(const QString& native_path) {
-    if (native_path.isEmpty() || !QDesktopServices::openUrl(QUrl::fromLocalFile(native_path))) {
-        ctx_.ui.message_box(shown_text(native_path) + QStringLiteral(" could not be opened."),
-                            MessageButtons::Ok, MessageIcon::Error, QStringLiteral("Error"));
+void Form2::copy_full_path(int row) {
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    if (clipboard == nullptr) {
+        return;
+    }
+    // The text as any path is shown; the addresses with the names' own bytes, for a program
+    // that takes files from the clipboard.
+    auto* data = new QMimeData;
+    data->setText(full_paths_text(row));
+    std::vector<int> rows = selected_rows();
+    if (!std::binary_search(rows.begin(), rows.end(), row)) {
+        rows = {row};
+    }
+    QList<QUrl> urls;
+    for (const int r : rows) {
+        for (const Side side : {Side::Left, Side::Right}) {
+            const QByteArray path = full_path(r, side);
+            if (!path.isEmpty()) {
+                urls << local_file_url(path);
+            }
+        }
+    }
+    data->setUrls(urls);
+    clipboard->setMimeData(data);
+}
+
+Form2::Side Form2::listed_side() const {
+    return kind_ == static_cast<int>(TableKind::OnlyRight) ? Side::Right : Side::Left;
+}
+
+void Form2::open_native(const QByteArray& native_path) {
+    if (native_path.isEmpty() || !QDesktopServices::openUrl(local_file_url(native_path))) {
+        ctx_.ui.message_box(
+            shown_native_path(native_path) + QStringLiteral(" could not be opened."),
+            MessageButtons::Ok, MessageIcon::Error, QStringLiteral("Error"));
     }
 }
 
@@ -446,8 +485,7 @@ void Form2::open_file(int row, Side side) {
 }
 
 void Form2::open_containing_folder(int row) {
-    const Side side = kind_ == static_cast<int>(TableKind::OnlyRight) ? Side::Right : Side::Left;
-    open_native(containing_folder(full_path(row, side)));
+    open_native(containing_folder(full_path(row, listed_side())));
 }
 
 void Form2::compare_pair(int row) {
@@ -486,11 +524,7 @@ QMenu* Form2::make_row_menu(int row) {
     menu->setObjectName(QStringLiteral("row_menu"));
     QAction* copy = menu->addAction(QStringLiteral("&Copy"), this, &Form2::copy_selection);
     copy->setShortcut(QKeySequence::Copy);
-    menu->addAction(QStringLiteral("Copy &Full Path"), this, [this, row] {
-        if (QClipboard* clipboard = QGuiApplication::clipboard()) {
-            clipboard->setText(full_paths_text(row));
-        }
-    });
+    menu->addAction(QStringLiteral("Copy &Full Path"), this, [this, row] { copy_full_path(row); });
     menu->addSeparator();
     QAction* open_left = menu->addAction(QStringLiteral("Open &Left File"), this,
                                          [this, row] { open_file(row, Side::Left); });

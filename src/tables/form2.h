@@ -66,11 +66,11 @@ public:
     QString selected_text() const;
     // Ctrl+C: the selected cells to the clipboard.
     void copy_selection();
-    // The full native path of a side's file of the row shown at this place; empty when the table
-    // has no file of that side.
-    QString full_path(int row, Side side) const;
-    // What Copy Full Path copies for a row: the path of the side the table lists, or in a table of
-    // pairs the left path and the right path on two lines; shown as any path is shown.
+    // The full native path of a side's file of the row shown at this place, the name's own bytes;
+    // empty when the table has no file of that side.
+    QByteArray full_path(int row, Side side) const;
+    // The text that Copy Full Path copies for a row: the path of the side the table lists, or in a
+    // table of pairs the left path and the right path on two lines; shown as any path is shown.
     QString full_path_text(int row) const;
     // What Copy Full Path copies from the menu of a row: the full paths of every selected row, in
     // the order shown, one row after another by LF as the copied cells are, when the row is one
@@ -78,6 +78,8 @@ public:
     QString full_paths_text(int row) const;
     // The rows that hold a selected cell, in the order shown.
     std::vector<int> selected_rows() const;
+    // Copy Full Path: that text, and the files' addresses with the names' own bytes.
+    void copy_full_path(int row);
     // Opens a side's file of the row with the desktop's default application.
     void open_file(int row, Side side);
     // Opens the folder that holds the row's file (the left one where both sides have it).
@@ -109,7 +111,9 @@ private:
     void fit_columns_to_contents();
     void sort_by_entry_number();
     void show_row_menu(const QPoint& position);
-    void open_native(const QString& native_path);
+    void open_native(const QByteArray& native_path);
+    // The side of the files of a table of one side; the left one in a table of pairs.
+    Side listed_side() const;
 
     TableContext& ctx_;
     QTableView* g_;

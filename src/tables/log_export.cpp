@@ -113,7 +113,7 @@ void compose_export(ExportText& out, const QString& date, const LogWriter& log,
             out.append(kCrLf);
             out.append(t.heading);
             out.append(kCrLf);
-            append_table_text(out, state.table(t.kind));
+            append_table_text(out, state.table(t.kind), t.kind);
         }
     }
 }

@@ -30,8 +30,8 @@ public:
 
     // Starts a fill: the rows so far are dropped and room for n rows is made.
     void begin_fill(qsizetype n);
-    // Adds a row for an entry, given the positions of its first two "&" separators (-1 where the
-    // entry has none).
+    // Adds a row for an entry, given the position of the "&" that ends its path and of the "&"
+    // before its second size (-1 where the entry has none). The path may hold "&" of its own.
     void add_row(const QString& entry, qsizetype first_separator, qsizetype second_separator);
     void end_fill();
 

@@ -343,5 +343,73 @@ TEST_F(Form1Run, FileNamesCannotForgeLinesRowsOrColumns) {
     EXPECT_EQ(QString::fromUtf8(exported.readAll()), expected);
 }
 
+// A name may hold "&", and its bytes need not be UTF-8. The viewer shows such a pair whole, with
+// its sizes in their own columns, and the export writes the "&" as it is; a byte that is no UTF-8
+// shows as its mark, never as the valid name it might be taken for.
+TEST_F(Form1Run, AmpersandsAndBytesThatAreNoUtf8ShowAndExportAsTheNamesHaveThem) {
+    tree_.folder(QStringLiteral("c"));
+    tree_.folder(QStringLiteral("d"));
+    tree_.native_file("c/Tom & Jerry.txt", "AAAA");
+    tree_.native_file("d/Tom & Jerry.txt", "BBBB");
+    tree_.native_file("c/bad\xffx", "1");
+    tree_.native_file("d/bad\xffx", "1");
+    tree_.native_file("c/bad\xef\xbf\xbdx", "22");
+    type_folders(tree_.path(QStringLiteral("c")), tree_.path(QStringLiteral("d")));
+    find<QCheckBox>("cxi")->setChecked(false);
+    press("cbst");
+
+    const QString marked = QString::fromUtf16(u"\\bad\u2426FFx");
+    const QString valid = QString::fromUtf16(u"\\bad\ufffdx");
+    const QStringList lines = log_lines();
+    EXPECT_TRUE(lines.contains(QStringLiteral("\\Tom & Jerry.txt is different in content only.")));
+    EXPECT_TRUE(lines.contains(marked + QStringLiteral(" is identical.")));
+    EXPECT_TRUE(lines.contains(valid + QStringLiteral(" doesn't exist under ") +
+                               tree_.path(QStringLiteral("d")) + u'.'));
+
+    struct Shown {
+        TableKind kind;
+        QStringList row;
+    };
+    const Shown tables[] = {
+        {TableKind::ContentOnly, {QStringLiteral("\\Tom & Jerry.txt"), "4", "4"}},
+        {TableKind::Identical, {marked, "1", "1"}},
+        {TableKind::OnlyLeft, {valid, "2"}},
+    };
+    for (const Shown& t : tables) {
+        SCOPED_TRACE(static_cast<int>(t.kind));
+        QStringList cells;
+        when_shown<Form2>([&](Form2& viewer) {
+            for (int column = 1; column < viewer.grid_cols(); ++column) {
+                cells << viewer.cell_text(1, column);
+            }
+            viewer.close_button()->click();
+        });
+        find<QComboBox>("coa")->setCurrentIndex(static_cast<int>(t.kind));
+        press("cbs");
+        EXPECT_EQ(cells, t.row);
+    }
+    EXPECT_FALSE(form().run_log().text().contains(QStringLiteral("doens't")));
+
+    const QString path = tree_.path(QStringLiteral("export.txt"));
+    ui_.answer_dialogs({path});
+    when_shown<Form3>([](Form3& options) {
+        for (const char* name : {"cx1", "cx3", "cx4"}) {
+            options.findChild<QCheckBox*>(QString::fromLatin1(name))->setChecked(true);
+        }
+        options.findChild<QCheckBox*>(QStringLiteral("cx5"))->setChecked(false);
+        options.findChild<QPushButton*>(QStringLiteral("cbo"))->click();
+    });
+    find<QAction>("mwith")->trigger();
+    QFile exported(path);
+    ASSERT_TRUE(exported.open(QIODevice::ReadOnly));
+    const QByteArray expected =
+        (ui_.short_date_value + QStringLiteral("\r\n") + form().run_log().text()).toUtf8() +
+        "\r\n\r\nTable of identical paths:\r\n\\bad\xe2\x90\xa6"
+        "FFx\t1\t1\t\r\n"
+        "\r\n\r\nTable of paths only left dir has:\r\n\\bad\xef\xbf\xbdx\t2\t\r\n"
+        "\r\n\r\nTable of paths different in content only:\r\n\\Tom & Jerry.txt\t4\t4\t\r\n";
+    EXPECT_EQ(exported.readAll(), expected);
+}
+
 }  // namespace
 }  // namespace quorlin

@@ -25,6 +25,8 @@
 #include <QPushButton>
 #include <QUrl>
 
+#include <sys/stat.h>
+
 #include <optional>
 #include <stdexcept>
 #include <vector>
@@ -913,6 +915,58 @@ TEST_F(Form1FolderBoxes, ADroppedFolderOrFileFillsTheBox) {
     data.setUrls({QUrl::fromLocalFile(tree_.path(QStringLiteral("alpha")))});
     EXPECT_FALSE(drop(tbp1, &data));
     EXPECT_EQ(tbp1->currentText(), kept);
+}
+
+// A dropped name is taken as the file dialogs and the command line take one: a "\\" of a name is
+// a character of that name and no separator, and a byte that is no UTF-8 stays that byte, so that
+// the run compares the very folders dropped.
+TEST_F(Form1FolderBoxes, ADroppedNameKeepsItsBackslashAndItsBytes) {
+    for (const char* folder : {"x\\y", "x\\y/sub", "bad\xff", "bad\xef\xbf\xbd"}) {
+        ASSERT_EQ(::mkdir((tree_.native(QString()) + '/' + folder).constData(), 0755), 0);
+    }
+    tree_.native_file("x\\y/f.txt", "same");
+    tree_.native_file("x\\y/sub/g", "g");
+    tree_.native_file("bad\xff/f.txt", "same");
+    tree_.native_file("bad\xef\xbf\xbd/f.txt", "other");
+    show_form();
+    const auto url_of = [this](const QByteArray& relative) {
+        return QUrl::fromEncoded("file://" +
+                                 (tree_.native(QString()) + '/' + relative).toPercentEncoding("/"));
+    };
+    const QString x_y = tree_.root() + QStringLiteral("/x\uf05cy");
+    const QString bad = tree_.root() + QStringLiteral("/bad") + QChar(0xDCFF);
+    struct Case {
+        QByteArray dropped;
+        QString text;
+    };
+    const Case cases[] = {
+        {"x\\y", x_y},
+        {"x\\y/sub/g", x_y + QStringLiteral("/sub/")},
+        {"bad\xff", bad},
+        {"bad\xff/f.txt", bad + u'/'},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.dropped.toStdString());
+        auto* box = find<QComboBox>("tbp1");
+        QMimeData data;
+        data.setUrls({url_of(c.dropped)});
+        EXPECT_TRUE(drop(box, &data));
+        EXPECT_EQ(box->currentText(), c.text);
+    }
+    // Dropped on both boxes, the folders compare as themselves.
+    for (const auto& [name, relative] :
+         {std::pair{"tbp1", QByteArray("x\\y")}, std::pair{"tbp2", QByteArray("bad\xff")}}) {
+        QMimeData data;
+        data.setUrls({url_of(relative)});
+        EXPECT_TRUE(drop(find<QComboBox>(name), &data));
+    }
+    find<QPushButton>("cbst")->click();
+    const QString log = form().run_log().text();
+    EXPECT_TRUE(log.contains(QStringLiteral("\\f.txt has the same size.\r\n")))
+        << log.toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("# of files only left has: 1"))) << log.toStdString();
+    EXPECT_EQ(state_.left_root, x_y);
+    EXPECT_EQ(state_.right_root, bad);
 }
 
 TEST_F(Form1FolderBoxes, ALeadingTildeIsTheHomeFolder) {

@@ -121,9 +121,9 @@ TEST_F(DiffToolTest, NoToolAnywhereIsNone) {
 
 TEST_F(DiffToolTest, ACommandThatCannotBeSplitOrRunDoesNotStart) {
     const DiffTool unfinished{QStringLiteral("tool 'open"), {}};
-    EXPECT_FALSE(start_diff_tool(unfinished, QStringLiteral("/a"), QStringLiteral("/b")));
+    EXPECT_FALSE(start_diff_tool(unfinished, "/a", "/b"));
     const DiffTool missing{QStringLiteral("/no/such/tool"), {QStringLiteral("/no/such/tool")}};
-    EXPECT_FALSE(start_diff_tool(missing, QStringLiteral("/a"), QStringLiteral("/b")));
+    EXPECT_FALSE(start_diff_tool(missing, "/a", "/b"));
 }
 
 }  // namespace

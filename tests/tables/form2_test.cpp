@@ -15,11 +15,13 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDesktopServices>
+#include <QDir>
 #include <QFile>
 #include <QHeaderView>
 #include <QHelpEvent>
 #include <QLabel>
 #include <QMenu>
+#include <QMimeData>
 #include <QProxyStyle>
 #include <QPushButton>
 #include <QScreen>
@@ -30,6 +32,7 @@
 #include <QToolTip>
 #include <QUrl>
 
+#include <unistd.h>
 #include <cmath>
 #include <optional>
 
@@ -227,7 +230,7 @@ TEST_F(Form2Test, NothingToShowClosesTheViewerBeforeItIsDisplayed) {
     }
 }
 
-TEST_F(Form2Test, EntryWithTheWrongFieldCountIsNotedAndNothingIsShown) {
+TEST_F(Form2Test, EntryThatLacksItsSizesIsNotedAndNothingIsShown) {
     struct Case {
         const char* name;
         int kind;
@@ -236,17 +239,15 @@ TEST_F(Form2Test, EntryWithTheWrongFieldCountIsNotedAndNothingIsShown) {
     };
     const QString text = QStringLiteral(" doens't contain all required entries, closing table: ");
     const Case cases[] = {
-        {"an ampersand in a one-sided path", 0, QStringLiteral("\\a&b.txt&12"),
-         QStringLiteral("\\a&b.txt&12") + text + QStringLiteral("2 id: 0")},
-        {"an ampersand in a pair path", 2, QStringLiteral("\\x&y&1&2"),
-         QStringLiteral("\\x&y&1&2") + text + QStringLiteral("3 id: 2")},
-        {"two ampersands in a pair path", 4, QStringLiteral("\\p&q&r.txt&1&2"),
-         QStringLiteral("\\p&q&r.txt&1&2") + text + QStringLiteral("4 id: 4")},
-        {"too few fields", 3, QStringLiteral("\\short&1"),
+        {"a pair entry with one size", 3, QStringLiteral("\\short&1"),
          QStringLiteral("\\short&1") + text + QStringLiteral("1 id: 3")},
+        {"a pair entry without sizes", 4, QStringLiteral("\\none"),
+         QStringLiteral("\\none") + text + QStringLiteral("0 id: 4")},
+        {"a one-sided entry without its size", 1, QStringLiteral("\\none"),
+         QStringLiteral("\\none") + text + QStringLiteral("0 id: 1")},
         // The note is one line whatever the name holds.
-        {"a line break in the path", 0, QStringLiteral("\\a&b\r\nc&12"),
-         QStringLiteral("\\a&b\u240d\u240ac&12") + text + QStringLiteral("2 id: 0")},
+        {"a line break in the path", 0, QStringLiteral("\\a b\r\nc"),
+         QStringLiteral("\\a b\u240d\u240ac") + text + QStringLiteral("0 id: 0")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -263,6 +264,76 @@ TEST_F(Form2Test, EntryWithTheWrongFieldCountIsNotedAndNothingIsShown) {
         EXPECT_EQ(log, QStringList{c.note});
         EXPECT_TRUE(ui.boxes().empty());
     }
+}
+
+// A size never holds an "&", so an entry's sizes are the fields at its right end and its path
+// keeps every "&" it has: in the cells, in the order by path and in the full paths of its row.
+TEST_F(Form2Test, AnAmpersandInAPathStaysInThePath) {
+    state.left_root = QStringLiteral("/data/left");
+    state.right_root = QStringLiteral("/data/right");
+    add_entry(QStringLiteral("\\a&b.txt&12"), state.only_left);
+    add_entry(QStringLiteral("\\Tom & Jerry.txt&7"), state.only_right);
+    add_entry(QStringLiteral("\\Tom & Jerry.txt&3&4"), state.content_diff);
+    add_entry(QStringLiteral("\\p&q\\&r&&.txt&1&2"), state.content_diff);
+    add_entry(QStringLiteral("\\Tom.txt&5&6"), state.content_diff);
+    struct Case {
+        int kind;
+        std::vector<QStringList> rows;
+    };
+    const Case cases[] = {
+        {0, {{"\\a&b.txt", "12"}}},
+        {1, {{"\\Tom & Jerry.txt", "7"}}},
+        {3,
+         {{"\\Tom & Jerry.txt", "3", "4"}, {"\\p&q\\&r&&.txt", "1", "2"}, {"\\Tom.txt", "5", "6"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        ShowSpy spy;
+        Form2 viewer(ctx);
+        ASSERT_TRUE(viewer.load(c.kind));
+        viewer.show();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&viewer));
+        EXPECT_EQ(spy.shown, 1);
+        ASSERT_EQ(viewer.grid_rows(), static_cast<int>(c.rows.size()) + 1);
+        for (int i = 1; i < viewer.grid_rows(); ++i) {
+            QStringList row;
+            for (int j = 1; j < viewer.grid_cols(); ++j) {
+                row << viewer.cell_text(i, j);
+            }
+            EXPECT_EQ(row, c.rows[static_cast<std::size_t>(i - 1)]);
+        }
+    }
+    EXPECT_TRUE(log.isEmpty());
+    EXPECT_TRUE(ui.boxes().empty());
+
+    Form2 viewer(ctx);
+    ASSERT_TRUE(viewer.load(3));
+    viewer.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&viewer));
+    // By path, in code-unit order: "\Tom & " before "\Tom.", both before "\p".
+    QLocale::setDefault(QLocale::c());
+    QHeaderView* headings = viewer.grid()->horizontalHeader();
+    QTest::mouseClick(headings->viewport(), Qt::LeftButton, {},
+                      QPoint(headings->sectionViewportPosition(0) + headings->sectionSize(0) / 2,
+                             headings->height() / 2));
+    QLocale::setDefault(QLocale::system());
+    QStringList numbers;
+    for (int row = 1; row < viewer.grid_rows(); ++row) {
+        numbers << viewer.cell_text(row, 0);
+    }
+    EXPECT_EQ(numbers, (QStringList{"1", "3", "2"}));
+    // The row menu of the first row shown, the pair "\Tom & Jerry.txt".
+    opened.urls.clear();
+    std::unique_ptr<QMenu> menu(viewer.make_row_menu(0));
+    for (QAction* action : menu->actions()) {
+        if (action->text() == QStringLiteral("Copy &Full Path") ||
+            action->text() == QStringLiteral("Open &Right File")) {
+            action->trigger();
+        }
+    }
+    EXPECT_EQ(QGuiApplication::clipboard()->text(),
+              QStringLiteral("/data/left/Tom & Jerry.txt\n/data/right/Tom & Jerry.txt"));
+    EXPECT_EQ(opened.urls, QList<QUrl>{QUrl::fromLocalFile("/data/right/Tom & Jerry.txt")});
 }
 
 TEST_F(Form2Test, LayoutAtTheCreationSize) {
@@ -841,7 +912,11 @@ TEST_F(Form2ToolTest, TheToolOnPathGetsTheTwoNativePathsExactly) {
     const ScopedEnv env("QUORLIN_DIFF", std::nullopt);
     // The name with a "\" last: it is reached only where the file system layer holds such a "\"
     // apart from the separators.
-    const QByteArray names[] = {"a b.txt", "ctl\x01\nname.txt", "back\\slash.txt"};
+    // An "&" of the name stays in the path, and a byte that is no UTF-8 stays that byte, beside
+    // the valid name it was once taken for.
+    const QByteArray names[] = {"a b.txt",        "ctl\x01\nname.txt", "Tom & Jerry.txt",
+                                "bad\xffx",       "bad\xef\xbf\xbdx",  "a&b&c",
+                                "back\\slash.txt"};
     for (const QByteArray& name : names) {
         pair(name);
     }
@@ -849,7 +924,7 @@ TEST_F(Form2ToolTest, TheToolOnPathGetsTheTwoNativePathsExactly) {
     ASSERT_TRUE(viewer.load(3));
     viewer.show();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&viewer));
-    for (int row = 0; row < 3; ++row) {
+    for (int row = 0; row < static_cast<int>(std::size(names)); ++row) {
         const QByteArray& name = names[row];
         SCOPED_TRACE(name.toStdString());
         if (name.contains('\\') &&
@@ -869,6 +944,106 @@ TEST_F(Form2ToolTest, TheToolOnPathGetsTheTwoNativePathsExactly) {
         std::unique_ptr<QMenu> menu(viewer.make_row_menu(row));
         menu->actions().constLast()->trigger();
         EXPECT_EQ(arguments(), expected);
+    }
+    EXPECT_TRUE(ui.boxes().empty());
+}
+
+// A name that is no UTF-8 is opened, and its full path copied, with its own bytes, and it shows
+// with the mark of its byte, apart from the valid name it would otherwise look like.
+TEST_F(Form2ToolTest, OpenAndCopyFullPathCarryTheNamesOwnBytes) {
+    const QByteArray names[] = {"bad\xffx", "bad\xef\xbf\xbdx"};
+    for (const QByteArray& name : names) {
+        tree.native_file("left/" + name, "a");
+        add_entry(
+            u'\\' +
+                FileSystem::from_native(name.constData(), static_cast<std::size_t>(name.size())) +
+                QStringLiteral("&1"),
+            state.only_left);
+    }
+    const auto bytes_of = [](const QUrl& url) {
+        EXPECT_EQ(url.scheme(), QStringLiteral("file"));
+        return QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1());
+    };
+    const QByteArray left = tree.native(QStringLiteral("left"));
+    const QString shown[] = {QString::fromUtf16(u"\\bad\u2426FFx"),
+                             QString::fromUtf16(u"\\bad\ufffdx")};
+    Form2 viewer(ctx);
+    ASSERT_TRUE(viewer.load(0));
+    viewer.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&viewer));
+    for (int row = 0; row < 2; ++row) {
+        SCOPED_TRACE(row);
+        EXPECT_EQ(viewer.cell_text(row + 1, 1), shown[row]);
+        opened.urls.clear();
+        viewer.grid()->setCurrentIndex(viewer.grid()->model()->index(row, 0));
+        QTest::keyClick(viewer.grid(), Qt::Key_Return);
+        std::unique_ptr<QMenu> menu(viewer.make_row_menu(row));
+        for (QAction* action : menu->actions()) {
+            if (action->text() == QStringLiteral("Open Containing F&older") ||
+                action->text() == QStringLiteral("Copy &Full Path")) {
+                action->trigger();
+            }
+        }
+        ASSERT_EQ(opened.urls.size(), 2);
+        EXPECT_EQ(bytes_of(opened.urls[0]), left + '/' + names[row]);
+        EXPECT_EQ(bytes_of(opened.urls[1]), left);
+        const QMimeData* copied = QGuiApplication::clipboard()->mimeData();
+        ASSERT_NE(copied, nullptr);
+        EXPECT_EQ(copied->text(), tree.root() + QStringLiteral("/left/") + shown[row].mid(1));
+        ASSERT_EQ(copied->urls().size(), 1);
+        EXPECT_EQ(bytes_of(copied->urls().constFirst()), left + '/' + names[row]);
+    }
+    EXPECT_TRUE(ui.boxes().empty());
+}
+
+// Changes the current folder for the life of the object.
+class CurrentFolder {
+public:
+    explicit CurrentFolder(const QByteArray& folder)
+        : before_(QFile::encodeName(QDir::currentPath())) {
+        ok_ = ::chdir(folder.constData()) == 0;
+    }
+    ~CurrentFolder() { static_cast<void>(::chdir(before_.constData())); }
+    CurrentFolder(const CurrentFolder&) = delete;
+    CurrentFolder& operator=(const CurrentFolder&) = delete;
+    bool ok() const { return ok_; }
+
+private:
+    QByteArray before_;
+    bool ok_ = false;
+};
+
+// Roots as the command line may give them, relative to the current folder and beginning with
+// "-": what the viewer hands on is absolute, so no program takes it for an option or looks for it
+// in a folder of its own.
+TEST_F(Form2ToolTest, PathsHandedOnAreAbsoluteWhateverTheRoots) {
+    tool(QStringLiteral("bin/tool"));
+    const ScopedEnv env("QUORLIN_DIFF", QFile::encodeName(tree.path(QStringLiteral("bin/tool"))));
+    for (const char* folder : {"n/L", "n/R", "-L", "-R"}) {
+        tree.file(QString::fromLatin1(folder) + QStringLiteral("/x"), "x");
+    }
+    add_entry(QStringLiteral("\\x&1&1"), state.content_diff);
+    const CurrentFolder current(tree.native(QString()));
+    ASSERT_TRUE(current.ok());
+    const QByteArray here = QFile::encodeName(QDir::currentPath());
+    const std::pair<QString, QString> roots[] = {{"n/L", "n/R"}, {"-L", "-R"}, {"n\\L", "./n/R"}};
+    for (const auto& [left, right] : roots) {
+        SCOPED_TRACE(left.toStdString());
+        state.left_root = left;
+        state.right_root = right;
+        Form2 viewer(ctx);
+        ASSERT_TRUE(viewer.load(3));
+        const QByteArray left_file = here + '/' + FileSystem::to_native(left) + "/x";
+        const QByteArray right_file =
+            here + '/' + FileSystem::to_native(right + QStringLiteral("/x"));
+        viewer.compare_pair(0);
+        EXPECT_EQ(arguments(), (QStringList{readable(left_file), readable(right_file)}));
+        opened.urls.clear();
+        viewer.open_file(0, Form2::Side::Left);
+        viewer.open_containing_folder(0);
+        EXPECT_EQ(opened.urls, (QList<QUrl>{QUrl::fromLocalFile(QFile::decodeName(left_file)),
+                                            QUrl::fromLocalFile(QFile::decodeName(
+                                                here + '/' + FileSystem::to_native(left)))}));
     }
     EXPECT_TRUE(ui.boxes().empty());
 }

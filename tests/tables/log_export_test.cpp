@@ -264,7 +264,7 @@ TEST_F(LogExport, ChosenTablesFollowTheLogInTheirFixedOrder) {
     };
     const QByteArray identical = "\r\n\r\nTable of identical paths:\r\n\\same.txt\t3\t3\t\r\n";
     const QByteArray only_left =
-        "\r\n\r\nTable of paths only left dir has:\r\n\\a\tb.txt\t12\t\r\n\\left\\l.txt\t4\t\r\n";
+        "\r\n\r\nTable of paths only left dir has:\r\n\\a&b.txt\t12\t\r\n\\left\\l.txt\t4\t\r\n";
     const QByteArray only_right = "\r\n\r\nTable of paths only right dir has:\r\n\\r.txt\t0\t\r\n";
     const QByteArray content = "\r\n\r\nTable of paths different in content only:\r\nNo entries.";
     const QByteArray size =
@@ -295,8 +295,12 @@ TEST_F(LogExport, LogInPiecesAndEntriesOfPathsAreWrittenAsTheirText) {
     PathList left;
     left.append(QStringLiteral("\\a&b.txt"));
     left.append(QString::fromUtf8(u8"\\dir\\café.txt"));
+    left.append(QStringLiteral("\\Tom & Jerry\\x&y"));
+    left.append(QString::fromUtf16(u"\\bad\xdcff\u2426&"));
     add_entry(left, 1, 12, state.only_left);
     add_entry(left, 2, 3, 4, state.size_diff);
+    add_entry(left, 3, 5, 6, state.size_diff);
+    add_entry(left, 4, 7, 8, state.size_diff);
     const QStringList pieces = {QStringLiteral("Starting"), QString(), QStringLiteral("\r\n"),
                                 QString::fromUtf8(u8"Łódź\r\n")};
     ctx.write_log = [&pieces](const std::function<void(QStringView)>& sink) {
@@ -308,9 +312,11 @@ TEST_F(LogExport, LogInPiecesAndEntriesOfPathsAreWrittenAsTheirText) {
     export_to(target(), 1 | 16);
     EXPECT_EQ(read_all(target()),
               utf8_bytes(u8"12/22/26\r\nStarting\r\nŁódź\r\n"
-                         u8"\r\n\r\nTable of paths only left dir has:\r\n\\a\tb.txt\t12\t\r\n"
+                         u8"\r\n\r\nTable of paths only left dir has:\r\n\\a&b.txt\t12\t\r\n"
                          u8"\r\n\r\nTable of paths different in size and "
-                         u8"content:\r\n\\dir\\café.txt\t3\t4\t\r\n"));
+                         u8"content:\r\n\\dir\\café.txt\t3\t4\t\r\n"
+                         u8"\\Tom & Jerry\\x&y\t5\t6\t\r\n"
+                         u8"\\bad\u2426FF\u2426\u2426&\t7\t8\t\r\n"));
 }
 
 // A log long enough to be composed in many pieces: every line and break in its place, wide
