@@ -20,13 +20,13 @@ TEST(FilePool, MoreHelpersWhileTheWorkWaitsOnTheDevice) {
     ASSERT_GE(file_pool_device_threads(), file_pool_threads());
     // Work that spends most of its time waiting (a cold cache) gets the device's helpers...
     note_helper_work(100 * kMs, 5 * kMs);
-    EXPECT_EQ(file_pool().maxThreadCount(), file_pool_device_threads());
+    EXPECT_EQ(file_pool().max_threads(), file_pool_device_threads());
     // ... work between the two leaves the pool as it is ...
     note_helper_work(100 * kMs, 60 * kMs);
-    EXPECT_EQ(file_pool().maxThreadCount(), file_pool_device_threads());
+    EXPECT_EQ(file_pool().max_threads(), file_pool_device_threads());
     // ... and work that keeps its helpers on a core gets one helper per core again.
     note_helper_work(100 * kMs, 95 * kMs);
-    EXPECT_EQ(file_pool().maxThreadCount(), file_pool_threads());
+    EXPECT_EQ(file_pool().max_threads(), file_pool_threads());
 }
 
 TEST(FilePool, ATaskIsDoneOnceByWhoeverComesFirst) {
