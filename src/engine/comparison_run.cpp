@@ -118,6 +118,7 @@ bool Run::scan_both() {
         if (current()) {
             view_.update_log(shown_text(folder) +
                              QStringLiteral(" cannot be read; what it holds is left out."));
+            view_.note_unread();
         }
     };
     const QString pattern = QStringLiteral("*.*");
@@ -192,6 +193,7 @@ void Run::go() {
             view_.update_log(shown_text(probe.left.path) +
                              QStringLiteral(" doesn't exist; its name could contain illegal "
                                             "characters."));
+            view_.note_unread();
             // The next path follows without a gate.
             pass_gate = false;
             continue;
