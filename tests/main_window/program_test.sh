@@ -249,7 +249,10 @@ case "$mode" in
         limited "--as=${mib}M" complete prlimit --as=$((mib << 20)) "$program"
       done
     fi
-    for files in 5 6 8 10 12 20 40; do
+    # With no file left to open, the sanitizers' own checks fail: they begin one higher.
+    least=5
+    [ -z "$sanitized" ] || least=6
+    for files in $(seq "$least" 6) 8 10 12 20 40; do
       limited "--nofile=$files" may-fail prlimit --nofile="$files" "$program"
     done
     # A soft limit below the hard one is raised to it.
