@@ -249,10 +249,12 @@ case "$mode" in
         limited "--as=${mib}M" complete prlimit --as=$((mib << 20)) "$program"
       done
     fi
-    # With no file left to open, the sanitizers' own checks fail: they begin one higher.
+    # With few files left to open, the sanitizers' own checks fail (they read the maps of the
+    # process): they begin at 10.
     least=5
-    [ -z "$sanitized" ] || least=6
-    for files in $(seq "$least" 6) 8 10 12 20 40; do
+    [ -z "$sanitized" ] || least=10
+    for files in 5 6 8 10 12 20 40; do
+      [ "$files" -ge "$least" ] || continue
       limited "--nofile=$files" may-fail prlimit --nofile="$files" "$program"
     done
     # A soft limit below the hard one is raised to it.
