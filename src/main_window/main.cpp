@@ -9,11 +9,14 @@
 
 #include <QApplication>
 
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <new>
+#include <thread>
 
 #if defined(Q_OS_UNIX)
 #include <sys/resource.h>
@@ -86,6 +89,13 @@ void raise_file_limit() {
         try {
             std::rethrow_exception(current);
         } catch (const std::bad_alloc&) {
+            // Helpers may run out at the same time as the main thread: one line, from the first.
+            static std::atomic_flag said;
+            if (said.test_and_set()) {
+                for (;;) {
+                    std::this_thread::sleep_for(std::chrono::hours(1));
+                }
+            }
             static constexpr char kText[] = "quorlin: out of memory; the program cannot go on\n";
 #if defined(Q_OS_UNIX)
             [[maybe_unused]] const ssize_t written = ::write(2, kText, sizeof kText - 1);
