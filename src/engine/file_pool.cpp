@@ -113,7 +113,8 @@ std::uint64_t files_open() {
     return count;
 }
 
-// The address space the limit leaves for helpers and arenas, or 0 with no limit.
+// The address space that a limit leaves for helpers and arenas: half of what the process does not
+// hold yet, the rest being for the main thread's lists and tables.
 std::uint64_t room_for_helpers(std::uint64_t address_limit) {
     const std::uint64_t used = address_space_used();
     return address_limit > used ? (address_limit - used) / 2 : 1;

@@ -4,9 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdint>
 #include <future>
 #include <thread>
+
+#include <pthread.h>
 
 namespace quorlin {
 namespace {
@@ -74,6 +77,24 @@ TEST(FilePool, HelpersKeepTablesOfOpenFilesOfTheirOwn) {
     begun.get_future().wait();
     EXPECT_TRUE(task.take());
     EXPECT_FALSE(has_own_file_table());
+}
+
+// Helpers take no signal, so that an interrupt (Ctrl+C) reaches the main thread, where it cuts
+// short a write that waits on a full pipe, rather than a helper that has nothing to do with it.
+TEST(FilePool, HelpersTakeNoSignal) {
+    if (file_pool_threads() == 0) {
+        GTEST_SKIP() << "one core: no helpers";
+    }
+    std::promise<sigset_t> mask;
+    start_on_file_pool([&mask] {
+        sigset_t blocked;
+        pthread_sigmask(SIG_BLOCK, nullptr, &blocked);
+        mask.set_value(blocked);
+    });
+    const sigset_t blocked = mask.get_future().get();
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) {
+        EXPECT_EQ(sigismember(&blocked, signal), 1) << signal;
+    }
 }
 
 }  // namespace
