@@ -121,6 +121,7 @@ Run::Scans Run::scan_both() {
         if (current()) {
             view_.update_log(shown_text(folder) +
                              QStringLiteral(" cannot be read; what it holds is left out."));
+            view_.note_unread();
         }
     };
     // A run that is no longer itself reads no more. A stop seen while the left tree holds a file
@@ -220,6 +221,7 @@ void Run::go() {
             view_.update_log(shown_text(probe.left.path) +
                              QStringLiteral(" doesn't exist; its name could contain illegal "
                                             "characters."));
+            view_.note_unread();
             // The next path follows without a gate.
             pass_gate = false;
             continue;

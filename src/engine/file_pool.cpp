@@ -6,13 +6,22 @@
 
 #include <algorithm>
 
+#include <csignal>
 #include <cstdio>
 #include <ctime>
 
+#include <pthread.h>
+#include <sys/resource.h>
+
 #ifdef __linux__
+#include <dirent.h>
 #include <fcntl.h>
 #include <sched.h>
 #include <unistd.h>
+#endif
+
+#ifdef __GLIBC__
+#include <malloc.h>
 #endif
 
 namespace quorlin {
@@ -44,10 +53,105 @@ std::atomic<std::int64_t> noted_cpu{0};
 // How much helper time the pool is sized over: a few batches or blocks of each helper.
 constexpr std::int64_t kSizingWindowNs = 20'000'000;
 
+// What a helper needs of the process's limits: its stack and the memory of its work (a listing,
+// a batch of probes, the pieces of a block), and the files it holds open at once (a folder, the two
+// files of a pair, its clock). The sanitizers' frames are several times larger.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr std::size_t kHelperStack = std::size_t{8} << 20;
+#else
+constexpr std::size_t kHelperStack = std::size_t{512} << 10;
+#endif
+constexpr std::uint64_t kHelperMemory = kHelperStack + (std::uint64_t{4} << 20);
+constexpr std::uint64_t kHelperFiles = 4;
+// What the main thread keeps for itself: the files it holds open during a run, and half of the
+// address space left, for its lists and tables.
+constexpr std::uint64_t kMainFiles = 16;
+// Each arena of the allocator reserves this much address space (glibc's HEAP_MAX_SIZE).
+constexpr std::uint64_t kArenaReserve = std::uint64_t{64} << 20;
+// More arenas than this gain the helpers nothing: their small blocks come from caches of each
+// thread's own, and they hold few large ones.
+constexpr int kMostArenas = 8;
+// Helpers for work that waits on the device, at most.
+constexpr int kMostDeviceThreads = 32;
+
+// The soft limit of resource, or 0 when there is none.
+std::uint64_t soft_limit(int resource) {
+    rlimit limit{};
+    if (getrlimit(resource, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) {
+        return 0;
+    }
+    return static_cast<std::uint64_t>(limit.rlim_cur);
+}
+
+// The address space the process holds now.
+std::uint64_t address_space_used() {
+#ifdef __linux__
+    if (std::FILE* statm = std::fopen("/proc/self/statm", "re")) {
+        unsigned long long pages = 0;
+        const bool read = std::fscanf(statm, "%llu", &pages) == 1;
+        std::fclose(statm);
+        if (read) {
+            return pages * static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE));
+        }
+    }
+#endif
+    return 0;
+}
+
+// The files the process holds open now.
+std::uint64_t files_open() {
+    std::uint64_t count = 3;
+#ifdef __linux__
+    if (DIR* dir = ::opendir("/proc/self/fd")) {
+        count = 0;
+        while (const dirent* entry = ::readdir(dir)) {
+            count += entry->d_name[0] != '.' ? 1 : 0;
+        }
+        ::closedir(dir);
+    }
+#endif
+    return count;
+}
+
+// The address space that a limit leaves for helpers and arenas: half of what the process does not
+// hold yet, the rest being for the main thread's lists and tables.
+std::uint64_t room_for_helpers(std::uint64_t address_limit) {
+    const std::uint64_t used = address_space_used();
+    return address_limit > used ? (address_limit - used) / 2 : 1;
+}
+
+// Of wanted helpers, as many as the process's limits leave room for.
+int helpers_within_limits(int wanted) {
+    auto helpers = static_cast<std::uint64_t>(std::max(wanted, 0));
+    if (const std::uint64_t limit = soft_limit(RLIMIT_AS); limit != 0) {
+        helpers = std::min(helpers, room_for_helpers(limit) / kHelperMemory);
+    }
+    if (const std::uint64_t limit = soft_limit(RLIMIT_NOFILE); limit != 0) {
+        const std::uint64_t taken = files_open() + kMainFiles;
+        helpers = std::min(helpers, limit > taken ? (limit - taken) / kHelperFiles : 0);
+    }
+    return static_cast<int>(helpers);
+}
+
+// The allocator's arenas: a few, and under a limit of the address space only what it leaves room
+// for beside the helpers, at least the main one.
+void limit_arenas() {
+#if defined(__GLIBC__) && defined(M_ARENA_MAX)
+    std::uint64_t arenas = kMostArenas;
+    if (const std::uint64_t limit = soft_limit(RLIMIT_AS); limit != 0) {
+        arenas = std::clamp<std::uint64_t>(room_for_helpers(limit) / 2 / kArenaReserve, 1, arenas);
+    }
+    mallopt(M_ARENA_MAX, static_cast<int>(arenas));
+#endif
+}
+
 }  // namespace
 
 int file_pool_device_threads() {
-    static const int threads = file_pool_threads() == 0 ? 0 : std::max(file_pool_threads(), 32);
+    static const int threads =
+        file_pool_threads() == 0
+            ? 0
+            : std::max(file_pool_threads(), helpers_within_limits(kMostDeviceThreads));
     return threads;
 }
 
@@ -64,9 +168,9 @@ void note_helper_work(std::int64_t wall_ns, std::int64_t core_ns) {
         return;
     }
     if (cpu * 2 < wall) {
-        file_pool().setMaxThreadCount(file_pool_device_threads());
+        file_pool().set_max_threads(file_pool_device_threads());
     } else if (cpu * 5 > wall * 4) {
-        file_pool().setMaxThreadCount(file_pool_threads());
+        file_pool().set_max_threads(file_pool_threads());
     }
 }
 
@@ -104,28 +208,117 @@ HelperClock::~HelperClock() {
 }
 
 int file_pool_threads() {
-    // One core stays with the window, whose thread decides every step.
-    static const int threads = std::clamp(usable_cores() - 1, 0, 31);
+    static const int threads = file_pool().first_threads();
     return threads;
 }
 
-QThreadPool& file_pool() {
-    static QThreadPool* const pool = [] {
-        auto* p = new QThreadPool;  // lives as long as the process: no helper outlives it
-        p->setMaxThreadCount(std::max(1, file_pool_threads()));
-        p->setExpiryTimeout(-1);
-        return p;
-    }();
+FilePool::FilePool() {
+    // One core stays with the window, whose thread decides every step.
+    const int wanted = helpers_within_limits(std::clamp(usable_cores() - 1, 0, 31));
+    limit_arenas();
+    std::lock_guard lock(mutex_);
+    while (threads_ < wanted && spawn()) {
+    }
+    first_threads_ = threads_;
+    max_ = std::max(1, threads_);
+}
+
+int FilePool::max_threads() const {
+    std::lock_guard lock(mutex_);
+    return max_;
+}
+
+void FilePool::set_max_threads(int count) {
+    std::lock_guard lock(mutex_);
+    max_ = std::max(1, count);
+    // Work that waits gets the helpers it may have now.
+    std::size_t waiting = 0;
+    for (const auto& [priority, work] : queue_) {
+        waiting += work.size();
+    }
+    while (threads_ < max_ && static_cast<std::size_t>(idle_) < waiting && spawn()) {
+        --waiting;
+    }
+    wake_.notify_all();
+}
+
+void FilePool::start(std::function<void()> work, int priority) {
+    std::lock_guard lock(mutex_);
+    queue_[priority].push_back(std::move(work));
+    if (busy_ >= max_) {
+        return;  // a helper takes it when one is done
+    }
+    if (idle_ > 0) {
+        wake_.notify_one();
+    } else if (threads_ < max_) {
+        // When the system gives no more, the helpers there are take the work in turn.
+        spawn();
+    }
+}
+
+bool FilePool::spawn() {
+    if (no_more_threads_) {
+        return false;
+    }
+    pthread_attr_t attributes;
+    if (pthread_attr_init(&attributes) != 0) {
+        return false;
+    }
+    pthread_attr_setstacksize(&attributes, kHelperStack);
+    pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
+    // A new thread starts with the signals of its maker blocked: a helper takes none.
+    sigset_t all;
+    sigset_t before;
+    sigfillset(&all);
+    pthread_sigmask(SIG_SETMASK, &all, &before);
+    pthread_t thread{};
+    const bool started = pthread_create(&thread, &attributes, &FilePool::serve_thread, this) == 0;
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    pthread_attr_destroy(&attributes);
+    if (!started) {
+        // Too little memory or too many threads: the pool stays as it is, and its helpers do
+        // the work.
+        no_more_threads_ = true;
+        return false;
+    }
+    ++threads_;
+    return true;
+}
+
+void* FilePool::serve_thread(void* pool) {
+    static_cast<FilePool*>(pool)->serve();
+    return nullptr;
+}
+
+void FilePool::serve() {
+    own_file_table();
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        ++idle_;
+        wake_.wait(lock, [this] { return !queue_.empty() && busy_ < max_; });
+        --idle_;
+        auto first = queue_.begin();
+        std::function<void()> work = std::move(first->second.front());
+        first->second.pop_front();
+        if (first->second.empty()) {
+            queue_.erase(first);
+        }
+        ++busy_;
+        lock.unlock();
+        work();
+        work = nullptr;
+        lock.lock();
+        --busy_;
+    }
+}
+
+FilePool& file_pool() {
+    static FilePool* const pool = new FilePool;  // lives as long as the process, as its helpers do
     return *pool;
 }
 
 void start_on_file_pool(std::function<void()> work, int priority) {
-    file_pool().start(
-        [work = std::move(work)] {
-            own_file_table();
-            work();
-        },
-        priority);
+    file_pool().start(std::move(work), priority);
 }
 
 }  // namespace quorlin

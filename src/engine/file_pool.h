@@ -1,12 +1,14 @@
 #pragma once
 
-#include <QThreadPool>
-
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <future>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <utility>
 
@@ -19,8 +21,48 @@ namespace quorlin {
 //
 // Its size comes from the cores the process may use (an affinity mask or a container can make them
 // fewer than the machine has): one stays with the window. On a single core there are no helpers,
-// and the main thread does all the work.
-QThreadPool& file_pool();
+// and the main thread does all the work. The limits of the process make them fewer still: each
+// helper needs room in its address space and a few open files, and where the limits leave too
+// little for one there are none.
+//
+// Helpers are plain threads with small stacks and no event loop; they take no signal, so that an
+// interrupt reaches the main thread, and they share a few allocation arenas instead of each
+// reserving its own.
+class FilePool {
+public:
+    FilePool(const FilePool&) = delete;
+    FilePool& operator=(const FilePool&) = delete;
+
+    // The helpers at work at once, at most.
+    int max_threads() const;
+    // More helpers are started as work needs them, up to count; fewer finish what they are at.
+    void set_max_threads(int count);
+    // Queues work; a higher priority is begun first, work of one priority in its order.
+    void start(std::function<void()> work, int priority);
+    // The helpers started when the pool was made.
+    int first_threads() const { return first_threads_; }
+
+private:
+    friend FilePool& file_pool();
+    FilePool();
+    // Starts one more helper; false when the system gives no more threads. Under the lock.
+    bool spawn();
+    void serve();
+    static void* serve_thread(void* pool);
+
+    mutable std::mutex mutex_;
+    std::condition_variable wake_;
+    std::map<int, std::deque<std::function<void()>>, std::greater<>> queue_;
+    int threads_ = 0;  // helpers started
+    int idle_ = 0;     // helpers waiting for work
+    int busy_ = 0;     // helpers at work
+    int max_ = 0;
+    bool no_more_threads_ = false;  // the system refused one: the pool stays as large as it is
+    int first_threads_ = 0;
+};
+
+// The pool, made at the first call, with its first helpers started.
+FilePool& file_pool();
 // Queues work on file_pool(); a higher priority is begun first. Each helper keeps a table of open
 // files of its own (own_file_table), so that helpers opening many small files at once do not wait
 // on each other's opens and closes: work on the pool uses only files it opens itself.

@@ -30,6 +30,12 @@ QString missing_note(const QString& path, const char* probe) {
            QLatin1String(probe) + QStringLiteral("()");
 }
 
+// A line that says a file could not be read.
+void log_unread(RunView& view, const QString& line) {
+    view.update_log(line);
+    view.note_unread();
+}
+
 QString checking(qint64 done, qint64 length) {
     QString text;
     text.reserve(64);
@@ -42,7 +48,7 @@ QString checking(qint64 done, qint64 length) {
 }
 
 ContentResult unreadable(RunView& view, const QString& path) {
-    view.update_log(shown_text(path) + QStringLiteral(" cannot be read; the pair is left out."));
+    log_unread(view, shown_text(path) + QStringLiteral(" cannot be read; the pair is left out."));
     return ContentResult{ContentOutcome::Unreadable, 0, 0};
 }
 
@@ -67,7 +73,7 @@ bool replaced_or_changed(const FileSystem& fs, const QString& path,
 // if the existence test had found it missing), or there but not readable.
 ContentResult open_failed(RunContext& ctx, const ProbedFile& file) {
     if (!ctx.state.file_system.file_exists(file.path)) {
-        ctx.view.update_log(missing_note(file.path, "sameSize"));
+        log_unread(ctx.view, missing_note(file.path, "sameSize"));
         return ContentResult{ContentOutcome::Different, 0, 0};
     }
     return unreadable(ctx.view, file.path);
@@ -92,7 +98,7 @@ ProbedFile open_file(const FileSystem& fs, const QString& path, FileSystem::Fold
 
 qint64 get_size(RunView& view, const ProbedFile& file) {
     if (!file.exists()) {
-        view.update_log(missing_note(file.path, "get_size"));
+        log_unread(view, missing_note(file.path, "get_size"));
         return 0;
     }
     return file.status->size;
@@ -104,11 +110,11 @@ qint64 get_size(RunContext& ctx, const QString& path) {
 
 bool sameSize(RunView& view, const ProbedFile& left, const ProbedFile& right) {
     if (!left.exists()) {
-        view.update_log(missing_note(left.path, "sameSize"));
+        log_unread(view, missing_note(left.path, "sameSize"));
         return false;
     }
     if (!right.exists()) {
-        view.update_log(missing_note(right.path, "sameSize"));
+        log_unread(view, missing_note(right.path, "sameSize"));
         return false;
     }
     return left.status->size == right.status->size;
@@ -171,11 +177,11 @@ ContentResult sameContent(RunContext& ctx, ProbedFile& left, ProbedFile& right, 
 
     // The same note as sameSize writes.
     if (!left.exists()) {
-        view.update_log(missing_note(left.path, "sameSize"));
+        log_unread(view, missing_note(left.path, "sameSize"));
         return ContentResult{};
     }
     if (!right.exists()) {
-        view.update_log(missing_note(right.path, "sameSize"));
+        log_unread(view, missing_note(right.path, "sameSize"));
         return ContentResult{};
     }
 

@@ -32,6 +32,10 @@ public:
 
     // Appends the line and CR LF to the run log; the caret ends at the end.
     virtual void update_log(const QString& line) = 0;
+    // Follows each line that says a file or folder could not be read (gone since the scan, no
+    // permission, a path longer than the system allows), which the results then leave out or
+    // size as 0: the comparison is incomplete.
+    virtual void note_unread() {}
 
     // Refills both folder boxes' lists from the recent folders, left then right; the boxes keep
     // their texts.

@@ -211,7 +211,8 @@ QString command_line_usage() {
         "  --version      show the version and exit\n"
         "\n"
         "Exit status: 0 when no pair differs and no file is on one side only, 1 when some\n"
-        "do, 2 on trouble, 130 when interrupted (Ctrl+C stops the run as Stop does).\n");
+        "do, 2 on trouble or when a file or folder could not be read (the comparison is\n"
+        "then incomplete), 130 when interrupted (Ctrl+C stops the run as Stop does).\n");
 }
 
 QString version_text() {

@@ -42,9 +42,14 @@ bool is_terminal(std::FILE* stream) {
 }  // namespace
 
 int run_compare_command(const CommandLine& line, std::FILE* out, std::FILE* err) {
+    ConsoleUiServices ui;
+    return run_compare_command(line, out, err, ui);
+}
+
+int run_compare_command(const CommandLine& line, std::FILE* out, std::FILE* err,
+                        ConsoleUiServices& ui) {
     const bool exporting = !line.export_file.isEmpty();
     CompareState state;
-    ConsoleUiServices ui;
     RecentFolders recent{RecentFolders::MemoryOnly{}};
     ConsoleRunView view(line.folders.value(0), line.folders.value(1), !line.content, out,
                         exporting ? ConsoleRunView::KeepLog::Yes : ConsoleRunView::KeepLog::No);
@@ -56,27 +61,35 @@ int run_compare_command(const CommandLine& line, std::FILE* out, std::FILE* err)
 
     RunContext ctx{state, view, ui, recent};
     ui.catch_interrupts([&ctx] { stop_run(ctx); });
+    view.set_interrupted([&ui] { return ui.interrupted(); });
     run_comparison(ctx);
     ui.release_interrupts();
     ui.set_before_pump(nullptr);
 
     const bool written = view.flush();
     bool check_failed = false;
+    bool reported = false;
     for (const ConsoleUiServices::Box& box : ui.boxes()) {
         if (box.icon == MessageIcon::Error) {
             say(err, box.text);
             check_failed = true;
         }
-    }
-    if (!written) {
-        say(err, QStringLiteral("quorlin: the log could not be written to standard output"));
-        return kExitTrouble;
+        reported = reported || box.title == QLatin1String("Report");
     }
     if (check_failed) {
         return kExitTrouble;
     }
-    if (ui.interrupted()) {
+    // An interrupt that came when the run had no gate left changed nothing: the run finished. It
+    // ends the program all the same when the log then could not be handed to its reader.
+    if (ui.interrupted() && (!reported || !written)) {
+        if (exporting) {
+            say(err, QStringLiteral("quorlin: the run was stopped; the export was not written"));
+        }
         return kExitInterrupted;
+    }
+    if (!written) {
+        say(err, QStringLiteral("quorlin: the log could not be written to standard output"));
+        return kExitTrouble;
     }
 
     if (exporting) {
@@ -110,6 +123,11 @@ int run_compare_command(const CommandLine& line, std::FILE* out, std::FILE* err)
         }
     }
 
+    if (view.unread() > 0) {
+        say(err, QStringLiteral("quorlin: some files or folders could not be read (the log says "
+                                "which); the comparison is incomplete"));
+        return kExitTrouble;
+    }
     const bool differ = state.n_different > 0 || state.n_only_left > 0 || state.n_only_right > 0;
     return differ ? kExitDifferent : kExitSame;
 }

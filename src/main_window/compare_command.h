@@ -6,6 +6,8 @@
 
 namespace quorlin {
 
+class ConsoleUiServices;
+
 // The exit statuses of a comparison without a window, as diff has them.
 inline constexpr int kExitSame = 0;
 inline constexpr int kExitDifferent = 1;
@@ -17,10 +19,16 @@ inline constexpr int kExitInterrupted = 130;
 // its box. Then the export, when asked for, as File, Export Log writes it, an existing file being
 // replaced as the overwrite box's Yes replaces it. The user's recent folders are left alone.
 //
-// Returns kExitSame when the report counts no different pair and no file of one side only,
-// kExitDifferent when it counts any, kExitTrouble when a check failed, the log could not be written
-// or the export did not finish, and kExitInterrupted when Ctrl+C came during the run (which then
-// ends as Stop ends it, and nothing is exported). Needs a QCoreApplication, nothing more.
+// Returns kExitTrouble when a check failed, the log could not be written, the export did not
+// finish, or a file or folder could not be read (the log names it; err says the comparison is
+// incomplete); else kExitDifferent when the report counts any different pair or any file of one
+// side only, and kExitSame when it counts none. A Ctrl+C stops the run as Stop does, at its next
+// gate: a run stopped so returns kExitInterrupted and exports nothing (err says so), while a run
+// that had no gate left finishes, exports and returns as if no Ctrl+C had come. Needs a
+// QCoreApplication, nothing more.
 int run_compare_command(const CommandLine& line, std::FILE* out, std::FILE* err);
+// The same through ui, which a test may script.
+int run_compare_command(const CommandLine& line, std::FILE* out, std::FILE* err,
+                        ConsoleUiServices& ui);
 
 }  // namespace quorlin

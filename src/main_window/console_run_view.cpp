@@ -1,6 +1,15 @@
 #include "main_window/console_run_view.h"
 
+#include <algorithm>
 #include <utility>
+
+#if defined(Q_OS_UNIX)
+#include <poll.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#endif
 
 namespace quorlin {
 
@@ -8,6 +17,11 @@ namespace {
 
 // Gathered bytes are handed on in blocks of about this many.
 constexpr qsizetype kBlock = qsizetype{1} << 16;
+
+#if defined(Q_OS_UNIX)
+// After an interrupt, how long a reader may take nothing before the rest of the log is dropped.
+constexpr int kReaderGraceMs = 1000;
+#endif
 
 }  // namespace
 
@@ -25,11 +39,47 @@ ConsoleRunView::~ConsoleRunView() {
 }
 
 bool ConsoleRunView::write(const char* data, qsizetype size) {
-    if (!failed_ && std::fwrite(data, 1, static_cast<std::size_t>(size), out_) !=
-                        static_cast<std::size_t>(size)) {
+    if (failed_) {
+        return false;
+    }
+#if defined(Q_OS_UNIX)
+    // Straight to the descriptor, not through the stream's buffer: a write that an interrupt cuts
+    // short is not begun again in full, as the stream would begin it, on a pipe nobody reads.
+    const int fd = ::fileno(out_);
+    while (size > 0) {
+        qsizetype chunk = size;
+        if (interrupted_ && interrupted_()) {
+            // A pipe that takes nothing more is left behind; what it takes at once is written.
+            pollfd ready{fd, POLLOUT, 0};
+            int polled = 0;
+            do {
+                polled = ::poll(&ready, 1, kReaderGraceMs);
+            } while (polled < 0 && errno == EINTR);
+            if (polled <= 0) {
+                failed_ = true;
+                return false;
+            }
+            chunk = std::min<qsizetype>(size, PIPE_BUF);
+        }
+        const ssize_t written = ::write(fd, data, static_cast<std::size_t>(chunk));
+        if (written < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            failed_ = true;
+            return false;
+        }
+        data += written;
+        size -= written;
+    }
+    return true;
+#else
+    if (std::fwrite(data, 1, static_cast<std::size_t>(size), out_) !=
+        static_cast<std::size_t>(size)) {
         failed_ = true;
     }
     return !failed_;
+#endif
 }
 
 void ConsoleRunView::update_log(const QString& line) {

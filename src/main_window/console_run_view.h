@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <cstdio>
+#include <functional>
 
 namespace quorlin {
 
@@ -13,7 +14,8 @@ namespace quorlin {
 // command line gave, the controls, the progress bar, the status line and the recent lists are
 // nothing, and each log line goes to a stream as the log box would hold it, but with LF line ends
 // (a CR LF inside a line becomes LF too), in the system's 8-bit encoding. Lines are gathered and
-// handed on in blocks; flush() hands on what is gathered.
+// handed on in blocks; flush() hands on what is gathered. Once the run is interrupted, the stream
+// no longer holds the program: what a reader does not take within a second is not written.
 class ConsoleRunView : public RunView {
 public:
     enum class KeepLog { No, Yes };
@@ -29,6 +31,12 @@ public:
     bool flush();
     // The log as the log box would hold it (KeepLog::Yes only).
     const QString& log_text() const { return log_; }
+    // Asked whenever a write waits or was cut short: true once the run is interrupted.
+    void set_interrupted(std::function<bool()> interrupted) {
+        interrupted_ = std::move(interrupted);
+    }
+    // How many lines said that a file or folder could not be read.
+    qint64 unread() const { return unread_; }
 
     QString left_folder_text() const override { return left_; }
     QString right_folder_text() const override { return right_; }
@@ -40,6 +48,7 @@ public:
     void set_status(const QString& /*text*/) override {}
     void set_pause_caption(const QString& /*caption*/) override {}
     void update_log(const QString& line) override;
+    void note_unread() override { ++unread_; }
     void reload_recent_lists() override {}
     bool closing() const override { return false; }
 
@@ -54,6 +63,8 @@ private:
     bool keep_log_;
     QString log_;
     bool failed_ = false;  // a write or a flush of the stream failed: nothing more is written
+    std::function<bool()> interrupted_;
+    qint64 unread_ = 0;
     // The gathered lines, encoded as an export's text is and handed to the stream in blocks.
     ExportText text_;
 };

@@ -9,9 +9,19 @@
 
 #include <QApplication>
 
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
+#include <new>
+#include <thread>
+
+#if defined(Q_OS_UNIX)
+#include <sys/resource.h>
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -60,6 +70,45 @@ QString argument_text(const char* argument) {
 #endif
 }
 
+// A run holds many files open at once, in several helpers: the soft limit of open files goes up to
+// the hard one, which the system lets any process take.
+void raise_file_limit() {
+#if defined(Q_OS_UNIX)
+    rlimit files{};
+    if (getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur != files.rlim_max) {
+        files.rlim_cur = files.rlim_max;
+        setrlimit(RLIMIT_NOFILE, &files);
+    }
+#endif
+}
+
+// Memory that cannot be had ends the program with one line and the status of trouble, not with
+// an abort; any other exception that nobody caught still aborts.
+[[noreturn]] void on_terminate() {
+    if (const std::exception_ptr current = std::current_exception()) {
+        try {
+            std::rethrow_exception(current);
+        } catch (const std::bad_alloc&) {
+            // Helpers may run out at the same time as the main thread: one line, from the first.
+            static std::atomic_flag said;
+            if (said.test_and_set()) {
+                for (;;) {
+                    std::this_thread::sleep_for(std::chrono::hours(1));
+                }
+            }
+            static constexpr char kText[] = "quorlin: out of memory; the program cannot go on\n";
+#if defined(Q_OS_UNIX)
+            [[maybe_unused]] const ssize_t written = ::write(2, kText, sizeof kText - 1);
+#else
+            std::fputs(kText, stderr);
+#endif
+            std::_Exit(quorlin::kExitTrouble);
+        } catch (...) {
+        }
+    }
+    std::abort();
+}
+
 void put(std::FILE* stream, const QString& text) {
     const QByteArray bytes = text.toLocal8Bit();
     std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stream);
@@ -69,6 +118,8 @@ void put(std::FILE* stream, const QString& text) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    std::set_terminate(on_terminate);
+    raise_file_limit();
     if (argc > 0 && argv[0] != nullptr) {
         program_path = argv[0];
     }

@@ -31,7 +31,9 @@ bool install_sigint(void (*handler)(int)) {
     action.sa_handler = handler;
     sigemptyset(&action.sa_mask);
     // One Ctrl+C stops the run; a second one ends the program at once, as it would without us.
-    action.sa_flags = SA_RESTART | SA_RESETHAND;
+    // The write the signal comes in is cut short, not begun again: a pipe that nobody reads does
+    // not hold the program (the helpers take no signal, so this is the main thread's).
+    action.sa_flags = SA_RESETHAND;
     return sigaction(SIGINT, &action, nullptr) == 0;
 #else
     const auto old = std::signal(SIGINT, handler);

@@ -4,9 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdint>
 #include <future>
 #include <thread>
+
+#include <pthread.h>
 
 namespace quorlin {
 namespace {
@@ -20,13 +23,13 @@ TEST(FilePool, MoreHelpersWhileTheWorkWaitsOnTheDevice) {
     ASSERT_GE(file_pool_device_threads(), file_pool_threads());
     // Work that spends most of its time waiting (a cold cache) gets the device's helpers...
     note_helper_work(100 * kMs, 5 * kMs);
-    EXPECT_EQ(file_pool().maxThreadCount(), file_pool_device_threads());
+    EXPECT_EQ(file_pool().max_threads(), file_pool_device_threads());
     // ... work between the two leaves the pool as it is ...
     note_helper_work(100 * kMs, 60 * kMs);
-    EXPECT_EQ(file_pool().maxThreadCount(), file_pool_device_threads());
+    EXPECT_EQ(file_pool().max_threads(), file_pool_device_threads());
     // ... and work that keeps its helpers on a core gets one helper per core again.
     note_helper_work(100 * kMs, 95 * kMs);
-    EXPECT_EQ(file_pool().maxThreadCount(), file_pool_threads());
+    EXPECT_EQ(file_pool().max_threads(), file_pool_threads());
 }
 
 TEST(FilePool, ATaskIsDoneOnceByWhoeverComesFirst) {
@@ -74,6 +77,24 @@ TEST(FilePool, HelpersKeepTablesOfOpenFilesOfTheirOwn) {
     begun.get_future().wait();
     EXPECT_TRUE(task.take());
     EXPECT_FALSE(has_own_file_table());
+}
+
+// Helpers take no signal, so that an interrupt (Ctrl+C) reaches the main thread, where it cuts
+// short a write that waits on a full pipe, rather than a helper that has nothing to do with it.
+TEST(FilePool, HelpersTakeNoSignal) {
+    if (file_pool_threads() == 0) {
+        GTEST_SKIP() << "one core: no helpers";
+    }
+    std::promise<sigset_t> mask;
+    start_on_file_pool([&mask] {
+        sigset_t blocked;
+        pthread_sigmask(SIG_BLOCK, nullptr, &blocked);
+        mask.set_value(blocked);
+    });
+    const sigset_t blocked = mask.get_future().get();
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) {
+        EXPECT_EQ(sigismember(&blocked, signal), 1) << signal;
+    }
 }
 
 }  // namespace

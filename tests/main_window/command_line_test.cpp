@@ -4,18 +4,26 @@
 #include "main_window/command_line.h"
 #include "engine/compare_state.h"
 #include "main_window/compare_command.h"
+#include "platform/console_ui_services.h"
 #include "support/qt_printers.h"
 #include "support/temp_tree.h"
+#include "support/unprivileged.h"
 #include "support/worked_example.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
+#include <climits>
+#include <csignal>
 #include <cstdio>
+#include <functional>
 #include <memory>
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace quorlin {
 namespace {
@@ -149,11 +157,15 @@ protected:
     };
 
     Result run(const QStringList& arguments) {
+        ConsoleUiServices ui;
+        return run(arguments, ui);
+    }
+    Result run(const QStringList& arguments, ConsoleUiServices& ui) {
         const CommandLine line = parse_command_line(arguments);
         EXPECT_EQ(line.action, Action::Compare) << line.error.toStdString();
         std::unique_ptr<std::FILE, int (*)(std::FILE*)> out(std::tmpfile(), std::fclose);
         std::unique_ptr<std::FILE, int (*)(std::FILE*)> err(std::tmpfile(), std::fclose);
-        Result result{run_compare_command(line, out.get(), err.get()), {}, {}};
+        Result result{run_compare_command(line, out.get(), err.get(), ui), {}, {}};
         result.out = contents(out.get());
         result.err = contents(err.get());
         return result;
@@ -390,6 +402,169 @@ TEST_F(CompareCommand, ExportReplacesARegularFileAndRefusesAnythingElse) {
     struct stat pipe {};
     ASSERT_EQ(::lstat(tree_.native(QStringLiteral("pipe")).constData(), &pipe), 0);
     EXPECT_TRUE(S_ISFIFO(pipe.st_mode));
+}
+
+// Console services that send the program a Ctrl+C of its own at one point of the run: at the
+// report box, or at the first gate of the main loop.
+class InterruptingUi : public ConsoleUiServices {
+public:
+    enum class At { Report, FirstGate };
+    explicit InterruptingUi(At at) : at_(at) {
+        // As a terminal delivers it, whatever the test was started with.
+        std::signal(SIGINT, SIG_DFL);
+    }
+
+    void pump(PumpMode mode) override {
+        if (at_ == At::FirstGate && mode == PumpMode::Poll && !sent_) {
+            sent_ = true;
+            std::raise(SIGINT);
+        }
+        ConsoleUiServices::pump(mode);
+    }
+    MessageResult message_box(const QString& text, MessageButtons buttons, MessageIcon icon,
+                              const QString& title) override {
+        if (at_ == At::Report && title == QLatin1String("Report")) {
+            std::raise(SIGINT);
+        }
+        return ConsoleUiServices::message_box(text, buttons, icon, title);
+    }
+
+private:
+    At at_;
+    bool sent_ = false;
+};
+
+// A Ctrl+C that comes when the run has no gate left (the report; with an empty left tree, any
+// time) changes nothing: the run has finished, is exported and ends with its own status. A run
+// that the Ctrl+C stopped ends with 130 and says that nothing was exported.
+TEST_F(CompareCommand, ACtrlCWithNoGateLeftChangesNothingAndAStoppedRunIsNotExported) {
+    testing::make_worked_example(tree_);
+    tree_.folder(QStringLiteral("empty"));
+    const QString file = tree_.path(QStringLiteral("export.txt"));
+    const auto arguments = [&](const QString& left_root) {
+        return QStringList{QStringLiteral("--compare"), QStringLiteral("--export"), file, left_root,
+                           right()};
+    };
+    for (const bool empty_left : {false, true}) {
+        SCOPED_TRACE(empty_left ? "an empty left tree" : "the worked example");
+        QFile::remove(file);
+        InterruptingUi ui(InterruptingUi::At::Report);
+        const Result r =
+            run(arguments(empty_left ? tree_.path(QStringLiteral("empty")) : left()), ui);
+        EXPECT_TRUE(ui.interrupted());
+        EXPECT_EQ(r.status, kExitDifferent);
+        EXPECT_EQ(r.err, QByteArray());
+        EXPECT_TRUE(r.out.endsWith(empty_left ? report(false, 0, 0, 0, 0, 3)
+                                              : report(false, 3, 1, 1, 1, 1)))
+            << r.out.constData();
+        QFile exported(file);
+        ASSERT_TRUE(exported.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(exported.readAll().endsWith("----------\r\n\r\n"));
+    }
+
+    QFile::remove(file);
+    InterruptingUi ui(InterruptingUi::At::FirstGate);
+    const Result r = run(arguments(left()), ui);
+    EXPECT_EQ(r.status, kExitInterrupted);
+    EXPECT_EQ(r.out,
+              "Starting collecting files...\nDone. Start comparing...\nComparing stopped.\n");
+    EXPECT_EQ(r.err, "quorlin: the run was stopped; the export was not written\n");
+    EXPECT_FALSE(QFileInfo::exists(file));
+}
+
+// Makes below the folder native a chain of folders of 200 letters each, going on past the longest
+// path the system takes, with a file f in the last one.
+void make_deep_chain(const QByteArray& native) {
+    const QByteArray name(200, 'd');
+    int fd = ::open(native.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    for (qsizetype length = native.size(); fd >= 0 && length < PATH_MAX + 300;
+         length += name.size() + 1) {
+        ::mkdirat(fd, name.constData(), 0755);
+        const int next = ::openat(fd, name.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ::close(fd);
+        fd = next;
+    }
+    if (fd >= 0) {
+        ::close(::openat(fd, "f", O_WRONLY | O_CREAT | O_CLOEXEC, 0644));
+        ::close(fd);
+    }
+}
+
+// Whatever was left out because it could not be read makes the comparison incomplete: the log
+// names it, the report follows, and the status is that of trouble, with one line on standard error
+// that says so. Runs without the privileges that read any file.
+TEST_F(CompareCommand, AComparisonThatLeftOutWhatItCouldNotReadIsTrouble) {
+    struct Case {
+        const char* what;
+        bool content;
+        std::function<void()> make;
+        const char* line;  // the end of the log line that names what could not be read
+    };
+    const auto chmod = [this](const char* relative, mode_t mode) {
+        ASSERT_EQ(::chmod(tree_.native(QString::fromLatin1(relative)).constData(), mode), 0);
+    };
+    const Case cases[] = {
+        {"a folder that cannot be listed", false,
+         [&] {
+             tree_.file(QStringLiteral("a/locked/f"), "1");
+             tree_.file(QStringLiteral("b/locked/f"), "1");
+             chmod("a/locked", 0);
+         },
+         "\\locked cannot be read; what it holds is left out.\n"},
+        {"a file that cannot be read", true,
+         [&] {
+             tree_.file(QStringLiteral("a/locked"), "12");
+             tree_.file(QStringLiteral("b/locked"), "12");
+             chmod("b/locked", 0);
+         },
+         "\\locked cannot be read; the pair is left out.\n"},
+        {"a file in a folder that can be listed but not entered", false,
+         [&] {
+             tree_.file(QStringLiteral("a/dark/f"), "1");
+             tree_.file(QStringLiteral("b/dark/f"), "1");
+             chmod("a/dark", 0444);
+         },
+         "\\dark\\f doesn't exist; its name could contain illegal characters.\n"},
+        {"a folder past the longest path", false,
+         [&] {
+             make_deep_chain(tree_.native(QStringLiteral("a")));
+             make_deep_chain(tree_.native(QStringLiteral("b")));
+         },
+         " cannot be read; what it holds is left out.\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(QDir(tree_.path(QStringLiteral("a"))).removeRecursively());
+        ASSERT_TRUE(QDir(tree_.path(QStringLiteral("b"))).removeRecursively());
+        tree_.file(QStringLiteral("a/same"), "s");
+        tree_.file(QStringLiteral("b/same"), "s");
+        c.make();
+        // The unprivileged user must reach the tree (a temporary folder is private).
+        chmod("", 0755);
+        QStringList arguments{QStringLiteral("--compare"), left(), right()};
+        if (c.content) {
+            arguments << QStringLiteral("--content");
+        }
+        const std::optional<QByteArray> outcome = testing::run_unprivileged([&] {
+            const Result r = run(arguments);
+            return QByteArray::number(r.status) + '\n' + r.err + '\0' + r.out;
+        });
+        ASSERT_TRUE(outcome.has_value()) << "the unprivileged run did not finish";
+        const qsizetype err_at = outcome->indexOf('\n');
+        const qsizetype out_at = outcome->indexOf('\0');
+        const QByteArray out = outcome->mid(out_at + 1);
+        EXPECT_EQ(outcome->left(err_at).toInt(), kExitTrouble) << out.constData();
+        EXPECT_EQ(outcome->mid(err_at + 1, out_at - err_at - 1),
+                  "quorlin: some files or folders could not be read (the log says which); the "
+                  "comparison is incomplete\n");
+        EXPECT_TRUE(out.contains(c.line)) << out.constData();
+        EXPECT_TRUE(out.endsWith("----------\n\n")) << out.constData();
+        chmod("a", 0755);
+        chmod("b", 0755);
+        for (const char* locked : {"a/locked", "b/locked", "a/dark"}) {
+            ::chmod(tree_.native(QString::fromLatin1(locked)).constData(), 0755);
+        }
+    }
 }
 
 }  // namespace

@@ -10,7 +10,14 @@
 #   program_test.sh command-line PROGRAM VERSION
 #                                        without any display: --help, --version, bad arguments,
 #                                        and quorlin --compare over real trees: its log, exit
-#                                        statuses, errors, Ctrl+C, and the recent folders left alone
+#                                        statuses, errors, Ctrl+C (also with the log going into a
+#                                        pipe nobody reads), and the recent folders left alone
+#   program_test.sh limits PROGRAM [sanitized]
+#                                        quorlin --compare --content under tight limits of address
+#                                        space (not under the sanitizers, which need terabytes of
+#                                        it) and of open files: each run either completes with the
+#                                        whole report or ends with a line of its own and status 2,
+#                                        never with a signal or a hang
 #
 # The smoke test is skipped (status 77) only where no X server can be started.
 set -uo pipefail
@@ -169,12 +176,90 @@ case "$mode" in
     lines=$(wc -l <"$work/out")
     [ "$lines" -gt 1 ] && [ "$lines" -lt 20000 ] || fail "Ctrl+C: $lines lines after the start"
 
+    # Ctrl+C with the log going into a pipe that a reader holds open and never reads: the program,
+    # held by the full pipe, ends at once with 130 all the same.
+    exec 4<>"$work/fifo"
+    env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM HOME="$work/home" \
+      XDG_CONFIG_HOME="$work/config" env --default-signal=INT \
+      "$program" --compare "$work/big/l" "$work/big/r" >"$work/fifo" 2>"$work/err" &
+    pid=$!
+    for _ in $(seq 1 200); do
+      grep -q pipe_write "/proc/$pid/wchan" 2>/dev/null && break
+      sleep 0.05
+    done
+    kill -INT "$pid"
+    # A generous bound, only so that a program that never ends fails the test.
+    for _ in $(seq 1 200); do
+      kill -0 "$pid" 2>/dev/null || break
+      sleep 0.1
+    done
+    if kill -0 "$pid" 2>/dev/null; then
+      kill -KILL "$pid"
+      wait "$pid"
+      fail "Ctrl+C with a pipe nobody reads: the program was still waiting for the reader after 20 s"
+    fi
+    wait "$pid"
+    status=$?
+    exec 4<&-
+    expect 130 "Ctrl+C with a pipe nobody reads"
+
     leftover=$(find "$work/config" "$work/home" -mindepth 1)
     [ -z "$leftover" ] || fail "the command line wrote settings: $leftover"
     # Without --compare, a bad argument is still a bad argument, display or none.
     q --bogus "$work/l"; status=$?
     expect 2 "the window with a bad option"
     echo "PASS: --help, --version, bad arguments, exit statuses 0 1 2 130 (Ctrl+C after $lines of 20000 lines), no settings written"
+    ;;
+
+  limits)
+    sanitized=${3:-}
+    work=$(mktemp -d)
+    trap 'rm -rf "$work"' EXIT
+    for side in l r; do
+      for folder in a b c; do
+        mkdir -p "$work/$side/$folder"
+        for i in $(seq 1 300); do printf '%s' "$i" >"$work/$side/$folder/f$i"; done
+      done
+    done
+    # limited DESCRIPTION MAY_FAIL COMMAND...: the comparison of the two trees, run by COMMAND
+    # followed by the program's arguments, completes with the whole report; where MAY_FAIL is
+    # "may-fail" it may instead end with status 2 and a line of its own on standard error.
+    limited() {
+      local what=$1 may_fail=$2
+      shift 2
+      timeout 60 "$@" --compare --content "$work/l" "$work/r" >"$work/out" 2>"$work/err"
+      local status=$?
+      case $status in
+        0)
+          grep -qx '# of identical pairs: 900' "$work/out" ||
+            fail "$what: the report is not whole: $(tail -n 8 "$work/out")"
+          ;;
+        2)
+          [ "$may_fail" = may-fail ] || fail "$what: status 2: $(cat "$work/err")"
+          grep -q '^quorlin: ' "$work/err" || fail "$what: status 2 without a line that says why"
+          ;;
+        124) fail "$what: the program hung" ;;
+        *) fail "$what: status $status: $(tail -c 400 "$work/err")" ;;
+      esac
+      echo "$what: status $status"
+    }
+    if [ -z "$sanitized" ]; then
+      limited "--as=120M" may-fail prlimit --as=$((120 << 20)) "$program"
+      for mib in 200 300 400 800; do
+        limited "--as=${mib}M" complete prlimit --as=$((mib << 20)) "$program"
+      done
+    fi
+    # With few files left to open, the sanitizers' own checks fail (they read the maps of the
+    # process): they begin at 10.
+    least=5
+    [ -z "$sanitized" ] || least=10
+    for files in 5 6 8 10 12 20 40; do
+      [ "$files" -ge "$least" ] || continue
+      limited "--nofile=$files" may-fail prlimit --nofile="$files" "$program"
+    done
+    # A soft limit below the hard one is raised to it.
+    limited "--nofile=6:4096" complete prlimit --nofile=6:4096 "$program"
+    echo "PASS: no crash and no hang at the limits"
     ;;
 
   *)
