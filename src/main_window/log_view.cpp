@@ -1,9 +1,9 @@
 #include "main_window/log_view.h"
 
+#include "main_window/log_view_accessible.h"
 #include "main_window/steady_scroll_bar.h"
 
 #include <QAccessible>
-#include <QAccessibleWidget>
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
@@ -130,82 +130,10 @@ constexpr QKeySequence::StandardKey kEditKeys[] = {
     QKeySequence::InsertLineSeparator,
 };
 
-// What assistive technology sees of the box: an editable text with its caret and selection.
-class LogViewAccessible : public QAccessibleWidget, public QAccessibleTextInterface {
-public:
-    explicit LogViewAccessible(LogView* box) : QAccessibleWidget(box, QAccessible::EditableText) {}
-
-    void* interface_cast(QAccessible::InterfaceType type) override {
-        if (type == QAccessible::TextInterface) {
-            return static_cast<QAccessibleTextInterface*>(this);
-        }
-        return QAccessibleWidget::interface_cast(type);
-    }
-    QString text(QAccessible::Text kind) const override {
-        return kind == QAccessible::Value ? box()->toPlainText() : QAccessibleWidget::text(kind);
-    }
-
-    void selection(int index, int* start, int* end) const override {
-        *start = *end = 0;
-        if (index == 0 && box()->has_selection()) {
-            const qsizetype a = box()->offset_of(box()->anchor());
-            const qsizetype c = box()->offset_of(box()->caret());
-            *start = static_cast<int>(std::min(a, c));
-            *end = static_cast<int>(std::max(a, c));
-        }
-    }
-    int selectionCount() const override { return box()->has_selection() ? 1 : 0; }
-    void addSelection(int start, int end) override { setSelection(0, start, end); }
-    void removeSelection(int) override { box()->set_caret(box()->caret()); }
-    void setSelection(int, int start, int end) override {
-        box()->set_selection(box()->position_of(start), box()->position_of(end));
-    }
-    int cursorPosition() const override {
-        return static_cast<int>(box()->offset_of(box()->caret()));
-    }
-    void setCursorPosition(int position) override {
-        box()->set_caret(box()->position_of(position));
-    }
-    QString text(int start, int end) const override {
-        if (end <= start) {
-            return {};
-        }
-        return box()->text_between(box()->position_of(start), box()->position_of(end));
-    }
-    int characterCount() const override { return static_cast<int>(box()->character_count()); }
-    QRect characterRect(int offset) const override {
-        const QRect local = box()->character_rect(box()->position_of(offset));
-        return QRect(box()->mapToGlobal(local.topLeft()), local.size());
-    }
-    int offsetAtPoint(const QPoint& point) const override {
-        return static_cast<int>(box()->offset_of(box()->position_at(box()->mapFromGlobal(point))));
-    }
-    void scrollToSubstring(int start, int) override { box()->set_caret(box()->position_of(start)); }
-    QString attributes(int offset, int* start, int* end) const override {
-        *start = *end = offset;
-        return {};
-    }
-
-private:
-    LogView* box() const { return static_cast<LogView*>(widget()); }
-};
-
-QAccessibleInterface* accessible_log_view(const QString& class_name, QObject* object) {
-    if (class_name == QLatin1String("quorlin::LogView") && object != nullptr &&
-        object->isWidgetType()) {
-        return new LogViewAccessible(static_cast<LogView*>(object));
-    }
-    return nullptr;
-}
-
 }  // namespace
 
 LogView::LogView(QWidget* parent) : QAbstractScrollArea(parent) {
-    static const bool factory_installed = [] {
-        QAccessible::installFactory(accessible_log_view);
-        return true;
-    }();
-    (void)factory_installed;
+    install_log_view_accessibility();
     offsets_.push_back(0);
     setVerticalScrollBar(new SteadyScrollBar(Qt::Vertical, this));
     setHorizontalScrollBar(new SteadyScrollBar(Qt::Horizontal, this));
