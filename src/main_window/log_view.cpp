@@ -1,9 +1,9 @@
 #include "main_window/log_view.h"
 
+#include "main_window/log_view_accessible.h"
 #include "main_window/steady_scroll_bar.h"
 
 #include <QAccessible>
-#include <QAccessibleWidget>
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
@@ -31,48 +31,6 @@ namespace {
 
 // Space between the frame and the text, as a plain text box leaves it.
 constexpr int kMargin = 4;
-
-bool is_break(QChar c) {
-    return c == u'\n' || c == u'\r';
-}
-
-// The length of the line break at text[i], or 0 when there is none.
-qsizetype break_length(QStringView text, qsizetype i) {
-    if (!is_break(text[i])) {
-        return 0;
-    }
-    return text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n' ? 2 : 1;
-}
-
-// Calls on_line(piece, line_break) for each piece of text between line breaks, with the break
-// that follows it; the last piece has an empty break.
-template <typename F>
-void split_lines(QStringView text, F&& on_line) {
-    qsizetype start = 0;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const qsizetype length = break_length(text, i);
-        if (length == 0) {
-            continue;
-        }
-        on_line(text.mid(start, i - start), text.mid(i, length));
-        i += length - 1;
-        start = i + 1;
-    }
-    on_line(text.mid(start), QStringView());
-}
-
-// The text as assistive technology counts it: one LF for every line break.
-QString with_lf_breaks(QStringView text) {
-    QString out;
-    out.reserve(text.size());
-    split_lines(text, [&out](QStringView piece, QStringView line_break) {
-        out += piece;
-        if (!line_break.isEmpty()) {
-            out += u'\n';
-        }
-    });
-    return out;
-}
 
 // The line as it is laid out and drawn: U+2028 and U+2029 would end the laid-out line, so each
 // shows as a mark of its own, one character for one, so that columns stay as they are.
@@ -130,83 +88,10 @@ constexpr QKeySequence::StandardKey kEditKeys[] = {
     QKeySequence::InsertLineSeparator,
 };
 
-// What assistive technology sees of the box: an editable text with its caret and selection.
-class LogViewAccessible : public QAccessibleWidget, public QAccessibleTextInterface {
-public:
-    explicit LogViewAccessible(LogView* box) : QAccessibleWidget(box, QAccessible::EditableText) {}
-
-    void* interface_cast(QAccessible::InterfaceType type) override {
-        if (type == QAccessible::TextInterface) {
-            return static_cast<QAccessibleTextInterface*>(this);
-        }
-        return QAccessibleWidget::interface_cast(type);
-    }
-    QString text(QAccessible::Text kind) const override {
-        return kind == QAccessible::Value ? box()->toPlainText() : QAccessibleWidget::text(kind);
-    }
-
-    void selection(int index, int* start, int* end) const override {
-        *start = *end = 0;
-        if (index == 0 && box()->has_selection()) {
-            const qsizetype a = box()->offset_of(box()->anchor());
-            const qsizetype c = box()->offset_of(box()->caret());
-            *start = static_cast<int>(std::min(a, c));
-            *end = static_cast<int>(std::max(a, c));
-        }
-    }
-    int selectionCount() const override { return box()->has_selection() ? 1 : 0; }
-    void addSelection(int start, int end) override { setSelection(0, start, end); }
-    void removeSelection(int) override { box()->set_caret(box()->caret()); }
-    void setSelection(int, int start, int end) override {
-        box()->set_selection(box()->position_of(start), box()->position_of(end));
-    }
-    int cursorPosition() const override {
-        return static_cast<int>(box()->offset_of(box()->caret()));
-    }
-    void setCursorPosition(int position) override {
-        box()->set_caret(box()->position_of(position));
-    }
-    QString text(int start, int end) const override {
-        if (end <= start) {
-            return {};
-        }
-        return box()->text_between(box()->position_of(start), box()->position_of(end));
-    }
-    int characterCount() const override { return static_cast<int>(box()->character_count()); }
-    QRect characterRect(int offset) const override {
-        const QRect local = box()->character_rect(box()->position_of(offset));
-        return QRect(box()->mapToGlobal(local.topLeft()), local.size());
-    }
-    int offsetAtPoint(const QPoint& point) const override {
-        return static_cast<int>(box()->offset_of(box()->position_at(box()->mapFromGlobal(point))));
-    }
-    void scrollToSubstring(int start, int) override { box()->set_caret(box()->position_of(start)); }
-    QString attributes(int offset, int* start, int* end) const override {
-        *start = *end = offset;
-        return {};
-    }
-
-private:
-    LogView* box() const { return static_cast<LogView*>(widget()); }
-};
-
-QAccessibleInterface* accessible_log_view(const QString& class_name, QObject* object) {
-    if (class_name == QLatin1String("quorlin::LogView") && object != nullptr &&
-        object->isWidgetType()) {
-        return new LogViewAccessible(static_cast<LogView*>(object));
-    }
-    return nullptr;
-}
-
 }  // namespace
 
 LogView::LogView(QWidget* parent) : QAbstractScrollArea(parent) {
-    static const bool factory_installed = [] {
-        QAccessible::installFactory(accessible_log_view);
-        return true;
-    }();
-    (void)factory_installed;
-    offsets_.push_back(0);
+    install_log_view_accessibility();
     setVerticalScrollBar(new SteadyScrollBar(Qt::Vertical, this));
     setHorizontalScrollBar(new SteadyScrollBar(Qt::Horizontal, this));
     setFocusPolicy(Qt::StrongFocus);
@@ -222,36 +107,19 @@ LogView::~LogView() = default;
 
 void LogView::append(QStringView text) {
     const qsizetype at = character_count();
-    split_lines(text, [this](QStringView piece, QStringView line_break) {
-        lines_.back().append(piece);
-        if (!line_break.isEmpty()) {
-            const qsizetype last = line_count() - 1;
-            note_break(last, line_break);
-            offsets_.set_length(last, lines_.back().size());
-            lines_.emplace_back();
-            offsets_.push_back(0);
-        }
-    });
-    offsets_.set_length(line_count() - 1, lines_.back().size());
+    text_.append(text);
     note_appended();
     announce_insert(at, text);
 }
 
 void LogView::append_line(const QString& line) {
-    if (lines_.back().isEmpty() && std::none_of(line.begin(), line.end(), is_break)) {
-        const qsizetype at = character_count();
-        lines_.back() = line;
-        offsets_.set_length(line_count() - 1, line.size());
-        lines_.emplace_back();
-        offsets_.push_back(0);
-        note_appended();
-        if (accessibility_active()) {
-            announce_insert(at, QString(line + u'\n'));
-        }
-        return;
+    const qsizetype at = character_count();
+    text_.append_line(line);
+    note_appended();
+    if (accessibility_active()) {
+        // One piece, so that assistive technology hears of one insertion.
+        announce_insert(at, QString(line + QStringLiteral("\r\n")));
     }
-    // One piece, so that assistive technology hears of one insertion.
-    append(QString(line + QStringLiteral("\r\n")));
 }
 
 void LogView::note_appended() {
@@ -267,10 +135,8 @@ void LogView::clear() {
     if (accessibility_active() && character_count() > 0) {
         announce_remove(0, toPlainText());
     }
-    lines_.assign(1, QString());
+    text_.clear();
     laid_out_.clear();
-    offsets_.reset(1, [](qsizetype) { return qsizetype{0}; });
-    lone_breaks_.clear();
     caret_ = anchor_ = Position{};
     preferred_x_ = -1;
     widest_ = 0;
@@ -284,35 +150,6 @@ void LogView::clear() {
     viewport()->update();
 }
 
-QStringView LogView::break_after(qsizetype index) const {
-    const auto found = std::lower_bound(lone_breaks_.begin(), lone_breaks_.end(), index,
-                                        [](const std::pair<qsizetype, QChar>& entry,
-                                           qsizetype line) { return entry.first < line; });
-    if (found != lone_breaks_.end() && found->first == index) {
-        return found->second == u'\r' ? QStringView(u"\r") : QStringView(u"\n");
-    }
-    return u"\r\n";
-}
-
-void LogView::note_break(qsizetype index, QStringView line_break) {
-    if (line_break.size() != 1) {
-        return;
-    }
-    const auto at = std::lower_bound(lone_breaks_.begin(), lone_breaks_.end(), index,
-                                     [](const std::pair<qsizetype, QChar>& entry, qsizetype line) {
-                                         return entry.first < line;
-                                     });
-    lone_breaks_.insert(at, {index, line_break[0]});
-}
-
-void LogView::shift_breaks(qsizetype from, qsizetype by) {
-    for (auto& entry : lone_breaks_) {
-        if (entry.first >= from) {
-            entry.first += by;
-        }
-    }
-}
-
 bool LogView::accessibility_active() const {
     return QAccessible::isActive();
 }
@@ -324,7 +161,7 @@ void LogView::announce(QAccessibleEvent* event) const {
 void LogView::announce_insert(qsizetype offset, QStringView text) const {
     if (accessibility_active() && !text.isEmpty()) {
         QAccessibleTextInsertEvent inserted(const_cast<LogView*>(this), static_cast<int>(offset),
-                                            with_lf_breaks(text));
+                                            LogText::with_lf_breaks(text));
         announce(&inserted);
     }
 }
@@ -337,96 +174,8 @@ void LogView::announce_remove(qsizetype offset, const QString& text) const {
     }
 }
 
-QString LogView::text() const {
-    qsizetype size = 0;
-    for (const QString& line : lines_) {
-        size += line.size() + 2;
-    }
-    QString text;
-    text.reserve(size);
-    auto lone = lone_breaks_.begin();
-    for (std::size_t i = 0; i < lines_.size(); ++i) {
-        text += lines_[i];
-        if (i + 1 == lines_.size()) {
-            break;
-        }
-        if (lone != lone_breaks_.end() && lone->first == static_cast<qsizetype>(i)) {
-            text += lone->second;
-            ++lone;
-        } else {
-            text += u"\r\n";
-        }
-    }
-    return text;
-}
-
-QString LogView::text(QStringView line_end) const {
-    qsizetype size = 0;
-    for (const QString& line : lines_) {
-        size += line.size() + line_end.size();
-    }
-    QString text;
-    text.reserve(size);
-    for (std::size_t i = 0; i < lines_.size(); ++i) {
-        if (i > 0) {
-            text += line_end;
-        }
-        text += lines_[i];
-    }
-    return text;
-}
-
-void LogView::write_text(const std::function<void(QStringView)>& sink) const {
-    // What text() gives, handed over a line and a break at a time, so that no second copy of a
-    // long log is made.
-    auto lone = lone_breaks_.begin();
-    for (std::size_t i = 0; i < lines_.size(); ++i) {
-        sink(lines_[i]);
-        if (i + 1 == lines_.size()) {
-            break;
-        }
-        if (lone != lone_breaks_.end() && lone->first == static_cast<qsizetype>(i)) {
-            sink(QStringView(&lone->second, 1));
-            ++lone;
-        } else {
-            sink(u"\r\n");
-        }
-    }
-}
-
 QString LogView::selected_text() const {
     return text_between(std::min(anchor_, caret_), std::max(anchor_, caret_));
-}
-
-QString LogView::text_between(Position from, Position to) const {
-    if (to <= from) {
-        return {};
-    }
-    if (from.line == to.line) {
-        return line(from.line).mid(from.column, to.column - from.column);
-    }
-    QString text = line(from.line).mid(from.column);
-    for (qsizetype i = from.line + 1; i < to.line; ++i) {
-        text += u'\n';
-        text += line(i);
-    }
-    text += u'\n';
-    text += line(to.line).left(to.column);
-    return text;
-}
-
-qsizetype LogView::offset_of(Position position) const {
-    const qsizetype index = std::clamp<qsizetype>(position.line, 0, line_count() - 1);
-    return offsets_.start_of(index) + position.column;
-}
-
-LogView::Position LogView::position_of(qsizetype offset) const {
-    offset = std::max<qsizetype>(offset, 0);
-    if (offset >= character_count()) {
-        return end();
-    }
-    const qsizetype index = offsets_.line_at(offset);
-    return Position{index, std::min(offset - offsets_.start_of(index), line(index).size())};
 }
 
 QRect LogView::character_rect(Position position) const {
@@ -450,13 +199,8 @@ void LogView::set_selection(Position anchor, Position caret) {
     set_caret(caret, true);
 }
 
-LogView::Position LogView::end() const {
-    return Position{line_count() - 1, lines_.back().size()};
-}
-
 void LogView::set_caret(Position position, bool extend) {
-    position.line = std::clamp<qsizetype>(position.line, 0, line_count() - 1);
-    position.column = std::clamp<qsizetype>(position.column, 0, line(position.line).size());
+    position = text_.clamped(position);
     caret_ = position;
     if (!extend) {
         anchor_ = position;
@@ -482,44 +226,7 @@ void LogView::set_caret(Position position, bool extend) {
 void LogView::insert(QStringView text) {
     remove_selection();
     const qsizetype at = offset_of(caret_);
-    const qsizetype first = caret_.line;
-    const bool at_last_line = first == line_count() - 1;
-    QString& current = lines_[static_cast<std::size_t>(first)];
-    const QString tail = current.mid(caret_.column);
-    current.truncate(caret_.column);
-    std::vector<QString> added;
-    std::vector<QStringView> breaks;
-    split_lines(text, [&](QStringView piece, QStringView line_break) {
-        added.push_back(piece.toString());
-        if (!line_break.isEmpty()) {
-            breaks.push_back(line_break);
-        }
-    });
-    current += added.front();
-    const auto more = static_cast<qsizetype>(added.size()) - 1;
-    Position after{first, current.size()};
-    if (more > 0) {
-        const auto place = lines_.begin() + first + 1;
-        lines_.insert(place, std::make_move_iterator(added.begin() + 1),
-                      std::make_move_iterator(added.end()));
-        after = Position{first + more, lines_[static_cast<std::size_t>(first + more)].size()};
-        // The break that ended the caret's line now ends the last line put in.
-        shift_breaks(first, more);
-        for (qsizetype k = 0; k < more; ++k) {
-            note_break(first + k, breaks[static_cast<std::size_t>(k)]);
-        }
-    }
-    lines_[static_cast<std::size_t>(after.line)] += tail;
-    if (more == 0) {
-        offsets_.set_length(first, line(first).size());
-    } else if (at_last_line) {
-        offsets_.set_length(first, line(first).size());
-        for (qsizetype k = 1; k <= more; ++k) {
-            offsets_.push_back(line(first + k).size());
-        }
-    } else {
-        offsets_.reset(line_count(), [this](qsizetype i) { return line(i).size(); });
-    }
+    const Position after = text_.insert(caret_, text);
     lines_changed_ = true;
     preferred_x_ = -1;
     announce_insert(at, text);
@@ -530,27 +237,7 @@ void LogView::remove_range(Position from, Position to) {
     if (accessibility_active()) {
         announce_remove(offset_of(from), text_between(from, to));
     }
-    if (from.line == to.line) {
-        lines_[static_cast<std::size_t>(from.line)].remove(from.column, to.column - from.column);
-        offsets_.set_length(from.line, line(from.line).size());
-    } else {
-        const bool to_last_line = to.line == line_count() - 1;
-        QString& first = lines_[static_cast<std::size_t>(from.line)];
-        first.truncate(from.column);
-        first += QStringView(line(to.line)).mid(to.column);
-        lines_.erase(lines_.begin() + from.line + 1, lines_.begin() + to.line + 1);
-        // The breaks of the joined lines go; the break of the last one ends the first.
-        std::erase_if(lone_breaks_, [&](const std::pair<qsizetype, QChar>& entry) {
-            return entry.first >= from.line && entry.first < to.line;
-        });
-        shift_breaks(to.line, from.line - to.line);
-        if (to_last_line) {
-            offsets_.truncate(line_count());
-            offsets_.set_length(from.line, line(from.line).size());
-        } else {
-            offsets_.reset(line_count(), [this](qsizetype i) { return line(i).size(); });
-        }
-    }
+    text_.remove(from, to);
     lines_changed_ = true;
     preferred_x_ = -1;
     set_caret(from);

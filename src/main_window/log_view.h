@@ -9,20 +9,18 @@
 #include <QStringView>
 #include <QTextLayout>
 
-#include "main_window/line_offsets.h"
+#include "main_window/log_text.h"
 
 #include <functional>
 #include <memory>
 #include <unordered_map>
-#include <utility>
-#include <vector>
 
 namespace quorlin {
 
 // The main window's log box: an editable plain-text box of unwrapped lines, built for a log that
-// grows by hundreds of thousands of lines during a run. Each line is one string of a plain list,
-// so appending a line costs about as much as storing it; only the lines in sight are measured and
-// drawn.
+// grows by hundreds of thousands of lines during a run. Its text is a LogText, one string per
+// line, so appending a line costs about as much as storing it; only the lines in sight are
+// measured and drawn. Assistive technology reads the box through a LogViewAccessible.
 //
 // It edits as a plain text box does: a caret, typing, Enter, Backspace and Delete, selection with
 // the mouse and with Shift and the movement keys, the clipboard (also from a context menu), both
@@ -38,12 +36,7 @@ class LogView : public QAbstractScrollArea {
     Q_OBJECT
 public:
     // A place in the text: a line, and a character offset within it.
-    struct Position {
-        qsizetype line = 0;
-        qsizetype column = 0;
-        friend bool operator==(const Position&, const Position&) = default;
-        friend auto operator<=>(const Position&, const Position&) = default;
-    };
+    using Position = LogText::Position;
 
     explicit LogView(QWidget* parent = nullptr);
     ~LogView() override;
@@ -59,26 +52,26 @@ public:
 
     // The whole text as it was handed in and typed: every line break as it came (Enter types
     // CR LF).
-    QString text() const;
+    QString text() const { return text_.text(); }
     // The whole text, each line break written as line_end.
-    QString text(QStringView line_end) const;
+    QString text(QStringView line_end) const { return text_.text(line_end); }
     // What text() gives, handed to sink in pieces, in order: each line and the break after it.
-    void write_text(const std::function<void(QStringView)>& sink) const;
+    void write_text(const std::function<void(QStringView)>& sink) const { text_.write_text(sink); }
     // The whole text with LF line breaks, as a plain text box gives it.
     QString toPlainText() const { return text(u"\n"); }
-    qsizetype line_count() const { return static_cast<qsizetype>(lines_.size()); }
-    const QString& line(qsizetype index) const { return lines_[static_cast<std::size_t>(index)]; }
+    qsizetype line_count() const { return text_.line_count(); }
+    const QString& line(qsizetype index) const { return text_.line(index); }
 
     Position caret() const { return caret_; }
     Position anchor() const { return anchor_; }
     bool has_selection() const { return anchor_ != caret_; }
     QString selected_text() const;
     // The text from one position to a later one, LF between lines.
-    QString text_between(Position from, Position to) const;
+    QString text_between(Position from, Position to) const { return text_.text_between(from, to); }
     // Moves the caret (and the anchor, unless extending the selection) and scrolls it into sight.
     void set_caret(Position position, bool extend = false);
     // The end of the text.
-    Position end() const;
+    Position end() const { return text_.end(); }
     // Replaces the selection, if any, with text at the caret, as typing or pasting does.
     void insert(QStringView text);
 
@@ -86,10 +79,10 @@ public:
     void sync();
 
     // Character offsets into toPlainText(), for assistive technology, and back: O(log n).
-    qsizetype offset_of(Position position) const;
-    Position position_of(qsizetype offset) const;
+    qsizetype offset_of(Position position) const { return text_.offset_of(position); }
+    Position position_of(qsizetype offset) const { return text_.position_of(offset); }
     // The length of toPlainText(), without building it.
-    qsizetype character_count() const { return offsets_.start_of(offsets_.count()) - 1; }
+    qsizetype character_count() const { return text_.character_count(); }
     // The box of the character at position, and the position at a point, in the box's own
     // coordinates.
     QRect character_rect(Position position) const;
@@ -138,11 +131,6 @@ private:
     // Removes the selection, or else the text from one position to the other.
     void remove_selection_or(Position from, Position to);
 
-    // The line break after the line: CR LF, or the lone CR or LF that came in.
-    QStringView break_after(qsizetype line) const;
-    // The breaks of the lines from `from` on move by `by` lines, as lines are added or removed.
-    void shift_breaks(qsizetype from, qsizetype by);
-    void note_break(qsizetype line, QStringView line_break);
     // Marks the lines changed and asks for a repaint, once until the next sync.
     void note_appended();
     // Tells assistive technology of text that went in or came out at an offset.
@@ -179,11 +167,7 @@ private:
     // Makes the selection the text a middle click pastes, where the platform has one.
     void offer_selection() const;
 
-    std::vector<QString> lines_{QString()};  // never empty: an empty box has one empty line
-    LineOffsets offsets_;                    // where each line starts, for offsets
-    // The lines whose break is a lone CR or LF, in line order, with that character; every other
-    // line but the last ends in CR LF.
-    std::vector<std::pair<qsizetype, QChar>> lone_breaks_;
+    LogText text_;  // the lines, their breaks and where each starts
     // The input method's composition, drawn at the caret until it is committed.
     QString preedit_;
     int preedit_cursor_ = 0;
