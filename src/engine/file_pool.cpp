@@ -5,6 +5,8 @@
 #include <QThread>
 
 #include <algorithm>
+#include <atomic>
+#include <new>
 
 #include <csignal>
 #include <cstdio>
@@ -216,6 +218,8 @@ FilePool::FilePool() {
     // One core stays with the window, whose thread decides every step.
     const int wanted = helpers_within_limits(std::clamp(usable_cores() - 1, 0, 31));
     limit_arenas();
+    pthread_atfork(&FilePool::before_fork, &FilePool::after_fork_in_parent,
+                   &FilePool::after_fork_in_child);
     std::lock_guard lock(mutex_);
     while (threads_ < wanted && spawn()) {
     }
@@ -312,9 +316,49 @@ void FilePool::serve() {
     }
 }
 
+// The one pool, once made; the handlers of fork() reach it here.
+std::atomic<FilePool*> the_pool{nullptr};
+
 FilePool& file_pool() {
-    static FilePool* const pool = new FilePool;  // lives as long as the process, as its helpers do
+    // Lives as long as the process, as its helpers do.
+    static FilePool* const pool = [] {
+        auto* made = new FilePool;
+        the_pool.store(made);
+        return made;
+    }();
     return *pool;
+}
+
+// A child of fork() has only the thread that forked: the helpers stay with the parent. The lock is
+// held across the fork, so that no helper holds it in the child's copy, where nobody would give it
+// back. The child's pool then starts empty and starts no helper: its work is done by the threads
+// that take its results, and nothing waits on helpers that are not there.
+void FilePool::before_fork() {
+    if (FilePool* pool = the_pool.load()) {
+        pool->mutex_.lock();
+    }
+}
+
+void FilePool::after_fork_in_parent() {
+    if (FilePool* pool = the_pool.load()) {
+        pool->mutex_.unlock();
+    }
+}
+
+void FilePool::after_fork_in_child() {
+    FilePool* pool = the_pool.load();
+    if (pool == nullptr) {
+        return;
+    }
+    // The helpers that waited for work are counted in the condition's copy: it is made anew, not
+    // woken, since a wake-up would wait for waiters that no longer exist.
+    new (&pool->wake_) std::condition_variable;
+    pool->queue_.clear();
+    pool->threads_ = 0;
+    pool->idle_ = 0;
+    pool->busy_ = 0;
+    pool->no_more_threads_ = true;
+    pool->mutex_.unlock();
 }
 
 void start_on_file_pool(std::function<void()> work, int priority) {

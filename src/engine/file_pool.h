@@ -49,6 +49,10 @@ private:
     bool spawn();
     void serve();
     static void* serve_thread(void* pool);
+    // The handlers of fork(): see file_pool.cpp.
+    static void before_fork();
+    static void after_fork_in_parent();
+    static void after_fork_in_child();
 
     mutable std::mutex mutex_;
     std::condition_variable wake_;

@@ -4,10 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <csignal>
 #include <cstdint>
 #include <future>
 #include <thread>
+#include <vector>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <pthread.h>
 
@@ -95,6 +100,48 @@ TEST(FilePool, HelpersTakeNoSignal) {
     for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) {
         EXPECT_EQ(sigismember(&blocked, signal), 1) << signal;
     }
+}
+
+// A process forked while the helpers queue and take work (as the tests that drop privileges fork
+// from a busy process) gets a pool it can use: nobody holds its lock, and its work is done by the
+// thread that takes the result.
+TEST(FilePool, AForkedChildDoesItsWorkWhileTheParentsHelpersAreBusy) {
+    if (file_pool_threads() == 0) {
+        GTEST_SKIP() << "one core: no helpers";
+    }
+    std::atomic<bool> busy{true};
+    std::thread starter([&busy] {
+        while (busy.load()) {
+            std::vector<PoolTask<int>> tasks;
+            for (int i = 0; i < 64; ++i) {
+                tasks.emplace_back([i] { return i; });
+                tasks.back().start();
+            }
+            for (PoolTask<int>& task : tasks) {
+                task.take();
+            }
+        }
+    });
+    int stuck = 0;
+    for (int round = 0; round < 200; ++round) {
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            alarm(5);  // a child that hangs ends, and counts as stuck
+            PoolTask<int> task([] { return 42; });
+            task.start();
+            _exit(task.take() == 42 ? 0 : 1);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+            ++stuck;
+            break;
+        }
+    }
+    busy.store(false);
+    starter.join();
+    EXPECT_EQ(stuck, 0);
 }
 
 }  // namespace
