@@ -321,14 +321,12 @@ bool SaveFile::write(const char* data, qint64 size) {
         failed_ = true;
         return false;
     }
-#if defined(Q_OS_LINUX)
     // A replacement waits for the disk at its commit. Starting that for each piece as soon as it
     // is written lets the disk work while the rest is composed, instead of all at the end. A
     // hint only: its failure changes nothing.
     if (replaces_) {
-        ::sync_file_range(fd_, written_, size, SYNC_FILE_RANGE_WRITE);
+        system_calls().start_writeback(fd_, written_, size);
     }
-#endif
     written_ += size;
     return true;
 }

@@ -153,12 +153,14 @@ TEST_F(SaveFileTest, AReplacementThatFailsAtAnyStepLeavesTheOldFileAsItWas) {
         {Way::Nameless, {Call::Close, EIO}},
         {Way::Nameless, {Call::Rename, EIO}},
         {Way::Nameless, {Call::Access, EACCES}},
+        {Way::Nameless, {Call::Stat, EIO, 1}},  // the target's, after the look for a link
         {Way::Named, {Call::Chmod, EIO}},
         {Way::Named, {Call::Write, ENOSPC}},
         {Way::Named, {Call::Sync, EIO}},
         {Way::Named, {Call::Close, EIO}},
         {Way::Named, {Call::Rename, EXDEV}},
         {Way::InPlace, {Call::Open, EACCES, 1}},  // the target's own open
+        {Way::InPlace, {Call::Stat, EIO, 2}},     // that it is still the target
         {Way::InPlace, {Call::Read, EIO}},        // the old text, to put back
         {Way::InPlace, {Call::Write, ENOSPC}},
         {Way::InPlace, {Call::Truncate, EIO}},
