@@ -331,10 +331,4 @@ bool FolderScan::collect(PathList& list) {
     }
 }
 
-void collect_files(const CompareState& state, const QString& folder, const QString& pattern,
-                   PathList& list, const ScanHooks& hooks) {
-    FolderScan scan(state.file_system, folder, state.root_len, pattern, hooks, file_pool_threads());
-    scan.collect(list);
-}
-
 }  // namespace quorlin

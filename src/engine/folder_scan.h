@@ -117,9 +117,4 @@ private:
     std::atomic<bool> cancelled_{false};
 };
 
-// A scan of folder as the run makes it: root_len from state, the helpers of the file pool. The
-// hooks' progress is called once per folder; the run lets the window repaint there.
-void collect_files(const CompareState& state, const QString& folder, const QString& pattern,
-                   PathList& list, const ScanHooks& hooks = {});
-
 }  // namespace quorlin

@@ -55,16 +55,6 @@ void ResultTable::append_to(qsizetype i, QString& text) const {
     }
 }
 
-QStringView ResultTable::text_of(qsizetype i, QString& buffer) const {
-    const Row& row = rows_[static_cast<std::size_t>(i - 1)];
-    if (row.source == kText) {
-        return texts_[row.index];
-    }
-    buffer.resize(0);
-    append_to(i, buffer);
-    return buffer;
-}
-
 ResultTable::Parts ResultTable::parts(qsizetype i) const {
     const Row& row = rows_[static_cast<std::size_t>(i - 1)];
     Parts parts{};

@@ -31,9 +31,6 @@ public:
     QString operator[](qsizetype i) const { return at(i); }
     // Appends the text of slot i, 1 <= i <= last(), to text.
     void append_to(qsizetype i, QString& text) const;
-    // The text of slot i, 1 <= i <= last(): the kept text itself, or else built in buffer. Valid
-    // until the table or buffer changes.
-    QStringView text_of(qsizetype i, QString& buffer) const;
 
     // Slot i's entry as the pieces its text is made of, 1 <= i <= last(), for a reader that
     // composes the text itself: either the kept text, or the path and its one or two sizes.

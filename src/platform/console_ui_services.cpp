@@ -105,7 +105,7 @@ void ConsoleUiServices::pump(PumpMode /*mode*/) {
 MessageResult ConsoleUiServices::message_box(const QString& text, MessageButtons buttons,
                                              MessageIcon icon, const QString& title) {
     boxes_.push_back(Box{text, buttons, icon, title.isEmpty() ? application_title() : title});
-    return buttons == MessageButtons::YesNoCancel ? question_answer_ : MessageResult::Ok;
+    return buttons == MessageButtons::YesNoCancel ? MessageResult::Yes : MessageResult::Ok;
 }
 
 bool ConsoleUiServices::show_dialog() {

@@ -11,7 +11,7 @@
 namespace quorlin {
 
 // The UI services of a run without a window, for the command line. Nothing here waits for a user:
-// every message box is recorded and answered at once (Yes for a question, the caller's choice),
+// every message box is recorded and answered at once (Yes for a question),
 // the save dialog answers with the file the caller named, and the pump handles one kind of input
 // only, an interrupt (Ctrl+C), which it hands to the caller's handler at the next poll, as a click
 // on Stop would arrive at the run's next gate. Needs QCoreApplication only.
@@ -38,8 +38,6 @@ public:
     // True once an interrupt has arrived.
     bool interrupted() const;
 
-    // The answer of every YesNoCancel box; Yes unless set.
-    void set_question_answer(MessageResult answer) { question_answer_ = answer; }
     // The full path that the open and save dialogs choose; an empty one cancels them.
     void set_dialog_answer(const QString& path) { dialog_answer_ = path; }
     // The boxes shown since the last clear, in order.
@@ -65,7 +63,6 @@ private:
     std::function<void()> on_interrupt_;
     bool interrupt_handled_ = false;
     bool catching_ = false;
-    MessageResult question_answer_ = MessageResult::Yes;
     QString dialog_answer_;
     std::vector<Box> boxes_;
     FileDialogSettings dialog_;

@@ -635,7 +635,7 @@ FileSystem::Reader FileSystem::reader_of(int fd) {
     // one gains from the longer read-ahead.
     constexpr qint64 kSequentialHintBytes = qint64{256} << 10;
     if (st.st_size > kSequentialHintBytes) {
-        ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+        system_calls().advise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
     }
 #endif
     reader.handle_ = Handle(fd);

@@ -1,9 +1,9 @@
 #include "platform/file_table.h"
 
+#include "platform/system_calls.h"
+
 #ifdef __linux__
 #include <dirent.h>
-#include <sched.h>
-#include <unistd.h>
 
 #include <climits>
 #include <cstdlib>
@@ -16,25 +16,26 @@ namespace {
 
 #ifdef __linux__
 bool take_own_table() {
-    if (::unshare(CLONE_FILES) != 0) {
+    const SystemCalls& calls = system_calls();
+    if (calls.unshare_files() != 0) {
         return false;
     }
     // The new table starts as a copy of the process's: close the copies, so that this thread
     // keeps no file of another open. Standard input, output and error stay for diagnostics.
-    if (::close_range(3, UINT_MAX, 0) != 0) {
+    if (calls.close_range(3, UINT_MAX) != 0) {
         // An older system: the handles the copy holds, as it lists them.
         std::vector<int> held;
-        if (DIR* dir = ::opendir("/proc/thread-self/fd")) {
-            while (const dirent* entry = ::readdir(dir)) {
+        if (DIR* dir = calls.opendir("/proc/thread-self/fd")) {
+            while (const dirent* entry = calls.readdir(dir)) {
                 const int fd = std::atoi(entry->d_name);
                 if (fd > 2 && fd != ::dirfd(dir)) {
                     held.push_back(fd);
                 }
             }
-            ::closedir(dir);
+            calls.closedir(dir);
         }
         for (const int fd : held) {
-            ::close(fd);
+            calls.close(fd);
         }
     }
     return true;

@@ -133,7 +133,8 @@ void disarm_removal() {
 }
 
 // The file a chain of links ends at; the path itself when it is no link. A chain too long to end
-// (a loop) leaves the path as it is, so the link itself is replaced.
+// (a loop) leaves the path as it is, so the link itself is replaced. Empty when a link of the
+// chain cannot be read: the file it names is not known, and the link is no file to replace.
 QByteArray follow_links(const QByteArray& path) {
     QByteArray current = path;
     for (int depth = 0; depth < 40; ++depth) {
@@ -144,7 +145,10 @@ QByteArray follow_links(const QByteArray& path) {
         char target[PATH_MAX];
         const ssize_t n = system_calls().readlink(current.constData(), target, sizeof target);
         if (n <= 0 || n == static_cast<ssize_t>(sizeof target)) {
-            return path;
+            if (n == static_cast<ssize_t>(sizeof target)) {
+                errno = ENAMETOOLONG;
+            }
+            return {};
         }
         QByteArray next(target, n);
         if (!next.startsWith('/')) {
@@ -218,6 +222,9 @@ SaveFile::SaveFile(const QByteArray& native) {
         return;
     }
     target_ = follow_links(native);
+    if (target_.isEmpty()) {
+        return;
+    }
     struct stat existing {};
     if (system_calls().stat(target_.constData(), &existing) == 0) {
         // Asked before anything is opened: opening a pipe waits for a reader.
@@ -321,14 +328,12 @@ bool SaveFile::write(const char* data, qint64 size) {
         failed_ = true;
         return false;
     }
-#if defined(Q_OS_LINUX)
     // A replacement waits for the disk at its commit. Starting that for each piece as soon as it
     // is written lets the disk work while the rest is composed, instead of all at the end. A
     // hint only: its failure changes nothing.
     if (replaces_) {
-        ::sync_file_range(fd_, written_, size, SYNC_FILE_RANGE_WRITE);
+        system_calls().start_writeback(fd_, written_, size);
     }
-#endif
     written_ += size;
     return true;
 }

@@ -9,9 +9,10 @@ namespace quorlin {
 
 // A file written in full, which takes the place of the one at a path once it is complete. Until
 // then, and whenever something fails, the target stays exactly as it was and nothing is left
-// beside it. A link is followed: the file it names is the one replaced. Only a regular file is
-// ever replaced, and only one that the user may write, as the shell's ">" would refuse it; a
-// target that is something else (a pipe, a device, a folder) is never opened.
+// beside it. A link is followed: the file it names is the one replaced, and a link that cannot be
+// read is refused. Only a regular file is ever replaced, and only one that the user may write, as
+// the shell's ">" would refuse it; a target that is something else (a pipe, a device, a folder)
+// is never opened.
 //
 // The text goes into a new file beside the target, with the target's owner and permission bits
 // (or those of any new file), which replaces it in one step. Where no such file can be made (the

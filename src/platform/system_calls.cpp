@@ -3,7 +3,12 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#if defined(__linux__)
+#include <sched.h>
+#endif
+
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
 
 namespace quorlin {
@@ -52,6 +57,40 @@ const SystemCalls kRealCalls{
     [](const char* path) { return ::unlink(path); },
     [](const char* path, int mode) { return ::faccessat(AT_FDCWD, path, mode, AT_EACCESS); },
     [](const char* path, char* buffer, size_t size) { return ::readlink(path, buffer, size); },
+    [](int fd, off_t offset, off_t length, int advice) {
+#if defined(POSIX_FADV_NORMAL)
+        return ::posix_fadvise(fd, offset, length, advice);
+#else
+        static_cast<void>(fd), static_cast<void>(offset), static_cast<void>(length);
+        static_cast<void>(advice);
+        return 0;
+#endif
+    },
+    [](int fd, off_t offset, off_t length) {
+#if defined(SYNC_FILE_RANGE_WRITE)
+        return ::sync_file_range(fd, offset, length, SYNC_FILE_RANGE_WRITE);
+#else
+        static_cast<void>(fd), static_cast<void>(offset), static_cast<void>(length);
+        return 0;
+#endif
+    },
+    [] {
+#if defined(__linux__)
+        return ::unshare(CLONE_FILES);
+#else
+        errno = ENOSYS;
+        return -1;
+#endif
+    },
+    [](unsigned first, unsigned last) {
+#if defined(__linux__)
+        return ::close_range(first, last, 0);
+#else
+        static_cast<void>(first), static_cast<void>(last);
+        errno = ENOSYS;
+        return -1;
+#endif
+    },
 };
 
 // Atomic, so that the helpers of a run that a test starts after replacing the calls see them.

@@ -6,10 +6,11 @@
 
 namespace quorlin {
 
-// The operating system calls that FileSystem and SaveFile make, one pointer each, so that a test
-// can make a call fail with a chosen errno and see the retry or the error path above it. The
-// program always uses the system's own calls; tests put others in place only through
-// testing::SystemCallFaults (tests/support/system_call_faults.h), for that object's lifetime.
+// The operating system calls that FileSystem, SaveFile and the file tables make, one pointer each,
+// so that a test can make a call fail with a chosen errno and see the retry or the error path
+// above it. The program always uses the system's own calls; tests put others in place only
+// through testing::SystemCallFaults (tests/support/system_call_faults.h), for that object's
+// lifetime. Only the signal handling stays outside: a handler may reach no table a test put in.
 struct SystemCalls {
     int (*open)(const char* path, int flags, mode_t mode);
     int (*openat)(int dir_fd, const char* name, int flags, mode_t mode);
@@ -37,6 +38,15 @@ struct SystemCalls {
     int (*unlink)(const char* path);
     int (*access)(const char* path, int mode);  // with the effective ids, as open checks them
     ssize_t (*readlink)(const char* path, char* buffer, size_t size);
+    // Hints, whose failure changes nothing: how a file will be read (posix_fadvise; returns the
+    // error, not -1), and that the disk may start writing a range of it (sync_file_range where
+    // there is one, else nothing).
+    int (*advise)(int fd, off_t offset, off_t length, int advice);
+    int (*start_writeback)(int fd, off_t offset, off_t length);
+    // A table of open files of the calling thread's own (unshare of the files; -1 with ENOSYS where
+    // there is none), and the closing of a range of handles in it (close_range, or ENOSYS).
+    int (*unshare_files)();
+    int (*close_range)(unsigned first, unsigned last);
 };
 
 // The calls in use.

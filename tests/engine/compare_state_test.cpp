@@ -179,10 +179,6 @@ TEST(SlotList, TableEntriesOfPathsReadAsTheirTextAndOutliveTheList) {
     QString appended = QStringLiteral(">");
     table.append_to(4, appended);
     EXPECT_EQ(appended, u'>' + expected.at(3));
-    QString buffer;
-    for (qsizetype i = 1; i <= table.last(); ++i) {
-        EXPECT_EQ(table.text_of(i, buffer), expected.at(i - 1));
-    }
 
     // The lists may grow or go; the entries stay as they were.
     left.append(QStringLiteral("\\later"));

@@ -1,5 +1,7 @@
 #include "engine/folder_scan.h"
 
+#include "engine/file_pool.h"
+
 #include "support/temp_tree.h"
 #include "support/unprivileged.h"
 
@@ -145,12 +147,8 @@ TEST_P(FolderScanTest, TheWorkedExample) {
     }
     EXPECT_EQ(scan(tree.root(), GetParam()), expected);
 
-    // The same through collect_files, with root_len and the helpers as the run has them.
-    CompareState state;
-    state.root_len = tree.root().size();
-    PathList list;
-    collect_files(state, tree.root(), QStringLiteral("*.*"), list);
-    EXPECT_EQ(entries(list), expected);
+    // The same with the helpers the run has.
+    EXPECT_EQ(scan(tree.root(), file_pool_threads()), expected);
 }
 
 TEST_P(FolderScanTest, FollowsTheListingOrderOfEveryFolder) {

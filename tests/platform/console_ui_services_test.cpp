@@ -84,11 +84,7 @@ TEST(ConsoleUiServices, BoxesAndDialogsAreAnsweredAtOnce) {
     EXPECT_EQ(ui.message_box(QStringLiteral("f exists. Overwrite?"), MessageButtons::YesNoCancel,
                              MessageIcon::None, QString()),
               MessageResult::Yes);
-    ui.set_question_answer(MessageResult::No);
-    EXPECT_EQ(ui.message_box(QStringLiteral("again?"), MessageButtons::YesNoCancel,
-                             MessageIcon::None, QString()),
-              MessageResult::No);
-    ASSERT_EQ(ui.boxes().size(), 3u);
+    ASSERT_EQ(ui.boxes().size(), 2u);
     EXPECT_EQ(ui.boxes()[0].text, QStringLiteral("Left dir does not exist."));
     EXPECT_EQ(ui.boxes()[0].icon, MessageIcon::Error);
     EXPECT_EQ(ui.boxes()[1].title, QStringLiteral("quorlin"));

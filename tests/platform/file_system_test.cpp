@@ -421,6 +421,11 @@ TEST_F(FileSystemTest, FailedCallsAreFailures) {
 
     faults.fail(Call::Open, EINTR);  // not made again: no open of a regular file is interrupted
     EXPECT_FALSE(fs.open_for_read(sys(tree, "data")).is_open());
+    // A file whose status cannot be had once it is open is closed again.
+    const int closes = faults.count(Call::Close);
+    faults.fail(Call::Stat, EIO);
+    EXPECT_FALSE(fs.open_for_read(sys(tree, "data")).is_open());
+    EXPECT_EQ(faults.count(Call::Close), closes + 1);
 
     QFile out(tree.path("out"));
     ASSERT_TRUE(out.open(QIODevice::WriteOnly));

@@ -1,11 +1,13 @@
 #include "platform/file_table.h"
 
+#include "support/system_call_faults.h"
 #include "support/temp_tree.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <future>
 #include <thread>
 
@@ -19,11 +21,12 @@ bool is_open(int fd) {
 }
 
 // What a thread with a table of its own sees of the process's files, and the process of its own.
-TEST(FileTable, AThreadOfItsOwnTableSharesNoFileWithTheProcess) {
+// Returns false when the system gives no thread a table of its own.
+bool expect_a_table_that_shares_no_file() {
     testing::TempTree tree;
     tree.file("f", "bytes");
     int pipe_ends[2];
-    ASSERT_EQ(::pipe(pipe_ends), 0);
+    EXPECT_EQ(::pipe(pipe_ends), 0);
 
     bool own = false;
     bool owned_before = true;
@@ -74,9 +77,51 @@ TEST(FileTable, AThreadOfItsOwnTableSharesNoFileWithTheProcess) {
     checked.set_value();
     thread.join();
     ::close(pipe_ends[0]);
-    if (!own) {
+    return own;
+}
+
+TEST(FileTable, AThreadOfItsOwnTableSharesNoFileWithTheProcess) {
+    if (!expect_a_table_that_shares_no_file()) {
         GTEST_SKIP() << "this system gives no thread a table of its own";
     }
+}
+
+// A system older than close_range: the copies are closed one by one, as the thread's table
+// lists them.
+TEST(FileTable, WithoutCloseRangeTheCopiesAreClosedAsListed) {
+    testing::SystemCallFaults faults;
+    faults.fail(testing::SystemCallFaults::Call::CloseRange, ENOSYS);
+    if (!expect_a_table_that_shares_no_file()) {
+        GTEST_SKIP() << "this system gives no thread a table of its own";
+    }
+    EXPECT_EQ(faults.count(testing::SystemCallFaults::Call::CloseRange), 1);
+    EXPECT_EQ(faults.count(testing::SystemCallFaults::Call::Opendir), 1);
+}
+
+// A sandbox that forbids a table of one's own: the thread goes on with the process's, its files
+// all there, and does not ask again.
+TEST(FileTable, AThreadRefusedATableOfItsOwnSharesTheProcesssTable) {
+    using Call = testing::SystemCallFaults::Call;
+    testing::SystemCallFaults faults;
+    faults.fail(Call::UnshareFiles, EPERM);
+    int pipe_ends[2];
+    ASSERT_EQ(::pipe(pipe_ends), 0);
+    bool own = true;
+    bool again = true;
+    bool pipe_open_there = false;
+    std::thread thread([&] {
+        own = own_file_table();
+        again = own_file_table() || has_own_file_table();
+        pipe_open_there = is_open(pipe_ends[0]) && is_open(pipe_ends[1]);
+    });
+    thread.join();
+    ::close(pipe_ends[0]);
+    ::close(pipe_ends[1]);
+    EXPECT_FALSE(own);
+    EXPECT_FALSE(again);
+    EXPECT_TRUE(pipe_open_there);
+    EXPECT_EQ(faults.count(Call::UnshareFiles), 1);
+    EXPECT_EQ(faults.count(Call::CloseRange), 0);
 }
 
 }  // namespace

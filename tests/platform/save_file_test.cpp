@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -153,12 +154,14 @@ TEST_F(SaveFileTest, AReplacementThatFailsAtAnyStepLeavesTheOldFileAsItWas) {
         {Way::Nameless, {Call::Close, EIO}},
         {Way::Nameless, {Call::Rename, EIO}},
         {Way::Nameless, {Call::Access, EACCES}},
+        {Way::Nameless, {Call::Stat, EIO, 1}},  // the target's, after the look for a link
         {Way::Named, {Call::Chmod, EIO}},
         {Way::Named, {Call::Write, ENOSPC}},
         {Way::Named, {Call::Sync, EIO}},
         {Way::Named, {Call::Close, EIO}},
         {Way::Named, {Call::Rename, EXDEV}},
         {Way::InPlace, {Call::Open, EACCES, 1}},  // the target's own open
+        {Way::InPlace, {Call::Stat, EIO, 2}},     // that it is still the target
         {Way::InPlace, {Call::Read, EIO}},        // the old text, to put back
         {Way::InPlace, {Call::Write, ENOSPC}},
         {Way::InPlace, {Call::Truncate, EIO}},
@@ -183,6 +186,28 @@ TEST_F(SaveFileTest, AReplacementThatFailsAtAnyStepLeavesTheOldFileAsItWas) {
         expect_same(state_of(path), before);
         EXPECT_EQ(folder_names(tree.root()), QStringList{QStringLiteral("out.txt")});
     }
+}
+
+// A link is followed to the file it names, which is replaced; a link that cannot be read names no
+// known file, and is itself no file to replace: the save is refused and both stay as they were.
+TEST_F(SaveFileTest, ALinkIsFollowedAndOneThatCannotBeReadIsRefused) {
+    old_file(QStringLiteral("real.txt"));
+    tree.link(QStringLiteral("link.txt"), tree.path(QStringLiteral("real.txt")));
+    const QString link = tree.path(QStringLiteral("link.txt"));
+    const FileState before = state_of(tree.path(QStringLiteral("real.txt")));
+    {
+        SystemCallFaults faults;
+        faults.fail(Call::Readlink, EIO);
+        EXPECT_FALSE(save(link, kNewText));
+    }
+    expect_same(state_of(tree.path(QStringLiteral("real.txt"))), before);
+    EXPECT_EQ(QFileInfo(link).symLinkTarget(), tree.path(QStringLiteral("real.txt")));
+    const QStringList names = {QStringLiteral("link.txt"), QStringLiteral("real.txt")};
+    EXPECT_EQ(folder_names(tree.root()), names);
+
+    EXPECT_TRUE(save(link, kNewText));
+    EXPECT_EQ(state_of(tree.path(QStringLiteral("real.txt"))).bytes, kNewText);
+    EXPECT_EQ(QFileInfo(link).symLinkTarget(), tree.path(QStringLiteral("real.txt")));
 }
 
 // As the user "nobody": a file the user may not write is refused, as the shell's ">" would, even

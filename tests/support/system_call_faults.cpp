@@ -143,11 +143,17 @@ const SystemCalls kFaultyCalls{
         }
         return real_system_calls().write(fd, buffer, limit != 0 && count > limit ? limit : count);
     },
-    [](int fd, struct stat* st) { return real_system_calls().fstat(fd, st); },
-    [](const char* path, struct stat* st) { return real_system_calls().stat(path, st); },
-    [](const char* path, struct stat* st) { return real_system_calls().lstat(path, st); },
+    [](int fd, struct stat* st) {
+        return take_fault(Call::Stat) ? -1 : real_system_calls().fstat(fd, st);
+    },
+    [](const char* path, struct stat* st) {
+        return take_fault(Call::Stat) ? -1 : real_system_calls().stat(path, st);
+    },
+    [](const char* path, struct stat* st) {
+        return take_fault(Call::Stat) ? -1 : real_system_calls().lstat(path, st);
+    },
     [](int dir_fd, const char* name, struct stat* st, int flags) {
-        return real_system_calls().fstatat(dir_fd, name, st, flags);
+        return take_fault(Call::Stat) ? -1 : real_system_calls().fstatat(dir_fd, name, st, flags);
     },
     [](const char* path) -> DIR* {
         return take_fault(Call::Opendir) ? nullptr : real_system_calls().opendir(path);
@@ -155,7 +161,16 @@ const SystemCalls kFaultyCalls{
     [](DIR* dir) -> dirent* {
         return take_fault(Call::Readdir) ? nullptr : real_system_calls().readdir(dir);
     },
-    [](DIR* dir) { return real_system_calls().closedir(dir); },
+    [](DIR* dir) {
+        const bool fails = take_fault(Call::Closedir);
+        const int error = errno;
+        const int result = real_system_calls().closedir(dir);
+        if (fails) {
+            errno = error;
+            return -1;
+        }
+        return result;
+    },
     [](int fd, const void* buffer, size_t count, off_t offset) -> ssize_t {
         return take_fault(Call::Write) ? -1 : real_system_calls().pwrite(fd, buffer, count, offset);
     },
@@ -183,8 +198,22 @@ const SystemCalls kFaultyCalls{
     [](const char* path, int mode) {
         return take_fault(Call::Access) ? -1 : real_system_calls().access(path, mode);
     },
-    [](const char* path, char* buffer, size_t size) {
-        return real_system_calls().readlink(path, buffer, size);
+    [](const char* path, char* buffer, size_t size) -> ssize_t {
+        return take_fault(Call::Readlink) ? -1 : real_system_calls().readlink(path, buffer, size);
+    },
+    // posix_fadvise gives its error back instead of setting errno.
+    [](int fd, off_t offset, off_t length, int advice) {
+        return take_fault(Call::Advise) ? errno
+                                        : real_system_calls().advise(fd, offset, length, advice);
+    },
+    [](int fd, off_t offset, off_t length) {
+        return take_fault(Call::StartWriteback)
+                   ? -1
+                   : real_system_calls().start_writeback(fd, offset, length);
+    },
+    [] { return take_fault(Call::UnshareFiles) ? -1 : real_system_calls().unshare_files(); },
+    [](unsigned first, unsigned last) {
+        return take_fault(Call::CloseRange) ? -1 : real_system_calls().close_range(first, last);
     },
 };
 

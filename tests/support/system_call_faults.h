@@ -11,8 +11,9 @@ namespace quorlin::testing {
 class SystemCallFaults {
 public:
     // Read stands for both reads, at the current position and at an offset, Write for both
-    // writes; Open for both opens, by path and by name in an open folder. A failed Close still
-    // closes the handle, as the system's own does.
+    // writes; Open for both opens, by path and by name in an open folder; Stat for the four
+    // status calls, of a handle, of a path, of a link itself and of a name in an open folder. A
+    // failed Close or Closedir still closes the handle, as the system's own does.
     enum class Call {
         Open,
         Read,
@@ -28,8 +29,15 @@ public:
         Rename,
         Unlink,
         Access,
+        Stat,
+        Readlink,
+        Closedir,
+        Advise,
+        StartWriteback,
+        UnshareFiles,
+        CloseRange,
     };
-    static constexpr int kCallCount = 14;
+    static constexpr int kCallCount = 21;
 
     SystemCallFaults();
     ~SystemCallFaults();

@@ -1,8 +1,13 @@
 #include "tables/parallel_sort.h"
 
-#include <gtest/gtest.h>
+#include "engine/file_pool.h"
 
+#include <atomic>
+#include <future>
 #include <random>
+#include <thread>
+
+#include <gtest/gtest.h>
 
 namespace quorlin {
 namespace {
@@ -21,6 +26,35 @@ TEST(ParallelSort, GivesTheOrderOfStdSortForAnySize) {
         parallel_sort(values, std::greater<>());
         EXPECT_EQ(values, expected);
     }
+}
+
+// The parts go to the file pool; with every helper of the pool at other work, the calling thread
+// does them all instead of waiting for one.
+TEST(ParallelSort, IsDoneWhileEveryHelperOfTheFilePoolIsBusy) {
+    const int helpers = file_pool().maxThreadCount();
+    std::promise<void> release;
+    const std::shared_future<void> released = release.get_future().share();
+    std::atomic<int> busy{0};
+    for (int i = 0; i < helpers; ++i) {
+        start_on_file_pool([&busy, released] {
+            ++busy;
+            released.wait();
+        });
+    }
+    while (busy.load() < helpers) {
+        std::this_thread::yield();
+    }
+    std::mt19937 random(11);
+    std::vector<int> values(300001);
+    for (int& v : values) {
+        v = static_cast<int>(random() % 5000);
+    }
+    std::vector<int> expected = values;
+    std::sort(expected.begin(), expected.end());
+    parallel_sort(values, std::less<>());
+    EXPECT_EQ(values, expected);
+    release.set_value();
+    file_pool().waitForDone();
 }
 
 }  // namespace
