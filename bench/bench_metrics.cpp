@@ -23,7 +23,9 @@ void print_metrics(const Metrics& fields) {
         if (!line.empty()) {
             line += ' ';
         }
-        line += key + '=' + value;
+        line += key;
+        line += '=';
+        line += value;
     }
     std::printf("%s\n", line.c_str());
     std::fflush(stdout);

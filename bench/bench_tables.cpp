@@ -212,6 +212,7 @@ int bench_export(const std::vector<qsizetype>& sizes, const QString& file) {
             add_entry(all.at(i), state.identical);
         }
         contexts.push_back(std::make_unique<TableContext>(TableContext{
+            // NOLINTNEXTLINE(performance-no-automatic-move): the lambda holds log by reference.
             state, ui, nullptr, [](const QString&) {}, [&log] { return log; }, QString()}));
     }
 

@@ -69,7 +69,7 @@ void reset_state(CompareState& state) {
     // A fresh record, so that a field added later is reset too; only the file system handle and
     // the generation carry over.
     CompareState fresh;
-    fresh.file_system = std::move(state.file_system);
+    fresh.file_system = state.file_system;
     fresh.generation = state.generation + 1;
     state = std::move(fresh);
 }

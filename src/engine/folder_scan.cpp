@@ -14,7 +14,7 @@ namespace {
 // The pool's threads do not survive a fork: in a child process (the tests drop privileges in
 // one) a task given to the pool might never run, so a scan there lists every folder itself.
 std::atomic<bool> forked_child{false};
-[[maybe_unused]] const bool fork_watch =
+[[maybe_unused]] const bool kForkWatch =
     pthread_atfork(nullptr, nullptr, [] { forked_child.store(true); }) == 0;
 
 // More than the UTF-16 units of the longest name the system allows (255 bytes).

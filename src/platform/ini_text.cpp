@@ -389,15 +389,13 @@ QByteArray IniText::encode(const QString& value) {
                 out += static_cast<char>(c);
                 break;
             default:
-                if (c <= 0x1F || c == 0x7F) {
-                    out += "\\x" + QByteArray::number(c, 16);
-                    escape_next_if_hex = true;
-                } else if (QChar::isHighSurrogate(c) && i + 1 < text.size() &&
-                           text.at(i + 1).isLowSurrogate()) {
+                if (QChar::isHighSurrogate(c) && i + 1 < text.size() &&
+                    text.at(i + 1).isLowSurrogate()) {
                     out += QStringView(text).sliced(i, 2).toUtf8();
                     ++i;
-                } else if (QChar::isSurrogate(c)) {
-                    // A name's byte that is not UTF-8, held as a lone surrogate: kept as its code.
+                } else if (c <= 0x1F || c == 0x7F || QChar::isSurrogate(c)) {
+                    // A control character, or a name's byte that is not UTF-8, held as a lone
+                    // surrogate: kept as its code.
                     out += "\\x" + QByteArray::number(c, 16);
                     escape_next_if_hex = true;
                 } else {

@@ -238,8 +238,8 @@ void Form2::resizeEvent(QResizeEvent* event) {
 // Every step stands on its own: a step whose result the window would refuse (a negative width or
 // height, as when the window is very small) is skipped and the next one runs.
 void Form2::lay_out() {
-    const double W = twips::from_pixels(width());
-    const double H = twips::from_pixels(height());
+    const double window_width = twips::from_pixels(width());
+    const double window_height = twips::from_pixels(height());
     QHeaderView* const fixed_row = g_->horizontalHeader();
     QHeaderView* const fixed_column = g_->verticalHeader();
 
@@ -249,18 +249,18 @@ void Form2::lay_out() {
     // 2. The grid's place.
     g_->move(twips::point(120, 120));
     // 3. and 4. The grid's size.
-    if (const double width = W - 240; width >= 0) {
+    if (const double width = window_width - 240; width >= 0) {
         g_->resize(twips::to_widget(width), g_->height());
     }
     const double button_width = twips::from_pixels(cbc_->width());
     const double button_height = twips::from_pixels(cbc_->height());
-    if (const double height = H - button_height - 360; height >= 0) {
+    if (const double height = window_height - button_height - 360; height >= 0) {
         g_->resize(g_->width(), twips::to_widget(height));
     }
     // 5. and 6. The Close button under the grid's bottom right corner, the grid read back.
     const double grid_top = twips::from_pixels(g_->y());
     const double grid_height = twips::from_pixels(g_->height());
-    cbc_->move(twips::to_widget(W - button_width - 120), cbc_->y());
+    cbc_->move(twips::to_widget(window_width - button_width - 120), cbc_->y());
     cbc_->move(cbc_->x(), twips::to_widget(grid_top + grid_height + 120));
     // 7. and 8. The stretched column width and row height.
     const int rows = grid_rows();
@@ -271,14 +271,14 @@ void Form2::lay_out() {
     const double c = round_half_even((w - 240 - fixed_width) / (cols - 1));
     const double r = round_half_even((h - 240) / rows);
     // 9. Rows, the fixed row included, fill the grid's height only when all of them fit well.
-    if (H > static_cast<double>(rows) * 450 && r >= 0) {
+    if (window_height > static_cast<double>(rows) * 450 && r >= 0) {
         fixed_row->setFixedHeight(twips::to_widget(r));
         fixed_column->setDefaultSectionSize(twips::to_widget(r));
     }
     // 10. Likewise the columns; the fixed column keeps its width. Each takes the whole pixels of
     // c, so that together they never reach past the room c was made for, which would give the
     // grid a scroll bar for a pixel or two.
-    if (W > static_cast<double>(cols) * 2000 && c >= 0) {
+    if (window_width > static_cast<double>(cols) * 2000 && c >= 0) {
         for (int j = 0; j < cols - 1; ++j) {
             g_->setColumnWidth(j, static_cast<int>(std::floor(twips::to_pixels(c))));
         }

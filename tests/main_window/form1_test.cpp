@@ -689,7 +689,7 @@ protected:
     }
 
     // Runs action at the n-th pump that handles input (the scans only repaint).
-    void at_gate_pump(int n, std::function<void()> action) {
+    void at_gate_pump(int n, const std::function<void()>& action) {
         auto seen = std::make_shared<int>(0);
         ui_.from_pump(1, [this, n, seen, action] {
             if (ui_.pump_modes().back() == PumpMode::PaintOnly || ++*seen < n) {

@@ -34,10 +34,16 @@ struct Key {
 class LogViewTest : public ::testing::Test {
 protected:
     LogViewTest() {
+        // A short double-click interval: the mouse tests wait it out between clicks that must not
+        // make a double or a triple click, and a third click at once still falls well inside it.
+        QGuiApplication::styleHints()->setMouseDoubleClickInterval(100);
         box_.resize(320, 200);
         box_.show();
         box_.setFocus();
         QApplication::setActiveWindow(&box_);
+    }
+    ~LogViewTest() override {
+        QGuiApplication::styleHints()->setMouseDoubleClickInterval(double_click_interval_);
     }
 
     // The point of the viewport at which the given column of the given shown line starts.
@@ -74,6 +80,7 @@ protected:
         return count;
     }
 
+    const int double_click_interval_ = QGuiApplication::styleHints()->mouseDoubleClickInterval();
     LogView box_;
 };
 

@@ -31,7 +31,7 @@ protected:
     // A settings object on a copy of the file under a name of its own: QSettings keeps what it
     // read of a file, and a file replaced within the same instant may look unchanged to it.
     QString fresh_copy() const {
-        const QString copy = dir.filePath(QStringLiteral("read-%1.ini").arg(++copies_));
+        QString copy = dir.filePath(QStringLiteral("read-%1.ini").arg(++copies_));
         QFile::copy(ini(), copy);
         return copy;
     }
