@@ -31,14 +31,16 @@ TEST(ParallelSort, GivesTheOrderOfStdSortForAnySize) {
 // The parts go to the file pool; with every helper of the pool at other work, the calling thread
 // does them all instead of waiting for one.
 TEST(ParallelSort, IsDoneWhileEveryHelperOfTheFilePoolIsBusy) {
-    const int helpers = file_pool().maxThreadCount();
+    const int helpers = file_pool().max_threads();
     std::promise<void> release;
     const std::shared_future<void> released = release.get_future().share();
     std::atomic<int> busy{0};
+    std::atomic<int> done{0};
     for (int i = 0; i < helpers; ++i) {
-        start_on_file_pool([&busy, released] {
+        start_on_file_pool([&busy, &done, released] {
             ++busy;
             released.wait();
+            ++done;
         });
     }
     while (busy.load() < helpers) {
@@ -54,7 +56,9 @@ TEST(ParallelSort, IsDoneWhileEveryHelperOfTheFilePoolIsBusy) {
     parallel_sort(values, std::less<>());
     EXPECT_EQ(values, expected);
     release.set_value();
-    file_pool().waitForDone();
+    while (done.load() < helpers) {
+        std::this_thread::yield();
+    }
 }
 
 }  // namespace
