@@ -8,51 +8,51 @@ namespace {
 
 enum : int { kMatch = 0, kNoMatch = 1, kAbortAll = -1, kAbortToStarStar = -2 };
 
-using uchar = unsigned char;
+using Byte = unsigned char;
 
 // The classes of ASCII as git defines them for globs, whatever the locale: a byte of 0x80 or
 // above belongs to none, and only tab, line feed, carriage return and space are space.
-bool is_ascii(uchar c) {
+bool is_ascii(Byte c) {
     return c < 0x80;
 }
-bool is_digit(uchar c) {
+bool is_digit(Byte c) {
     return c >= '0' && c <= '9';
 }
-bool is_upper(uchar c) {
+bool is_upper(Byte c) {
     return c >= 'A' && c <= 'Z';
 }
-bool is_lower(uchar c) {
+bool is_lower(Byte c) {
     return c >= 'a' && c <= 'z';
 }
-bool is_alpha(uchar c) {
+bool is_alpha(Byte c) {
     return is_upper(c) || is_lower(c);
 }
-bool is_space(uchar c) {
+bool is_space(Byte c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r';
 }
-bool is_print(uchar c) {
+bool is_print(Byte c) {
     return c >= 0x20 && c <= 0x7e;
 }
-bool is_punct(uchar c) {
+bool is_punct(Byte c) {
     return c != 0 && std::strchr("!\"#$%&'()*+,-./:;<=>?@[\\]^_`{|}~", c) != nullptr;
 }
-bool is_xdigit(uchar c) {
+bool is_xdigit(Byte c) {
     return is_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
 }
-bool is_cntrl(uchar c) {
+bool is_cntrl(Byte c) {
     return c < 0x20 || c == 0x7f;
 }
-bool glob_special(uchar c) {
+bool glob_special(Byte c) {
     return c == '*' || c == '?' || c == '[' || c == '\\';
 }
 
-bool class_is(const uchar* name, int length, const char* expected) {
+bool class_is(const Byte* name, int length, const char* expected) {
     return static_cast<int>(std::strlen(expected)) == length &&
            std::memcmp(name, expected, static_cast<std::size_t>(length)) == 0;
 }
 
 // One POSIX class by name: 1 when c belongs to it, 0 when not, -1 for an unknown name.
-int in_class(const uchar* name, int length, uchar c) {
+int in_class(const Byte* name, int length, Byte c) {
     if (class_is(name, length, "alnum")) {
         return is_ascii(c) && (is_alpha(c) || is_digit(c));
     }
@@ -95,10 +95,10 @@ int in_class(const uchar* name, int length, uchar c) {
 // The matcher proper. Besides a match and no match it reports two ways to give up at once: the
 // text ended, so no later start of a "*" can match (kAbortAll), or a "*" reached a "/" it may not
 // cross, which only an outer "**" can go past (kAbortToStarStar).
-int match_here(const uchar* p, const uchar* text, bool separate) {
-    const uchar* const pattern = p;
-    for (uchar p_ch; (p_ch = *p) != '\0'; ++text, ++p) {
-        uchar t_ch = *text;
+int match_here(const Byte* p, const Byte* text, bool separate) {
+    const Byte* const pattern = p;
+    for (Byte p_ch; (p_ch = *p) != '\0'; ++text, ++p) {
+        Byte t_ch = *text;
         if (t_ch == '\0' && p_ch != '*') {
             return kAbortAll;
         }
@@ -123,7 +123,7 @@ int match_here(const uchar* p, const uchar* text, bool separate) {
             case '*': {
                 bool match_slash = false;
                 if (*++p == '*') {
-                    const uchar* before = p - 2;
+                    const Byte* before = p - 2;
                     while (*++p == '*') {
                     }
                     if ((before < pattern || *before == '/') &&
@@ -153,7 +153,7 @@ int match_here(const uchar* p, const uchar* text, bool separate) {
                     if (slash == nullptr) {
                         return kNoMatch;
                     }
-                    text = reinterpret_cast<const uchar*>(slash);
+                    text = reinterpret_cast<const Byte*>(slash);
                     // The "/" itself is taken by the loop.
                     break;
                 }
@@ -196,7 +196,7 @@ int match_here(const uchar* p, const uchar* text, bool separate) {
                 if (negated) {
                     p_ch = *++p;
                 }
-                uchar prev_ch = 0;
+                Byte prev_ch = 0;
                 bool matched = false;
                 // The first byte of the set is taken as itself even when it is "]".
                 do {
@@ -225,7 +225,7 @@ int match_here(const uchar* p, const uchar* text, bool separate) {
                         // A range's end starts no range of its own.
                         p_ch = 0;
                     } else if (p_ch == '[' && p[1] == ':') {
-                        const uchar* name = p += 2;
+                        const Byte* name = p += 2;
                         while ((p_ch = *p) != '\0' && p_ch != ']') {
                             ++p;
                         }
@@ -268,13 +268,13 @@ int match_here(const uchar* p, const uchar* text, bool separate) {
 }  // namespace
 
 bool glob_matches(const char* pattern, const char* text, GlobSlashes slashes) {
-    return match_here(reinterpret_cast<const uchar*>(pattern), reinterpret_cast<const uchar*>(text),
+    return match_here(reinterpret_cast<const Byte*>(pattern), reinterpret_cast<const Byte*>(text),
                       slashes == GlobSlashes::Separate) == kMatch;
 }
 
 const char* glob_token_end(const char* token) {
     // The walk of a set follows match_here's, so that both see the same end of it.
-    const auto* p = reinterpret_cast<const uchar*>(token);
+    const auto* p = reinterpret_cast<const Byte*>(token);
     switch (*p) {
         case '\0':
         case '*':
@@ -286,11 +286,11 @@ const char* glob_token_end(const char* token) {
         default:
             return token + 1;
     }
-    uchar ch = *++p;
+    Byte ch = *++p;
     if (ch == '!' || ch == '^') {
         ch = *++p;
     }
-    uchar prev = 0;
+    Byte prev = 0;
     do {
         if (ch == '\0') {
             return nullptr;
@@ -310,7 +310,7 @@ const char* glob_token_end(const char* token) {
             }
             ch = 0;
         } else if (ch == '[' && p[1] == ':') {
-            const uchar* name = p += 2;
+            const Byte* name = p += 2;
             while ((ch = *p) != '\0' && ch != ']') {
                 ++p;
             }

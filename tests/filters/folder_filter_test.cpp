@@ -299,7 +299,11 @@ public:
             if (!taken.insert(name).second) {
                 continue;
             }
-            const std::string path = folder.empty() ? name : folder + "/" + name;
+            std::string path = folder;
+            if (!path.empty()) {
+                path += '/';
+            }
+            path += name;
             if (depth < 3 && below(3) == 0) {
                 box.folder(path);
                 tree(box, path, depth + 1);

@@ -76,7 +76,10 @@ void walk(const FileSystem& fs, const std::string& root, const std::string& rela
             continue;
         }
         struct stat st {};
-        ASSERT_EQ(::lstat((native + "/" + name).c_str(), &st), 0);
+        std::string entry_path = native;
+        entry_path += '/';
+        entry_path += name;
+        ASSERT_EQ(::lstat(entry_path.c_str(), &st), 0);
         entries.push_back(Entry{name, S_ISDIR(st.st_mode)});
     }
     ::closedir(dir);
@@ -118,7 +121,9 @@ void GitSandbox::folder(const std::string& relative) const {
 }
 
 std::string GitSandbox::outside_file(const std::string& name, const std::string& bytes) const {
-    const std::string path = dir_.path().toStdString() + "/" + name;
+    std::string path = dir_.path().toStdString();
+    path += '/';
+    path += name;
     write_bytes(path, bytes);
     return path;
 }
