@@ -1,6 +1,7 @@
 #include "platform/qt_ui_services.h"
 
 #include <private/qcoreapplication_p.h>
+#include <qpa/qwindowsysteminterface.h>
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDate>
@@ -401,11 +402,20 @@ void QtUiServices::hand_over_held() {
         }
         const std::unique_ptr<QEvent> made = held.make();
         QEvent* event = made.get();
-        if (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) {
-            // Sent, not spontaneous, a key press has its shortcut looked up first, as Qt does
-            // for a key it did not get from the window system.
-            QCoreApplication::sendEvent(receiver, event);
-        } else if (event->spontaneous()) {
+        auto* window = qobject_cast<QWindow*>(receiver);
+        if (event->type() == QEvent::KeyPress && window != nullptr) {
+            // A key press has its shortcut looked up first, now, as the window system's key
+            // would at this point, with the key's native codes (which the keyboard layout's
+            // other readings of the key come from). A key that a shortcut took goes no further.
+            const auto* key = static_cast<const QKeyEvent*>(event);
+            if (QWindowSystemInterface::handleShortcutEvent(
+                    window, key->timestamp(), key->key(), key->modifiers(), key->nativeScanCode(),
+                    key->nativeVirtualKey(), key->nativeModifiers(), key->text(),
+                    key->isAutoRepeat(), static_cast<ushort>(key->count()))) {
+                continue;
+            }
+        }
+        if (event->spontaneous()) {
             // As the window system's: a click moves the focus to what it clicks.
             QCoreApplication::instance()->notify(receiver, event);
         } else {

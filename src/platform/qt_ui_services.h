@@ -35,10 +35,11 @@ struct HeldInput {
 //
 // While the pump repaints only (PaintOnly), it handles every event but holds the user's input back:
 // the same filter takes each input event as it arrives, keeps a copy with its receiver, and the
-// next full pump hands the copies to their receivers, in their order, before it handles anything
-// else. So input during the repaints acts where it would have acted had it waited in the window
-// system's queue, while the input of the control named to act during the repaints (Stop) acts at
-// once.
+// next full pump (or, when none comes, the application's own loop) hands the copies to their
+// receivers, in their order, before it handles anything else. So input during the repaints acts
+// where it would have acted had it waited in the window system's queue. Only the input of the
+// control named to act during the repaints (Stop) acts at once, and only while no input that may
+// act (a press, a key) waits before it: behind such input it waits too, in its order.
 class QtUiServices : public UiServices {
 public:
     QtUiServices();
