@@ -112,8 +112,8 @@ private:
 
 Run::Scans Run::scan_both() {
     // The scans handle no input, but the window repaints so that it never looks hung; clicks
-    // wait for the first gate. A stop handed over at a repaint (Ctrl+C on the command line) is
-    // seen at once.
+    // wait for the first gate. A stop handed over at a repaint (the window's Stop, Ctrl+C on the
+    // command line) is seen at once.
     ScanHooks hooks;
     hooks.progress = [this] { ctx_.ui.pump(PumpMode::PaintOnly); };
     hooks.holds = [this] { return ctx_.ui.holds(); };

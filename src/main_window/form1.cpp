@@ -131,6 +131,9 @@ Form1::Form1(CompareState& state, UiServices& ui, RecentFolders& recent, QWidget
         show_status();
         show_pending_progress();
     });
+    // Stop acts at once also during the scans, which repaint the window but hold all other
+    // input back until the first gate: its outcome there is fixed, and the scans then end.
+    ui_.set_acting_during_repaints(cbsto_);
 
     load_window();
 
@@ -144,6 +147,7 @@ Form1::Form1(CompareState& state, UiServices& ui, RecentFolders& recent, QWidget
 
 Form1::~Form1() {
     ui_.set_before_pump(nullptr);
+    ui_.set_acting_during_repaints(nullptr);
 }
 
 void Form1::build_controls() {

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <functional>
 
+class QWidget;
+
 namespace quorlin {
 
 enum class MessageButtons { Ok, YesNoCancel };
@@ -19,9 +21,11 @@ enum class PumpMode {
     // As Poll, but when nothing is pending, sleep until the next event arrives. Used while the
     // run is held by a pause, so that a paused run does not spin a core.
     WaitForEvent,
-    // Repaint only: no user input is handled. Used during the folder scans, which must not run
-    // any command but must not look hung either. A stop that needs no window (the command line's
-    // Ctrl+C) may still be handed over: it only sets a flag, which the scans look at.
+    // Repaint only: no user input is handled, save that of the control named to act during the
+    // repaints. Used during the folder scans, which must not run any command but must not look
+    // hung either. A stop (the window's Stop button, the command line's Ctrl+C) may still be
+    // handed over: it only sets a flag, which the scans look at. Any other input waits for the
+    // next full pump and is handled there, in its order.
     PaintOnly,
 };
 
@@ -53,6 +57,11 @@ public:
     // returns the button pressed, closing the box counting as Cancel; with Ok it returns Ok.
     virtual MessageResult message_box(const QString& text, MessageButtons buttons, MessageIcon icon,
                                       const QString& title) = 0;
+
+    // Names the control whose own input acts at once also while the pump repaints only: a click
+    // on it while it is enabled, its access key, and Space while it has the focus, each only while
+    // no other input waits before it. nullptr names none. Services without a window ignore it.
+    virtual void set_acting_during_repaints(QWidget* control) { static_cast<void>(control); }
 
     // The shared file dialog `cd`.
     virtual FileDialogSettings& file_dialog() = 0;

@@ -83,10 +83,11 @@ protected:
     }
 
     // A key pressed and released in a window.
-    static void queue_key(QWindow* window, Qt::Key key) {
+    static void queue_key(QWindow* window, Qt::Key key, const QString& text = QString(),
+                          Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
         for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
             QWindowSystemInterface::handleKeyEvent<QWindowSystemInterface::AsynchronousDelivery>(
-                window, type, key, Qt::NoModifier);
+                window, type, key, modifiers, text);
         }
     }
 
@@ -161,35 +162,59 @@ protected:
 std::unique_ptr<testing::TempTree> Form1LiveInput::scan_left_;
 std::unique_ptr<testing::TempTree> Form1LiveInput::scan_right_;
 
-TEST_F(Form1LiveInput, StopClickedDuringTheScansActsAtTheFirstGate) {
+// Stop acts at once during the scans, however it is given: the scans end at the repaint that
+// handles it, with the log and tables of a stop at the first gate.
+TEST_F(Form1LiveInput, StopDuringTheScansEndsThemAtOnce) {
     use_scan_trees();
-    // The click comes at the scans' first repaint; the scans go on repainting a while after it.
-    int rounds_after_click = 0;
-    bool clicked = false;
-    on_tick_ = [&] {
-        if (!scanning()) {
-            return;
-        }
-        if (!clicked) {
-            queue_click(find<QPushButton>("cbsto"));
-            clicked = true;
-        } else {
-            ++rounds_after_click;
-        }
-    };
-    find<QPushButton>("cbst")->click();
+    enum class Given { Click, AccessKey, Space };
+    for (const Given given : {Given::Click, Given::AccessKey, Given::Space}) {
+        SCOPED_TRACE(static_cast<int>(given));
+        boxes_.clear();
+        find<QPushButton>("cbc")->click();
+        // Start had the focus, so Stop takes it: Space presses Stop.
+        find<QPushButton>("cbst")->setFocus();
+        int rounds_after_stop = 0;
+        bool given_yet = false;
+        on_tick_ = [&] {
+            if (!scanning()) {
+                return;
+            }
+            if (given_yet) {
+                ++rounds_after_stop;
+                return;
+            }
+            given_yet = true;
+            switch (given) {
+                case Given::Click:
+                    queue_click(find<QPushButton>("cbsto"));
+                    break;
+                case Given::AccessKey:
+                    queue_alt_key(Qt::Key_T, QStringLiteral("t"));
+                    break;
+                case Given::Space:
+                    queue_key(form_->windowHandle(), Qt::Key_Space, QStringLiteral(" "));
+                    break;
+            }
+        };
+        find<QPushButton>("cbst")->click();
+        on_tick_ = nullptr;
 
-    EXPECT_TRUE(clicked);
-    EXPECT_GE(rounds_after_click, 3) << "the right scan is too quick to show the fault";
-    EXPECT_EQ(log_lines(), QStringList({"Starting collecting files...", "Done. Start comparing...",
-                                        "Comparing stopped."}));
-    for (const TableKind kind : {TableKind::OnlyLeft, TableKind::OnlyRight, TableKind::Identical,
-                                 TableKind::ContentOnly, TableKind::SizeAndContent}) {
-        EXPECT_EQ(state_.table(kind).last(), 0) << static_cast<int>(kind);
+        EXPECT_TRUE(given_yet);
+        // The repaint that handled the stop may have come round once more before the scan
+        // looked at the stop; a scan that went on would come round again and again (a whole
+        // scan of the right tree comes round far more often, as the Pause test shows).
+        EXPECT_LE(rounds_after_stop, 1);
+        EXPECT_EQ(log_lines(), QStringList({"Starting collecting files...",
+                                            "Done. Start comparing...", "Comparing stopped."}));
+        for (const TableKind kind :
+             {TableKind::OnlyLeft, TableKind::OnlyRight, TableKind::Identical,
+              TableKind::ContentOnly, TableKind::SizeAndContent}) {
+            EXPECT_EQ(state_.table(kind).last(), 0) << static_cast<int>(kind);
+        }
+        EXPECT_EQ(state_.examined, 0);
+        EXPECT_TRUE(boxes_.isEmpty());
+        EXPECT_FALSE(state_.running);
     }
-    EXPECT_EQ(state_.examined, 0);
-    EXPECT_TRUE(boxes_.isEmpty());
-    EXPECT_FALSE(state_.running);
 }
 
 TEST_F(Form1LiveInput, PauseClickedDuringTheScansHoldsTheFirstGate) {
@@ -224,6 +249,82 @@ TEST_F(Form1LiveInput, PauseClickedDuringTheScansHoldsTheFirstGate) {
                                scan_right_->root() + u'.');
     EXPECT_EQ(state_.only_left.last(), 50);
     EXPECT_EQ(boxes_, QStringList{"Report"});
+}
+
+// Every other input given during the scans waits for the first gate and acts there, in its order:
+// Clear Log empties the log of the scans' two lines, a click in the log box takes the focus, the
+// keys typed next go into the box, and Ctrl+A opens the About box from its menu item.
+TEST_F(Form1LiveInput, OtherInputDuringTheScansActsAtTheFirstGateInItsOrder) {
+    use_scan_trees();
+    auto* tbl = find<LogView>("tbl");
+    int rounds_after_input = 0;
+    bool queued = false;
+    QStringList log_at_about;
+    on_tick_ = [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            if (box->windowTitle() == QStringLiteral("Help")) {
+                log_at_about = log_lines();
+            }
+            return;
+        }
+        if (!scanning()) {
+            return;
+        }
+        if (queued) {
+            ++rounds_after_input;
+            return;
+        }
+        queued = true;
+        queue_click(find<QPushButton>("cbc"));
+        queue_click(tbl);
+        queue_key(form_->windowHandle(), Qt::Key_X, QStringLiteral("x"));
+        queue_key(form_->windowHandle(), Qt::Key_Y, QStringLiteral("y"));
+        queue_key(form_->windowHandle(), Qt::Key_A, QString(), Qt::ControlModifier);
+    };
+    find<QPushButton>("cbst")->click();
+    on_tick_ = nullptr;
+
+    ASSERT_TRUE(queued);
+    EXPECT_GE(rounds_after_input, 3) << "the scans ended when the input came";
+    EXPECT_EQ(log_at_about, QStringList{"xy"});
+    EXPECT_EQ(boxes_, QStringList({"Help", "Report"}));
+    // The run's lines are appended at the very end, the first one after the typed text.
+    const QStringList lines = log_lines();
+    ASSERT_GE(lines.size(), 50);
+    EXPECT_EQ(lines.at(0), QStringLiteral("xy") + state_.left_files.at(1) +
+                               QStringLiteral(" doesn't exist under ") + scan_right_->root() +
+                               u'.');
+    EXPECT_EQ(state_.only_left.last(), 50);
+    EXPECT_EQ(form_->focusWidget(), tbl);
+}
+
+// Input given during the scans before a Stop keeps its effect, and the Stop acts after it, in its
+// order: the log box emptied and typed into, the stop logged after the typed text, and the focus
+// on Stop, which hands it to Start at the end.
+TEST_F(Form1LiveInput, InputBeforeAStopDuringTheScansKeepsItsEffect) {
+    use_scan_trees();
+    auto* tbl = find<LogView>("tbl");
+    bool queued = false;
+    on_tick_ = [&] {
+        if (queued || !scanning()) {
+            return;
+        }
+        queued = true;
+        queue_click(find<QPushButton>("cbc"));
+        queue_click(tbl);
+        queue_key(form_->windowHandle(), Qt::Key_X, QStringLiteral("x"));
+        queue_click(find<QPushButton>("cbsto"));
+    };
+    find<QPushButton>("cbst")->click();
+    on_tick_ = nullptr;
+
+    ASSERT_TRUE(queued);
+    EXPECT_EQ(log_lines(), QStringList{"xComparing stopped."});
+    EXPECT_EQ(state_.examined, 0);
+    EXPECT_EQ(state_.only_left.last(), 0);
+    EXPECT_TRUE(boxes_.isEmpty());
+    EXPECT_FALSE(state_.running);
+    EXPECT_EQ(form_->focusWidget(), find<QPushButton>("cbst"));
 }
 
 // The log box's context menu holds the run for as long as it is open, as a pause does: the right

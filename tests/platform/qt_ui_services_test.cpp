@@ -11,6 +11,7 @@
 #include <QEventLoop>
 #include <QFileDialog>
 #include <QMenu>
+#include <QPushButton>
 #include <QThread>
 #include <QTimer>
 #include <QWidget>
@@ -28,6 +29,7 @@
 #include <cstdint>
 #include <functional>
 #include <utility>
+#include <vector>
 
 namespace quorlin {
 namespace {
@@ -313,6 +315,55 @@ TEST(QtUiServices, PaintOnlyLeavesInputQueuedForTheNextPoll) {
         window.windowHandle(), at, window.mapToGlobal(at), Qt::NoButton, Qt::LeftButton,
         QEvent::MouseButtonRelease);
     ui.pump();
+}
+
+// The control named to act during the repaints takes its click at once; a click on another control
+// waits for the next full pump, and a click on the acting control that comes after it waits behind
+// it. Input that no full pump follows is handled by the application's own loop.
+TEST(QtUiServices, RepaintsLetOnlyTheActingControlsClickThrough) {
+    QtUiServices ui;
+    ui.set_intervals(0, 0);
+    QWidget window;
+    window.resize(200, 100);
+    auto* acting = new QPushButton(QStringLiteral("Stop"), &window);
+    acting->setGeometry(0, 0, 100, 50);
+    auto* other = new QPushButton(QStringLiteral("Other"), &window);
+    other->setGeometry(100, 0, 100, 50);
+    std::vector<QString> clicks;
+    for (QPushButton* button : {acting, other}) {
+        QObject::connect(button, &QPushButton::clicked,
+                         [&clicks, button] { clicks.push_back(button->text()); });
+    }
+    ui.set_acting_during_repaints(acting);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ui.pump();
+
+    const auto queue_click = [&window](QWidget* control) {
+        const QPointF at = control->geometry().center();
+        for (const bool press : {true, false}) {
+            QWindowSystemInterface::handleMouseEvent<QWindowSystemInterface::AsynchronousDelivery>(
+                window.windowHandle(), at, window.mapToGlobal(at),
+                press ? Qt::LeftButton : Qt::NoButton, Qt::LeftButton,
+                press ? QEvent::MouseButtonPress : QEvent::MouseButtonRelease);
+        }
+    };
+    queue_click(acting);
+    ui.pump(PumpMode::PaintOnly);
+    EXPECT_EQ(clicks, std::vector<QString>{"Stop"});
+
+    queue_click(other);
+    queue_click(acting);
+    ui.pump(PumpMode::PaintOnly);
+    EXPECT_EQ(clicks, std::vector<QString>{"Stop"});
+    ui.pump(PumpMode::Poll);
+    EXPECT_EQ(clicks, std::vector<QString>({"Stop", "Other", "Stop"}));
+
+    queue_click(other);
+    ui.pump(PumpMode::PaintOnly);
+    EXPECT_EQ(clicks.size(), 3U);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(clicks, std::vector<QString>({"Stop", "Other", "Stop", "Other"}));
 }
 
 // The filter reads as the program names it, and "*.*" lists every file, one without a dot too.
