@@ -67,7 +67,7 @@ struct Recording {
 
 bool record_run(const char* left, const char* right, Recording& out) {
     BenchWindow bench;
-    Form1& window = bench.window;
+    MainWindow& window = bench.window;
     AnsweringUi& ui = bench.ui;
     if (!set_up_run(window, left, right, false)) {
         return false;

@@ -3,7 +3,7 @@
 #include "bench_metrics.h"
 #include "engine/compare_state.h"
 #include "engine/run_view.h"
-#include "main_window/form1.h"
+#include "main_window/main_window.h"
 #include "platform/qt_ui_services.h"
 #include "recent/recent_folders.h"
 
@@ -63,12 +63,12 @@ struct BenchWindow {
     RecentFolders recent;
     CompareState state;
     AnsweringUi ui;
-    Form1 window;
+    MainWindow window;
 };
 
 // Types the two folders into the shown window's boxes and sets Ignore Content; false when the
 // window lacks its controls. start_run() then presses Start and returns when the run has ended.
-bool set_up_run(Form1& window, const char* left, const char* right, bool ignore_content);
-void start_run(Form1& window);
+bool set_up_run(MainWindow& window, const char* left, const char* right, bool ignore_content);
+void start_run(MainWindow& window);
 
 }  // namespace quorlin::bench

@@ -1,7 +1,7 @@
 #include "engine/comparison_run.h"
 
+#include "engine/file_comparison.h"
 #include "engine/file_pool.h"
-#include "engine/file_probes.h"
 #include "engine/folder_scan.h"
 #include "engine/path_index.h"
 #include "engine/run_control.h"
@@ -254,14 +254,14 @@ Run::Step Run::classify(qsizetype i, PairProbe& probe) {
     if (!right.exists()) {
         name_files(probe);  // for the note
     }
-    const bool same_size = sameSize(view_, left, right);
-    if (!ignore_content && same_size) {
+    const bool sizes_match = same_size(view_, left, right);
+    if (!ignore_content && sizes_match) {
         return compare_content(i, probe);
     }
 
     QStringView text;
     ResultTable* table = nullptr;
-    if (ignore_content && same_size) {
+    if (ignore_content && sizes_match) {
         text = u" has the same size.";
         ++state_.n_same;
         table = &state_.identical;
@@ -285,7 +285,7 @@ Run::Step Run::compare_content(qsizetype i, PairProbe& probe) {
         name_files(probe);
     }
     const std::uint64_t holds = run_holds(ctx_);
-    ContentResult result = sameContent(ctx_, left, right, ctx_.block_size, &buffers_, whole);
+    ContentResult result = same_content(ctx_, left, right, ctx_.block_size, &buffers_, whole);
     // The comparison yields at every block: the run may have been reset or its window closed.
     if (!current()) {
         return Step::End;
@@ -306,7 +306,7 @@ Run::Step Run::compare_content(qsizetype i, PairProbe& probe) {
             (changed(left_now, left) || changed(right_now, right))) {
             // The pair was read whole before its gate held the run, and a file has changed since:
             // it is compared again, from its first byte, as it is now.
-            result = sameContent(ctx_, left_now, right_now, ctx_.block_size, &buffers_);
+            result = same_content(ctx_, left_now, right_now, ctx_.block_size, &buffers_);
             if (!current()) {
                 return Step::End;
             }

@@ -25,9 +25,9 @@ public:
 
     virtual void set_progress_maximum(double maximum) = 0;
     virtual void set_progress_value(double value) = 0;
-    // The status label `ls`.
+    // The status line.
     virtual void set_status(const QString& text) = 0;
-    // The caption of the Pause/Resume button `cbp`.
+    // The caption of the Pause/Resume button.
     virtual void set_pause_caption(const QString& caption) = 0;
 
     // Appends the line and CR LF to the run log; the caret ends at the end.

@@ -1,4 +1,4 @@
-#include "main_window/console_run_view.h"
+#include "cli/console_run_view.h"
 
 #include <algorithm>
 #include <utility>

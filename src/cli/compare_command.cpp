@@ -1,10 +1,10 @@
-#include "main_window/compare_command.h"
+#include "cli/compare_command.h"
 
+#include "cli/console_run_view.h"
+#include "cli/console_ui_services.h"
 #include "engine/compare_state.h"
 #include "engine/comparison_run.h"
 #include "engine/run_control.h"
-#include "main_window/console_run_view.h"
-#include "platform/console_ui_services.h"
 #include "platform/file_system.h"
 #include "recent/recent_folders.h"
 #include "tables/log_export.h"
