@@ -74,7 +74,7 @@ bool record_run(const char* left, const char* right, Recording& out) {
     }
     window.set_run_command([&out](RunContext& ctx) {
         RecordingView view(ctx.view, out.lines);
-        RunContext run{ctx.state, view, ctx.ui, ctx.recent, ctx.block_size};
+        RunContext run{ctx.state, view, ctx.ui, ctx.block_size};
         run_comparison(run);
     });
     // A batch ends where the window puts the gathered lines into its box: at the start of a

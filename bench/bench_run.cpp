@@ -157,7 +157,7 @@ int main(int argc, char** argv) {
     window.set_run_command([&](RunContext& ctx) {
         WatchedView view(ctx.view, ui.clock);
         watched = &view;
-        RunContext run{ctx.state, view, ctx.ui, ctx.recent, ctx.block_size};
+        RunContext run{ctx.state, view, ctx.ui, ctx.block_size};
         run_comparison(run);
         loop_began_s = view.loop_began_s;
         loop_began_cpu_s = view.loop_began_cpu_s;

@@ -47,7 +47,9 @@ public:
     void set_status(const QString& text) override { window_.set_status(text); }
     void set_pause_caption(const QString& caption) override { window_.set_pause_caption(caption); }
     void update_log(const QString& line) override { window_.update_log(line); }
-    void reload_recent_lists() override { window_.reload_recent_lists(); }
+    void record_recent_folders(const QString& left_root, const QString& right_root) override {
+        window_.record_recent_folders(left_root, right_root);
+    }
     bool closing() const override { return window_.closing(); }
 
 private:

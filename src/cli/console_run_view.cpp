@@ -82,6 +82,11 @@ bool ConsoleRunView::write(const char* data, qsizetype size) {
 #endif
 }
 
+void ConsoleRunView::record_recent_folders(const QString& left_root, const QString& right_root) {
+    recent_.record_recent(QStringLiteral("left"), left_root);
+    recent_.record_recent(QStringLiteral("right"), right_root);
+}
+
 void ConsoleRunView::update_log(const QString& line) {
     if (keep_log_) {
         log_ += line;

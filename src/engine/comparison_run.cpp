@@ -165,10 +165,7 @@ void Run::go() {
     state_.left_root = root_of(view_.left_folder_text());
     state_.right_root = root_of(view_.right_folder_text());
 
-    // A store that cannot be written only costs the recent lists; the run goes on.
-    ctx_.recent.record_recent(QStringLiteral("left"), state_.left_root);
-    ctx_.recent.record_recent(QStringLiteral("right"), state_.right_root);
-    view_.reload_recent_lists();
+    view_.record_recent_folders(state_.left_root, state_.right_root);
 
     view_.update_log(QStringLiteral("Starting collecting files..."));
     const Scans scans = scan_both();

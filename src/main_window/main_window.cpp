@@ -523,6 +523,12 @@ void MainWindow::update_log(const QString& line) {
     log_->update_log(line);
 }
 
+void MainWindow::record_recent_folders(const QString& left_root, const QString& right_root) {
+    recent_.record_recent(QStringLiteral("left"), left_root);
+    recent_.record_recent(QStringLiteral("right"), right_root);
+    reload_recent_lists();
+}
+
 void MainWindow::reload_recent_lists() {
     load_recent_list(left_folder_box_, QStringLiteral("left"));
     load_recent_list(right_folder_box_, QStringLiteral("right"));
@@ -538,7 +544,7 @@ void MainWindow::load_recent_list(QComboBox* box, const QString& section) {
 // The commands.
 
 RunContext MainWindow::run_context() {
-    return RunContext{state_, *this, ui_, recent_};
+    return RunContext{state_, *this, ui_};
 }
 
 TableContext MainWindow::table_context() {

@@ -67,6 +67,9 @@ public:
     // Puts the folders given on the command line into the folder boxes: the first into the left
     // box, a second into the right box. A box with no folder given keeps its text.
     void set_folder_box_texts(const QStringList& folders);
+    // Refills both folder boxes' lists from the recent folders, left then right; the boxes keep
+    // their texts.
+    void reload_recent_lists();
 
     // The built-in default folder of both boxes: the user's home folder with its trailing
     // separator.
@@ -85,7 +88,7 @@ public:
     void set_status(const QString& text) override;
     void set_pause_caption(const QString& caption) override;
     void update_log(const QString& line) override;
-    void reload_recent_lists() override;
+    void record_recent_folders(const QString& left_root, const QString& right_root) override;
     bool closing() const override { return closing_; }
 
 protected:

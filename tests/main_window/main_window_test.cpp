@@ -439,8 +439,7 @@ TEST_F(MainWindowDuringARun, StartHandsTheRunTheSharedObjects) {
     bool same = false;
     main_window().set_run_command([&](RunContext& ctx) {
         same = &ctx.state == &state_ && &ctx.view == static_cast<RunView*>(&main_window()) &&
-               &ctx.ui == &ui_ && &ctx.recent == recent_.get() &&
-               main_window().runs_in_progress() == 1;
+               &ctx.ui == &ui_ && main_window().runs_in_progress() == 1;
         ctx.view.update_log(QStringLiteral("from the run"));
     });
     find<QPushButton>("start_button")->click();

@@ -56,7 +56,8 @@ TEST_F(TableCommands, ShowDuringARunShowsTheEntriesSoFarAndHoldsTheRun) {
     view.left_text = tree.path(QStringLiteral("a"));
     view.right_text = tree.path(QStringLiteral("b"));
     RecentFolders recent(tree.path(QStringLiteral("settings/quorlin.ini")));
-    RunContext run{state, view, ui, recent};
+    view.recent = &recent;
+    RunContext run{state, view, ui};
 
     // Show, clicked at the fourth pass through a gate of the run.
     qsizetype entries_when_opened = -1;
