@@ -67,14 +67,14 @@ struct Recording {
 
 bool record_run(const char* left, const char* right, Recording& out) {
     BenchWindow bench;
-    Form1& window = bench.window;
+    MainWindow& window = bench.window;
     AnsweringUi& ui = bench.ui;
     if (!set_up_run(window, left, right, false)) {
         return false;
     }
     window.set_run_command([&out](RunContext& ctx) {
         RecordingView view(ctx.view, out.lines);
-        RunContext run{ctx.state, view, ctx.ui, ctx.recent, ctx.block_size};
+        RunContext run{ctx.state, view, ctx.ui, ctx.block_size};
         run_comparison(run);
     });
     // A batch ends where the window puts the gathered lines into its box: at the start of a

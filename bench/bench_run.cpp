@@ -72,7 +72,7 @@ private:
 Metrics export_all(QWidget& window, AnsweringUi& ui, const QString& file) {
     QFile::remove(file);
     ui.export_file = file;
-    auto* with_tables = window.findChild<QAction*>(QStringLiteral("mwith"));
+    auto* with_tables = window.findChild<QAction*>(QStringLiteral("with_tables_action"));
     if (with_tables == nullptr) {
         std::fprintf(stderr, "quorlin_bench_run: the main window lacks With Tables\n");
         return {};
@@ -82,12 +82,13 @@ Metrics export_all(QWidget& window, AnsweringUi& ui, const QString& file) {
         if (dialog == nullptr) {
             return;
         }
-        for (const char* name : {"cx1", "cx2", "cx3", "cx4", "cx5"}) {
+        for (const char* name : {"only_left_box", "only_right_box", "identical_box",
+                                 "content_only_box", "size_and_content_box"}) {
             if (auto* box = dialog->findChild<QCheckBox*>(QString::fromLatin1(name))) {
                 box->setChecked(true);
             }
         }
-        if (auto* ok = dialog->findChild<QPushButton*>(QStringLiteral("cbo"))) {
+        if (auto* ok = dialog->findChild<QPushButton*>(QStringLiteral("ok_button"))) {
             ok->click();
         }
     });
@@ -140,7 +141,7 @@ int main(int argc, char** argv) {
     use_offscreen_platform();
     QApplication app(argc, argv);
     BenchWindow bench;
-    Form1& window = bench.window;
+    MainWindow& window = bench.window;
     AnsweringUi& ui = bench.ui;
     const CompareState& state = bench.state;
 
@@ -156,7 +157,7 @@ int main(int argc, char** argv) {
     window.set_run_command([&](RunContext& ctx) {
         WatchedView view(ctx.view, ui.clock);
         watched = &view;
-        RunContext run{ctx.state, view, ctx.ui, ctx.recent, ctx.block_size};
+        RunContext run{ctx.state, view, ctx.ui, ctx.block_size};
         run_comparison(run);
         loop_began_s = view.loop_began_s;
         loop_began_cpu_s = view.loop_began_cpu_s;

@@ -21,9 +21,9 @@
 #include "bench_offscreen.h"
 #include "engine/compare_state.h"
 #include "platform/ui_services.h"
-#include "tables/form2.h"
 #include "tables/log_export.h"
 #include "tables/table_commands.h"
+#include "tables/table_viewer.h"
 
 #include <QApplication>
 #include <QFile>
@@ -109,7 +109,7 @@ int bench_viewer(qsizetype n) {
     // Closed from its own event loop once it has been painted at its top and, scrolled, at its
     // bottom.
     QTimer::singleShot(0, [&rows] {
-        if (auto* viewer = qobject_cast<Form2*>(QApplication::activeModalWidget())) {
+        if (auto* viewer = qobject_cast<TableViewer*>(QApplication::activeModalWidget())) {
             viewer->grid()->viewport()->repaint();
             viewer->grid()->scrollToBottom();
             viewer->grid()->viewport()->repaint();
@@ -153,7 +153,7 @@ int bench_sort(qsizetype n) {
     QString first;
     QString last;
     QTimer::singleShot(0, [&] {
-        auto* viewer = qobject_cast<Form2*>(QApplication::activeModalWidget());
+        auto* viewer = qobject_cast<TableViewer*>(QApplication::activeModalWidget());
         if (viewer == nullptr) {
             return;
         }

@@ -44,11 +44,11 @@ BenchWindow::BenchWindow()
     QApplication::processEvents();
 }
 
-bool set_up_run(Form1& window, const char* left, const char* right, bool ignore_content) {
-    auto* left_box = window.findChild<QComboBox*>(QStringLiteral("tbp1"));
-    auto* right_box = window.findChild<QComboBox*>(QStringLiteral("tbp2"));
-    auto* ignore_box = window.findChild<QCheckBox*>(QStringLiteral("cxi"));
-    auto* start = window.findChild<QPushButton*>(QStringLiteral("cbst"));
+bool set_up_run(MainWindow& window, const char* left, const char* right, bool ignore_content) {
+    auto* left_box = window.findChild<QComboBox*>(QStringLiteral("left_folder_box"));
+    auto* right_box = window.findChild<QComboBox*>(QStringLiteral("right_folder_box"));
+    auto* ignore_box = window.findChild<QCheckBox*>(QStringLiteral("ignore_content_box"));
+    auto* start = window.findChild<QPushButton*>(QStringLiteral("start_button"));
     if (left_box == nullptr || right_box == nullptr || ignore_box == nullptr || start == nullptr) {
         return false;
     }
@@ -58,8 +58,8 @@ bool set_up_run(Form1& window, const char* left, const char* right, bool ignore_
     return true;
 }
 
-void start_run(Form1& window) {
-    if (auto* start = window.findChild<QPushButton*>(QStringLiteral("cbst"))) {
+void start_run(MainWindow& window) {
+    if (auto* start = window.findChild<QPushButton*>(QStringLiteral("start_button"))) {
         start->click();
     }
 }

@@ -3,7 +3,7 @@
 #include "bench_metrics.h"
 #include "engine/compare_state.h"
 #include "engine/run_view.h"
-#include "main_window/form1.h"
+#include "main_window/main_window.h"
 #include "platform/qt_ui_services.h"
 #include "recent/recent_folders.h"
 
@@ -47,7 +47,9 @@ public:
     void set_status(const QString& text) override { window_.set_status(text); }
     void set_pause_caption(const QString& caption) override { window_.set_pause_caption(caption); }
     void update_log(const QString& line) override { window_.update_log(line); }
-    void reload_recent_lists() override { window_.reload_recent_lists(); }
+    void record_recent_folders(const QString& left_root, const QString& right_root) override {
+        window_.record_recent_folders(left_root, right_root);
+    }
     bool closing() const override { return window_.closing(); }
 
 private:
@@ -63,12 +65,12 @@ struct BenchWindow {
     RecentFolders recent;
     CompareState state;
     AnsweringUi ui;
-    Form1 window;
+    MainWindow window;
 };
 
 // Types the two folders into the shown window's boxes and sets Ignore Content; false when the
 // window lacks its controls. start_run() then presses Start and returns when the run has ended.
-bool set_up_run(Form1& window, const char* left, const char* right, bool ignore_content);
-void start_run(Form1& window);
+bool set_up_run(MainWindow& window, const char* left, const char* right, bool ignore_content);
+void start_run(MainWindow& window);
 
 }  // namespace quorlin::bench

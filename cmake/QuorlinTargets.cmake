@@ -28,7 +28,7 @@ endfunction()
 
 # quorlin_add_test(name [GUI] SOURCES ... LIBS ... [TIMEOUT s]): one GoogleTest executable whose
 # cases CTest runs and reports one by one, named <name>.<Suite>.<Case>, so that
-# `ctest -R form1_test.Form1Start` runs just those. GUI tests get a QApplication on the offscreen
+# `ctest -R main_window_test.MainWindowStart` runs just those. GUI tests get a QApplication on the offscreen
 # platform, so no test needs a display; the others get a QCoreApplication. The sanitizer options
 # are built into the test main, so a case runs the same under CTest and on its own.
 function(quorlin_add_test name)

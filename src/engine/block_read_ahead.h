@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/file_probes.h"
+#include "engine/file_comparison.h"
 #include "platform/file_system.h"
 
 #include <memory>

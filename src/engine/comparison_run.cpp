@@ -1,7 +1,7 @@
 #include "engine/comparison_run.h"
 
+#include "engine/file_comparison.h"
 #include "engine/file_pool.h"
-#include "engine/file_probes.h"
 #include "engine/folder_scan.h"
 #include "engine/path_index.h"
 #include "engine/run_control.h"
@@ -165,10 +165,7 @@ void Run::go() {
     state_.left_root = root_of(view_.left_folder_text());
     state_.right_root = root_of(view_.right_folder_text());
 
-    // A store that cannot be written only costs the recent lists; the run goes on.
-    ctx_.recent.record_recent(QStringLiteral("left"), state_.left_root);
-    ctx_.recent.record_recent(QStringLiteral("right"), state_.right_root);
-    view_.reload_recent_lists();
+    view_.record_recent_folders(state_.left_root, state_.right_root);
 
     view_.update_log(QStringLiteral("Starting collecting files..."));
     const Scans scans = scan_both();
@@ -254,14 +251,14 @@ Run::Step Run::classify(qsizetype i, PairProbe& probe) {
     if (!right.exists()) {
         name_files(probe);  // for the note
     }
-    const bool same_size = sameSize(view_, left, right);
-    if (!ignore_content && same_size) {
+    const bool sizes_match = same_size(view_, left, right);
+    if (!ignore_content && sizes_match) {
         return compare_content(i, probe);
     }
 
     QStringView text;
     ResultTable* table = nullptr;
-    if (ignore_content && same_size) {
+    if (ignore_content && sizes_match) {
         text = u" has the same size.";
         ++state_.n_same;
         table = &state_.identical;
@@ -285,7 +282,7 @@ Run::Step Run::compare_content(qsizetype i, PairProbe& probe) {
         name_files(probe);
     }
     const std::uint64_t holds = run_holds(ctx_);
-    ContentResult result = sameContent(ctx_, left, right, ctx_.block_size, &buffers_, whole);
+    ContentResult result = same_content(ctx_, left, right, ctx_.block_size, &buffers_, whole);
     // The comparison yields at every block: the run may have been reset or its window closed.
     if (!current()) {
         return Step::End;
@@ -306,7 +303,7 @@ Run::Step Run::compare_content(qsizetype i, PairProbe& probe) {
             (changed(left_now, left) || changed(right_now, right))) {
             // The pair was read whole before its gate held the run, and a file has changed since:
             // it is compared again, from its first byte, as it is now.
-            result = sameContent(ctx_, left_now, right_now, ctx_.block_size, &buffers_);
+            result = same_content(ctx_, left_now, right_now, ctx_.block_size, &buffers_);
             if (!current()) {
                 return Step::End;
             }

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "engine/file_comparison.h"
 #include "engine/file_pool.h"
-#include "engine/file_probes.h"
 #include "engine/path_index.h"
 #include "engine/path_store.h"
 #include "platform/file_system.h"

@@ -4,7 +4,6 @@
 #include "engine/file_pool.h"
 #include "engine/run_view.h"
 #include "platform/ui_services.h"
-#include "recent/recent_folders.h"
 
 #include <cstdint>
 
@@ -15,12 +14,11 @@ namespace quorlin {
 inline constexpr qint64 kDefaultBlockSize = qint64{1} << 20;
 
 // Everything a comparison run works with: the one comparison state, the main window as the run
-// sees it, the UI services and the recent-folder store.
+// sees it (which also keeps the recent folders) and the UI services.
 struct RunContext {
     CompareState& state;
     RunView& view;
     UiServices& ui;
-    RecentFolders& recent;
     qint64 block_size = kDefaultBlockSize;
     // The helper threads of file_pool() the run may keep busy; 0 does all file work on the
     // calling thread.

@@ -25,9 +25,9 @@ public:
 
     virtual void set_progress_maximum(double maximum) = 0;
     virtual void set_progress_value(double value) = 0;
-    // The status label `ls`.
+    // The status line.
     virtual void set_status(const QString& text) = 0;
-    // The caption of the Pause/Resume button `cbp`.
+    // The caption of the Pause/Resume button.
     virtual void set_pause_caption(const QString& caption) = 0;
 
     // Appends the line and CR LF to the run log; the caret ends at the end.
@@ -37,9 +37,10 @@ public:
     // size as 0: the comparison is incomplete.
     virtual void note_unread() {}
 
-    // Refills both folder boxes' lists from the recent folders, left then right; the boxes keep
-    // their texts.
-    virtual void reload_recent_lists() = 0;
+    // Records the run's two roots among the recent folders, left then right, and refills both
+    // folder boxes' lists from them, left then right; the boxes keep their texts. A store that
+    // cannot be written only costs the recent lists: nothing is reported and the run goes on.
+    virtual void record_recent_folders(const QString& left_root, const QString& right_root) = 0;
 
     // True once the window has begun to close (Exit, the title bar, or a fatal error): the run must
     // leave at its next yield without touching the window again.

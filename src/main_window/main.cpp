@@ -1,8 +1,8 @@
+#include "cli/command_line.h"
+#include "cli/compare_command.h"
 #include "engine/compare_state.h"
 #include "main_window/app_icon.h"
-#include "main_window/command_line.h"
-#include "main_window/compare_command.h"
-#include "main_window/form1.h"
+#include "main_window/main_window.h"
 #include "platform/file_system.h"
 #include "platform/qt_ui_services.h"
 #include "recent/recent_folders.h"
@@ -166,7 +166,7 @@ int main(int argc, char** argv) {
     quorlin::CompareState state;
     quorlin::QtUiServices ui;
     quorlin::RecentFolders recent;
-    quorlin::Form1 window(state, ui, recent);
+    quorlin::MainWindow window(state, ui, recent);
     ui.set_parent_window(&window);
     window.set_folder_box_texts(line.folders);
     window.show();

@@ -7,29 +7,30 @@ namespace quorlin {
 
 // The controls of the main window that the layout places, under their own names.
 enum class Control : std::size_t {
-    fp,
-    tbp1,
-    tbp2,
-    cbb1,
-    cbb2,
-    cbst,
-    cbsto,
-    cbp,
-    cbc,
-    cbr,
-    cxi,
-    fst,
-    ls,
-    fl,
-    tbl,
-    coa,
-    cbs,
-    pb,
+    FolderFrame,
+    LeftFolderBox,
+    RightFolderBox,
+    LeftBrowseButton,
+    RightBrowseButton,
+    StartButton,
+    StopButton,
+    PauseButton,
+    ClearLogButton,
+    ResetButton,
+    IgnoreContentBox,
+    StatusFrame,
+    StatusLabel,
+    LogFrame,
+    LogBox,
+    TableSelector,
+    ShowButton,
+    ProgressBar,
 };
-inline constexpr std::size_t kControlCount = static_cast<std::size_t>(Control::pb) + 1;
+inline constexpr std::size_t kControlCount = static_cast<std::size_t>(Control::ProgressBar) + 1;
 
-// A place and size in twips, in the coordinates of the control's container: tbp1 and tbp2 lie in
-// the frame fp, ls in the frame fst, everything else directly in the client area.
+// A place and size in twips, in the coordinates of the control's container: the folder boxes lie
+// in the "Dir" frame, the status label in the "Status" frame, everything else directly in the
+// client area.
 struct TwipsRect {
     double left = 0;
     double top = 0;
@@ -57,8 +58,8 @@ public:
     const TwipsRect& operator[](Control control) const {
         return rects_[static_cast<std::size_t>(control)];
     }
-    const TwipsLine& line1() const { return line1_; }
-    const TwipsLine& line2() const { return line2_; }
+    const TwipsLine& dark_line() const { return dark_line_; }
+    const TwipsLine& light_line() const { return light_line_; }
 
     // Runs the layout rules in their order for a client area w twips wide and h twips high. A
     // rule that would give a negative width or height is skipped on its own; a negative left or
@@ -70,8 +71,8 @@ private:
     void set_height(Control control, double height);
 
     std::array<TwipsRect, kControlCount> rects_;
-    TwipsLine line1_;
-    TwipsLine line2_;
+    TwipsLine dark_line_;
+    TwipsLine light_line_;
 };
 
 }  // namespace quorlin

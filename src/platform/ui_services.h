@@ -63,7 +63,7 @@ public:
     // no other input waits before it. nullptr names none. Services without a window ignore it.
     virtual void set_acting_during_repaints(QWidget* control) { static_cast<void>(control); }
 
-    // The shared file dialog `cd`.
+    // The shared file dialog.
     virtual FileDialogSettings& file_dialog() = 0;
     // Shows the dialog for opening or saving a file and waits. On a choice, stores the chosen
     // full path in file_dialog().file_name and returns true. Returns false when the user

@@ -151,19 +151,19 @@ QString save_start_folder(const QString& program_folder) {
 
 void export_log(TableContext& ctx, std::int16_t mask) {
     UiServices& ui = ctx.ui;
-    FileDialogSettings& cd = ui.file_dialog();
+    FileDialogSettings& save_dialog = ui.file_dialog();
     QString name;
     for (;;) {
         // The dialog's options and file name stay as its last use left them.
-        cd.cancel_error = true;
-        cd.title = QStringLiteral("Save");
-        cd.filter = QStringLiteral("All Files (*.*)|*.*");
-        cd.initial_folder = save_start_folder(ui.program_folder());
+        save_dialog.cancel_error = true;
+        save_dialog.title = QStringLiteral("Save");
+        save_dialog.filter = QStringLiteral("All Files (*.*)|*.*");
+        save_dialog.initial_folder = save_start_folder(ui.program_folder());
         if (!ui.show_save_dialog()) {
             report_canceled(ui);
             return;
         }
-        name = cd.file_name;
+        name = save_dialog.file_name;
         if (name.isEmpty()) {
             ui.message_box(QStringLiteral("Invalid file name."), MessageButtons::Ok,
                            MessageIcon::Error, QStringLiteral("Error"));

@@ -1,8 +1,8 @@
 #include "tables/table_commands.h"
 
-#include "tables/form2.h"
-#include "tables/form3.h"
+#include "tables/export_options_dialog.h"
 #include "tables/log_export.h"
+#include "tables/table_viewer.h"
 
 namespace quorlin {
 
@@ -10,7 +10,7 @@ void show_table(TableContext& ctx, int selector_index) {
     // Show swallows whatever goes wrong while the viewer loads or is displayed: it has no message
     // of its own and changes nothing.
     try {
-        Form2 viewer(ctx, ctx.parent);
+        TableViewer viewer(ctx, ctx.parent);
         if (viewer.load(selector_index)) {
             ctx.ui.run_modal([&viewer] { viewer.exec(); });
         }
@@ -20,7 +20,7 @@ void show_table(TableContext& ctx, int selector_index) {
 
 void export_with_tables(TableContext& ctx) {
     export_with_options(ctx, [&ctx] {
-        Form3 options(ctx.state, ctx.parent);
+        ExportOptionsDialog options(ctx.state, ctx.parent);
         ctx.ui.run_modal([&options] { options.exec(); });
     });
 }

@@ -275,7 +275,8 @@ TEST(ComparisonRunAtTheTop, RootThatIsOnlyASeparatorStaysAsTyped) {
             testing::FakeRunView view;
             testing::ScriptedUiServices ui;
             RecentFolders recent(QStringLiteral("/settings/quorlin.ini"));
-            RunContext ctx{state, view, ui, recent};
+            view.recent = &recent;
+            RunContext ctx{state, view, ui};
             view.left_text = QStringLiteral("/l");
             view.right_text = typed;
             run_comparison(ctx);
@@ -485,10 +486,10 @@ TEST_F(ComparisonRun, UnwritableRecentStoreDoesNotStopTheRun) {
     // The store's folder is a plain file, so the store can be neither created nor written.
     tree.file(QStringLiteral("blocker"), "x");
     RecentFolders blocked(tree.path(QStringLiteral("blocker/quorlin.ini")));
-    RunContext blocked_ctx{state, view, ui, blocked};
+    view.recent = &blocked;
     left(QStringLiteral("x"), "1");
     right(QStringLiteral("x"), "1");
-    run_comparison(blocked_ctx);
+    run_comparison(ctx);
     EXPECT_EQ(view.log, (QStringList({kStart, kScanned, QStringLiteral("\\x has the same size.")}) +
                          report(1, 1, 0, 0, 0, true)));
 }

@@ -22,8 +22,8 @@ namespace quorlin::testing {
 // when set), with a temporary tree whose folders "a" and "b" are the usual left and right roots.
 class RunFixture : public ::testing::Test {
 protected:
-    RunFixture()
-        : recent(tree.path(QStringLiteral("settings/quorlin.ini"))), ctx{state, view, ui, recent} {
+    RunFixture() : recent(tree.path(QStringLiteral("settings/quorlin.ini"))), ctx{state, view, ui} {
+        view.recent = &recent;
         tree.folder(QStringLiteral("a"));
         tree.folder(QStringLiteral("b"));
         view.left_text = left_root();

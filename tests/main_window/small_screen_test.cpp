@@ -3,12 +3,12 @@
 // size, as QT_SCALE_FACTOR=2 gives), 800x480@2 when it is not set. No window may open larger than
 // the screen's available area, and each lays out the size it gets.
 
-#include "main_window/form1_fixture.h"
+#include "main_window/main_window_fixture.h"
 #include "platform/qt_ui_services.h"
 #include "platform/twips.h"
 #include "support/when_shown.h"
-#include "tables/form2.h"
-#include "tables/form3.h"
+#include "tables/export_options_dialog.h"
+#include "tables/table_viewer.h"
 
 #include <QFile>
 #include <QFileDialog>
@@ -26,7 +26,7 @@
 namespace quorlin {
 namespace {
 
-using testing::Form1Fixture;
+using testing::MainWindowFixture;
 
 QRect available_area(const QWidget& window) {
     return window.screen()->availableGeometry();
@@ -37,23 +37,24 @@ QRect frame_of(const QWidget& window) {
     return window.frameGeometry();
 }
 
-using SmallScreen = Form1Fixture;
+using SmallScreen = MainWindowFixture;
 
 TEST_F(SmallScreen, TheMainWindowFitsAndItsLayoutHasTheClientAreaItGot) {
     show_form();
-    const QRect area = available_area(form());
+    const QRect area = available_area(main_window());
     ASSERT_LT(area.height(), 480) << "the screen is not small: the window would fit anyway";
-    EXPECT_TRUE(area.contains(frame_of(form())))
-        << frame_of(form()).width() << "x" << frame_of(form()).height() << " on " << area.width()
-        << "x" << area.height();
+    EXPECT_TRUE(area.contains(frame_of(main_window())))
+        << frame_of(main_window()).width() << "x" << frame_of(main_window()).height() << " on "
+        << area.width() << "x" << area.height();
 
     // Show, the selector and the progress bar lie inside the client area, and so does the
     // centred button row where the client area is wider than the row (6210 twips); the progress
     // bar ends 120 twips above the bottom edge, as the layout puts it for this client area.
     auto* client = find<QWidget>("client");
-    std::vector<const char*> inside{"cbs", "coa", "pb"};
+    std::vector<const char*> inside{"show_button", "table_selector", "progress_bar"};
     if (twips::from_pixels(client->width()) >= 6210) {
-        inside.insert(inside.end(), {"cbst", "cbsto", "cbp", "cbc", "cbr", "cxi"});
+        inside.insert(inside.end(), {"start_button", "stop_button", "pause_button",
+                                     "clear_log_button", "reset_button", "ignore_content_box"});
     }
     for (const char* name : inside) {
         auto* control = find<QWidget>(name);
@@ -62,7 +63,8 @@ TEST_F(SmallScreen, TheMainWindowFitsAndItsLayoutHasTheClientAreaItGot) {
     }
     const double h = twips::from_pixels(client->height());
     ASSERT_GE(h, 1455 + 615 + 315 + 255 + 480) << "too small for the log frame's rule";
-    EXPECT_NEAR(find<QProgressBar>("pb")->geometry().bottom() + 1, twips::to_pixels(h - 120), 1.0);
+    EXPECT_NEAR(find<QProgressBar>("progress_bar")->geometry().bottom() + 1,
+                twips::to_pixels(h - 120), 1.0);
 }
 
 TEST_F(SmallScreen, TheViewerAndTheOptionsDialogFit) {
@@ -71,7 +73,7 @@ TEST_F(SmallScreen, TheViewerAndTheOptionsDialogFit) {
     }
     TableContext ctx{state_,   ui_, nullptr, [](const QString&) {}, [] { return QString(); },
                      QString()};
-    Form2 viewer(ctx);
+    TableViewer viewer(ctx);
     ASSERT_TRUE(viewer.load(0));
     viewer.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&viewer));
@@ -80,7 +82,7 @@ TEST_F(SmallScreen, TheViewerAndTheOptionsDialogFit) {
     EXPECT_TRUE(viewer.rect().contains(viewer.close_button()->geometry()));
     EXPECT_TRUE(viewer.rect().contains(viewer.grid()->geometry()));
 
-    Form3 options(state_);
+    ExportOptionsDialog options(state_);
     options.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&options));
     EXPECT_TRUE(available_area(options).contains(frame_of(options)));

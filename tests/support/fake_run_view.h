@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/run_view.h"
+#include "recent/recent_folders.h"
 
 #include <QString>
 #include <QStringList>
@@ -31,6 +32,8 @@ public:
     int enter_count = 0;
     int leave_count = 0;
     int reload_count = 0;
+    // The store record_recent_folders records the roots in, when given; the lists it reloads.
+    RecentFolders* recent = nullptr;
     // Every call that changes the window, in order: "enter", "leave", "reload", "log", "status",
     // "max", "value", "caption".
     QStringList calls;
@@ -99,7 +102,11 @@ public:
             on_log(line);
         }
     }
-    void reload_recent_lists() override {
+    void record_recent_folders(const QString& left_root, const QString& right_root) override {
+        if (recent != nullptr) {
+            recent->record_recent(QStringLiteral("left"), left_root);
+            recent->record_recent(QStringLiteral("right"), right_root);
+        }
         ++reload_count;
         calls << QStringLiteral("reload");
     }

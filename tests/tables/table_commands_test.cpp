@@ -6,8 +6,8 @@
 #include "support/scripted_ui_services.h"
 #include "support/temp_tree.h"
 #include "support/when_shown.h"
-#include "tables/form2.h"
-#include "tables/form3.h"
+#include "tables/export_options_dialog.h"
+#include "tables/table_viewer.h"
 
 #include <QCheckBox>
 #include <QFile>
@@ -56,7 +56,8 @@ TEST_F(TableCommands, ShowDuringARunShowsTheEntriesSoFarAndHoldsTheRun) {
     view.left_text = tree.path(QStringLiteral("a"));
     view.right_text = tree.path(QStringLiteral("b"));
     RecentFolders recent(tree.path(QStringLiteral("settings/quorlin.ini")));
-    RunContext run{state, view, ui, recent};
+    view.recent = &recent;
+    RunContext run{state, view, ui};
 
     // Show, clicked at the fourth pass through a gate of the run.
     qsizetype entries_when_opened = -1;
@@ -72,7 +73,7 @@ TEST_F(TableCommands, ShowDuringARunShowsTheEntriesSoFarAndHoldsTheRun) {
         }
         entries_when_opened = state.only_left.last();
         pumps_when_opened = ui.pump_count();
-        when_shown<Form2>([&](Form2& viewer) {
+        when_shown<TableViewer>([&](TableViewer& viewer) {
             viewer_rows = viewer.grid_rows();
             for (int row = 1; row < viewer.grid_rows(); ++row) {
                 viewer_paths << viewer.cell_text(row, 1);
@@ -112,11 +113,11 @@ TEST_F(TableCommands, WithTablesWritesTheTablesTickedInTheOptionsDialog) {
 
     // Ticks the first and third boxes, unticks the last, and presses Ok.
     ui.answer_dialogs({path});
-    when_shown<Form3>([](Form3& options) {
-        options.findChild<QCheckBox*>(QStringLiteral("cx1"))->click();
-        options.findChild<QCheckBox*>(QStringLiteral("cx3"))->click();
-        options.findChild<QCheckBox*>(QStringLiteral("cx5"))->click();
-        options.findChild<QPushButton*>(QStringLiteral("cbo"))->click();
+    when_shown<ExportOptionsDialog>([](ExportOptionsDialog& options) {
+        options.findChild<QCheckBox*>(QStringLiteral("only_left_box"))->click();
+        options.findChild<QCheckBox*>(QStringLiteral("identical_box"))->click();
+        options.findChild<QCheckBox*>(QStringLiteral("size_and_content_box"))->click();
+        options.findChild<QPushButton*>(QStringLiteral("ok_button"))->click();
     });
     export_with_tables(ctx);
     EXPECT_EQ(state.export_mask, 5);
@@ -128,8 +129,8 @@ TEST_F(TableCommands, WithTablesWritesTheTablesTickedInTheOptionsDialog) {
     ui.clear_records();
     ui.answer_boxes({MessageResult::Yes});
     ui.answer_dialogs({path});
-    when_shown<Form3>([](Form3& options) {
-        options.findChild<QCheckBox*>(QStringLiteral("cx2"))->click();
+    when_shown<ExportOptionsDialog>([](ExportOptionsDialog& options) {
+        options.findChild<QCheckBox*>(QStringLiteral("only_right_box"))->click();
         options.close();
     });
     export_with_tables(ctx);
@@ -142,8 +143,9 @@ TEST_F(TableCommands, WithTablesWritesTheTablesTickedInTheOptionsDialog) {
 
     // Cancel: no save dialog, the file stays.
     ui.clear_records();
-    when_shown<Form3>(
-        [](Form3& options) { options.findChild<QPushButton*>(QStringLiteral("cbc"))->click(); });
+    when_shown<ExportOptionsDialog>([](ExportOptionsDialog& options) {
+        options.findChild<QPushButton*>(QStringLiteral("cancel_button"))->click();
+    });
     export_with_tables(ctx);
     EXPECT_EQ(state.export_mask, -1);
     EXPECT_TRUE(ui.dialogs().empty());
@@ -154,8 +156,8 @@ TEST_F(TableCommands, WithTablesWritesTheTablesTickedInTheOptionsDialog) {
     // Esc in the dialog is its Cancel: after an Ok, the export is still cancelled.
     state.export_mask = 5;
     ui.clear_records();
-    when_shown<Form3>([](Form3& options) {
-        QWidget* box = options.findChild<QCheckBox*>(QStringLiteral("cx2"));
+    when_shown<ExportOptionsDialog>([](ExportOptionsDialog& options) {
+        QWidget* box = options.findChild<QCheckBox*>(QStringLiteral("only_right_box"));
         box->setFocus();
         QTest::keyClick(box, Qt::Key_Escape);
     });

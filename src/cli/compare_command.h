@@ -1,6 +1,6 @@
 #pragma once
 
-#include "main_window/command_line.h"
+#include "cli/command_line.h"
 
 #include <cstdio>
 

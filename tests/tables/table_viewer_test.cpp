@@ -1,4 +1,4 @@
-#include "tables/form2.h"
+#include "tables/table_viewer.h"
 
 #include "platform/file_system.h"
 #include "platform/twips.h"
@@ -52,7 +52,7 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Show && qobject_cast<Form2*>(watched) != nullptr) {
+        if (event->type() == QEvent::Show && qobject_cast<TableViewer*>(watched) != nullptr) {
             ++shown;
         }
         return false;
@@ -96,7 +96,7 @@ public:
     mutable std::vector<Drawn> labels;
 };
 
-class Form2Test : public ::testing::Test {
+class TableViewerTest : public ::testing::Test {
 protected:
     void SetUp() override {
         // Expected pixels below are at 96 logical dots per inch: 15 twips each.
@@ -123,7 +123,7 @@ protected:
     }
 
     // The grid's geometry, in pixels.
-    static QRect grid_rect(const Form2& viewer) { return viewer.grid()->geometry(); }
+    static QRect grid_rect(const TableViewer& viewer) { return viewer.grid()->geometry(); }
 
     CompareState state;
     ScriptedUiServices ui;
@@ -137,7 +137,7 @@ protected:
     OpenedUrls opened;
 };
 
-TEST_F(Form2Test, EachTableKindHasItsCaptionHeadingsAndCells) {
+TEST_F(TableViewerTest, EachTableKindHasItsCaptionHeadingsAndCells) {
     struct Case {
         int kind;
         QString caption;
@@ -173,7 +173,7 @@ TEST_F(Form2Test, EachTableKindHasItsCaptionHeadingsAndCells) {
     fill_like_a_run();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.kind);
-        Form2 viewer(ctx);
+        TableViewer viewer(ctx);
         ASSERT_TRUE(viewer.load(c.kind));
         EXPECT_FALSE(viewer.close_after_load());
         EXPECT_EQ(viewer.windowTitle(), c.caption);
@@ -198,7 +198,7 @@ TEST_F(Form2Test, EachTableKindHasItsCaptionHeadingsAndCells) {
     }
 }
 
-TEST_F(Form2Test, NothingToShowClosesTheViewerBeforeItIsDisplayed) {
+TEST_F(TableViewerTest, NothingToShowClosesTheViewerBeforeItIsDisplayed) {
     struct Case {
         const char* name;
         int index;
@@ -224,13 +224,13 @@ TEST_F(Form2Test, NothingToShowClosesTheViewerBeforeItIsDisplayed) {
         EXPECT_EQ(ui.boxes()[0].title, QStringLiteral("quorlin"));
         EXPECT_TRUE(log.isEmpty());
 
-        Form2 viewer(ctx);
+        TableViewer viewer(ctx);
         EXPECT_FALSE(viewer.load(c.index));
         EXPECT_TRUE(viewer.close_after_load());
     }
 }
 
-TEST_F(Form2Test, EntryThatLacksItsSizesIsNotedAndNothingIsShown) {
+TEST_F(TableViewerTest, EntryThatLacksItsSizesIsNotedAndNothingIsShown) {
     struct Case {
         const char* name;
         int kind;
@@ -268,7 +268,7 @@ TEST_F(Form2Test, EntryThatLacksItsSizesIsNotedAndNothingIsShown) {
 
 // A size never holds an "&", so an entry's sizes are the fields at its right end and its path
 // keeps every "&" it has: in the cells, in the order by path and in the full paths of its row.
-TEST_F(Form2Test, AnAmpersandInAPathStaysInThePath) {
+TEST_F(TableViewerTest, AnAmpersandInAPathStaysInThePath) {
     state.left_root = QStringLiteral("/data/left");
     state.right_root = QStringLiteral("/data/right");
     add_entry(QStringLiteral("\\a&b.txt&12"), state.only_left);
@@ -289,7 +289,7 @@ TEST_F(Form2Test, AnAmpersandInAPathStaysInThePath) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.kind);
         ShowSpy spy;
-        Form2 viewer(ctx);
+        TableViewer viewer(ctx);
         ASSERT_TRUE(viewer.load(c.kind));
         viewer.show();
         ASSERT_TRUE(QTest::qWaitForWindowActive(&viewer));
@@ -306,7 +306,7 @@ TEST_F(Form2Test, AnAmpersandInAPathStaysInThePath) {
     EXPECT_TRUE(log.isEmpty());
     EXPECT_TRUE(ui.boxes().empty());
 
-    Form2 viewer(ctx);
+    TableViewer viewer(ctx);
     ASSERT_TRUE(viewer.load(3));
     viewer.show();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&viewer));
@@ -336,18 +336,18 @@ TEST_F(Form2Test, AnAmpersandInAPathStaysInThePath) {
     EXPECT_EQ(opened.urls, QList<QUrl>{QUrl::fromLocalFile("/data/right/Tom & Jerry.txt")});
 }
 
-TEST_F(Form2Test, LayoutAtTheCreationSize) {
+TEST_F(TableViewerTest, LayoutAtTheCreationSize) {
     fill(state.only_left, 3, false);
     fill(state.identical, 3, true);
-    Form2 one_sided(ctx);
+    TableViewer one_sided(ctx);
     ASSERT_TRUE(one_sided.load(0));
-    Form2 pair(ctx);
+    TableViewer pair(ctx);
     ASSERT_TRUE(pair.load(2));
     const int default_width = pair.grid()->horizontalHeader()->defaultSectionSize();
     one_sided.show();
     pair.show();
 
-    for (const Form2* viewer : {&one_sided, &pair}) {
+    for (const TableViewer* viewer : {&one_sided, &pair}) {
         // Client 7305 x 5040 twips; the grid at (120, 120), 7065 x 4305; Close at (6210, 4545).
         EXPECT_EQ(viewer->size(), QSize(487, 336));
         EXPECT_EQ(grid_rect(*viewer), QRect(8, 8, 471, 287));
@@ -366,7 +366,7 @@ TEST_F(Form2Test, LayoutAtTheCreationSize) {
     // scroll bar.
     const double fixed = twips::from_pixels(one_sided.number_column_width());
     const int c = static_cast<int>(
-        std::floor(twips::to_pixels(Form2::round_half_even((7065 - 240 - fixed) / 2))));
+        std::floor(twips::to_pixels(TableViewer::round_half_even((7065 - 240 - fixed) / 2))));
     EXPECT_EQ(one_sided.grid()->columnWidth(0), c);
     EXPECT_EQ(one_sided.grid()->columnWidth(1), c);
     EXPECT_EQ(one_sided.grid()->horizontalScrollBar()->maximum(), 0);
@@ -376,11 +376,11 @@ TEST_F(Form2Test, LayoutAtTheCreationSize) {
     }
 }
 
-TEST_F(Form2Test, StretchedColumnsLeaveNoHorizontalScrolling) {
+TEST_F(TableViewerTest, StretchedColumnsLeaveNoHorizontalScrolling) {
     // Thirteen rows at the creation size: the vertical scroll bar takes the room the layout
     // leaves for it, and the stretched columns fill the rest without going past it.
     fill(state.only_left, 13, false);
-    Form2 viewer(ctx);
+    TableViewer viewer(ctx);
     ASSERT_TRUE(viewer.load(0));
     viewer.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&viewer));
@@ -388,13 +388,13 @@ TEST_F(Form2Test, StretchedColumnsLeaveNoHorizontalScrolling) {
     EXPECT_EQ(viewer.grid()->horizontalScrollBar()->maximum(), 0);
 }
 
-TEST_F(Form2Test, RowsStretchOnlyWhileTheyFitWell) {
+TEST_F(TableViewerTest, RowsStretchOnlyWhileTheyFitWell) {
     // At the creation size 5040 > 11 x 450, but not > 12 x 450.
     fill(state.only_left, 10, false);
     fill(state.only_right, 11, false);
-    Form2 ten(ctx);
+    TableViewer ten(ctx);
     ASSERT_TRUE(ten.load(0));
-    Form2 eleven(ctx);
+    TableViewer eleven(ctx);
     ASSERT_TRUE(eleven.load(1));
     const int default_height = eleven.grid()->verticalHeader()->defaultSectionSize();
     ten.show();
@@ -405,9 +405,9 @@ TEST_F(Form2Test, RowsStretchOnlyWhileTheyFitWell) {
     EXPECT_EQ(eleven.grid()->rowHeight(10), default_height);
 }
 
-TEST_F(Form2Test, WideningStretchesColumnsAndShrinkingKeepsThem) {
+TEST_F(TableViewerTest, WideningStretchesColumnsAndShrinkingKeepsThem) {
     fill(state.size_diff, 20, true);
-    Form2 viewer(ctx);
+    TableViewer viewer(ctx);
     ASSERT_TRUE(viewer.load(4));
     viewer.show();
     const int default_width = viewer.grid()->horizontalHeader()->defaultSectionSize();
@@ -418,7 +418,7 @@ TEST_F(Form2Test, WideningStretchesColumnsAndShrinkingKeepsThem) {
     // fixed column of 500.
     const double fixed = twips::from_pixels(viewer.number_column_width());
     const int c = static_cast<int>(
-        std::floor(twips::to_pixels(Form2::round_half_even((8760 - 240 - fixed) / 3))));
+        std::floor(twips::to_pixels(TableViewer::round_half_even((8760 - 240 - fixed) / 3))));
     viewer.resize(600, 336);
     QTRY_COMPARE(viewer.grid()->width(), 584);
     for (int column = 0; column < 3; ++column) {
@@ -434,9 +434,9 @@ TEST_F(Form2Test, WideningStretchesColumnsAndShrinkingKeepsThem) {
     EXPECT_EQ(viewer.grid()->rowHeight(0), default_height);  // 21 rows never fit
 }
 
-TEST_F(Form2Test, TinyWindowSkipsTheStepsItWouldRefuse) {
+TEST_F(TableViewerTest, TinyWindowSkipsTheStepsItWouldRefuse) {
     fill(state.only_left, 1, false);
-    Form2 viewer(ctx);
+    TableViewer viewer(ctx);
     ASSERT_TRUE(viewer.load(0));
     viewer.show();
     const QSize grid_before = viewer.grid()->size();
@@ -456,13 +456,13 @@ TEST(RoundHalfEven, ExactHalvesGoToTheEvenNeighbour) {
         {369.54, 370},  {0.5, 0},       {-0.5, 0},       {-1.5, -2},
     };
     for (const auto& [x, expected] : cases) {
-        EXPECT_EQ(Form2::round_half_even(x), expected) << x;
+        EXPECT_EQ(TableViewer::round_half_even(x), expected) << x;
     }
 }
 
-TEST_F(Form2Test, CloseButtonAndEscUnloadTheViewerAndEnterDoesNot) {
+TEST_F(TableViewerTest, CloseButtonAndEscUnloadTheViewerAndEnterDoesNot) {
     fill(state.only_left, 2, false);
-    Form2 viewer(ctx);
+    TableViewer viewer(ctx);
     ASSERT_TRUE(viewer.load(0));
     EXPECT_TRUE(viewer.windowFlags() & Qt::WindowMinimizeButtonHint);
     EXPECT_TRUE(viewer.windowFlags() & Qt::WindowMaximizeButtonHint);
@@ -483,7 +483,7 @@ TEST_F(Form2Test, CloseButtonAndEscUnloadTheViewerAndEnterDoesNot) {
 
     // Esc in the grid or on the button closes the viewer as Close does.
     for (const bool on_button : {false, true}) {
-        Form2 again(ctx);
+        TableViewer again(ctx);
         ASSERT_TRUE(again.load(0));
         again.show();
         ASSERT_TRUE(QTest::qWaitForWindowActive(&again));
@@ -495,9 +495,9 @@ TEST_F(Form2Test, CloseButtonAndEscUnloadTheViewerAndEnterDoesNot) {
     }
 }
 
-TEST_F(Form2Test, OpenViewerKeepsTheTableAsItWasLoaded) {
+TEST_F(TableViewerTest, OpenViewerKeepsTheTableAsItWasLoaded) {
     fill(state.only_left, 2, false);
-    Form2 viewer(ctx);
+    TableViewer viewer(ctx);
     ASSERT_TRUE(viewer.load(0));
     reset_state(state);
     add_entry(QStringLiteral("\\later&1"), state.only_left);
@@ -505,7 +505,7 @@ TEST_F(Form2Test, OpenViewerKeepsTheTableAsItWasLoaded) {
     EXPECT_EQ(viewer.cell_text(2, 1), QStringLiteral("\\f2"));
 }
 
-TEST_F(Form2Test, HeadingsAndTheLargestEntryNumberReadWholeAndALongPathKeepsItsName) {
+TEST_F(TableViewerTest, HeadingsAndTheLargestEntryNumberReadWholeAndALongPathKeepsItsName) {
     const QString name = QStringLiteral("\\file_066.txt");
     QString long_path = QStringLiteral("\\d46");
     for (int i = 0; i < 20; ++i) {
@@ -517,7 +517,7 @@ TEST_F(Form2Test, HeadingsAndTheLargestEntryNumberReadWholeAndALongPathKeepsItsN
         add_entry(QStringLiteral("\\f%1&%1&%1").arg(i), state.size_diff);
     }
     add_entry(long_path + QStringLiteral("&66&67"), state.size_diff);
-    Form2 viewer(ctx);
+    TableViewer viewer(ctx);
     ASSERT_TRUE(viewer.load(4));
     RecordingStyle style;
     viewer.grid()->setStyle(&style);
@@ -565,7 +565,7 @@ TEST_F(Form2Test, HeadingsAndTheLargestEntryNumberReadWholeAndALongPathKeepsItsN
     EXPECT_LE(viewer.grid()->fontMetrics().horizontalAdvance(path->text), path->rect.width());
 }
 
-TEST_F(Form2Test, TheFixedColumnFitsItsHeadingAndTooltipsWrapAtTheScreensWidth) {
+TEST_F(TableViewerTest, TheFixedColumnFitsItsHeadingAndTooltipsWrapAtTheScreensWidth) {
     // Names with no place where a line may break of itself (no space, no hyphen).
     QString long_path;
     for (int i = 0; i < 40; ++i) {
@@ -574,7 +574,7 @@ TEST_F(Form2Test, TheFixedColumnFitsItsHeadingAndTooltipsWrapAtTheScreensWidth) 
     long_path += QStringLiteral("\\file.txt");
     add_entry(QStringLiteral("\\short.txt&1"), state.only_left);
     add_entry(long_path + QStringLiteral("&2"), state.only_left);
-    Form2 viewer(ctx);
+    TableViewer viewer(ctx);
     ASSERT_TRUE(viewer.load(0));
     viewer.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&viewer));
@@ -680,11 +680,11 @@ TEST(ElidedPath, KeepsTheNameAndCutsAfterASeparator) {
     EXPECT_LE(metrics.horizontalAdvance(narrow), name_only / 2);
 }
 
-TEST_F(Form2Test, CtrlCCopiesTheSelectedCellsAsTheyShow) {
+TEST_F(TableViewerTest, CtrlCCopiesTheSelectedCellsAsTheyShow) {
     add_entry(QStringLiteral("\\a.txt&1&2"), state.identical);
     add_entry(QStringLiteral("\\tab\there.txt&30&40"), state.identical);
     add_entry(QStringLiteral("\\c.txt&5&6"), state.identical);
-    Form2 viewer(ctx);
+    TableViewer viewer(ctx);
     ASSERT_TRUE(viewer.load(2));
     viewer.show();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&viewer));
@@ -701,7 +701,7 @@ TEST_F(Form2Test, CtrlCCopiesTheSelectedCellsAsTheyShow) {
     // The row menu's Copy does the same, and Copy Full Path gives both paths on two lines.
     state.left_root = QStringLiteral("/data/left");
     state.right_root = QStringLiteral("/data/right");
-    Form2 rooted(ctx);
+    TableViewer rooted(ctx);
     ASSERT_TRUE(rooted.load(2));
     rooted.grid()->selectionModel()->select(rooted.grid()->model()->index(2, 0),
                                             QItemSelectionModel::Select);
@@ -722,7 +722,7 @@ TEST_F(Form2Test, CtrlCCopiesTheSelectedCellsAsTheyShow) {
 }
 
 // The row menu as a right click opens it on the grid: the menu that pops up at row.
-QMenu* open_row_menu(Form2& viewer, int row) {
+QMenu* open_row_menu(TableViewer& viewer, int row) {
     QWidget* viewport = viewer.grid()->viewport();
     const QPoint at = viewer.grid()->visualRect(viewer.grid()->model()->index(row, 0)).center();
     QContextMenuEvent event(QContextMenuEvent::Mouse, at, viewport->mapToGlobal(at));
@@ -746,7 +746,7 @@ QAction* menu_item(QMenu& menu, const QString& text) {
     return nullptr;
 }
 
-TEST_F(Form2Test, CopyFullPathTakesEverySelectedRowAndTheOtherItemsTheRowClicked) {
+TEST_F(TableViewerTest, CopyFullPathTakesEverySelectedRowAndTheOtherItemsTheRowClicked) {
     state.left_root = QStringLiteral("/data/left");
     state.right_root = QStringLiteral("/data/right");
     for (const char* name : {"\\a.txt", "\\b.txt", "\\c.txt", "\\d.txt"}) {
@@ -770,7 +770,7 @@ TEST_F(Form2Test, CopyFullPathTakesEverySelectedRowAndTheOtherItemsTheRowClicked
     for (const Case& c : cases) {
         SCOPED_TRACE(c.kind * 10 + c.clicked);
         opened.urls.clear();
-        Form2 viewer(ctx);
+        TableViewer viewer(ctx);
         ASSERT_TRUE(viewer.load(c.kind));
         viewer.show();
         ASSERT_TRUE(QTest::qWaitForWindowActive(&viewer));
@@ -794,7 +794,7 @@ TEST_F(Form2Test, CopyFullPathTakesEverySelectedRowAndTheOtherItemsTheRowClicked
     }
 }
 
-TEST_F(Form2Test, OneSidedRowsOpenTheirFileAndFolder) {
+TEST_F(TableViewerTest, OneSidedRowsOpenTheirFileAndFolder) {
     state.left_root = QStringLiteral("/data/left");
     state.right_root = QStringLiteral("/data/right");
     add_entry(QStringLiteral("\\sub\\l.txt&1"), state.only_left);
@@ -812,7 +812,7 @@ TEST_F(Form2Test, OneSidedRowsOpenTheirFileAndFolder) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.kind);
         opened.urls.clear();
-        Form2 viewer(ctx);
+        TableViewer viewer(ctx);
         ASSERT_TRUE(viewer.load(c.kind));
         std::unique_ptr<QMenu> menu(viewer.make_row_menu(0));
         const QList<QAction*> actions = menu->actions();
@@ -843,10 +843,10 @@ TEST_F(Form2Test, OneSidedRowsOpenTheirFileAndFolder) {
     }
 }
 
-class Form2ToolTest : public Form2Test {
+class TableViewerToolTest : public TableViewerTest {
 protected:
     void SetUp() override {
-        Form2Test::SetUp();
+        TableViewerTest::SetUp();
         ASSERT_TRUE(tree.valid());
         tree.folder(QStringLiteral("bin"));
         tree.folder(QStringLiteral("left"));
@@ -905,7 +905,7 @@ protected:
     QString out;
 };
 
-TEST_F(Form2ToolTest, TheToolOnPathGetsTheTwoNativePathsExactly) {
+TEST_F(TableViewerToolTest, TheToolOnPathGetsTheTwoNativePathsExactly) {
     tool(QStringLiteral("bin/kompare"));
     const ScopedEnv path("PATH",
                          QFile::encodeName(tree.path(QStringLiteral("bin"))) + ":/usr/bin:/bin");
@@ -920,7 +920,7 @@ TEST_F(Form2ToolTest, TheToolOnPathGetsTheTwoNativePathsExactly) {
     for (const QByteArray& name : names) {
         pair(name);
     }
-    Form2 viewer(ctx);
+    TableViewer viewer(ctx);
     ASSERT_TRUE(viewer.load(3));
     viewer.show();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&viewer));
@@ -950,7 +950,7 @@ TEST_F(Form2ToolTest, TheToolOnPathGetsTheTwoNativePathsExactly) {
 
 // A name that is no UTF-8 is opened, and its full path copied, with its own bytes, and it shows
 // with the mark of its byte, apart from the valid name it would otherwise look like.
-TEST_F(Form2ToolTest, OpenAndCopyFullPathCarryTheNamesOwnBytes) {
+TEST_F(TableViewerToolTest, OpenAndCopyFullPathCarryTheNamesOwnBytes) {
     const QByteArray names[] = {"bad\xffx", "bad\xef\xbf\xbdx"};
     for (const QByteArray& name : names) {
         tree.native_file("left/" + name, "a");
@@ -967,7 +967,7 @@ TEST_F(Form2ToolTest, OpenAndCopyFullPathCarryTheNamesOwnBytes) {
     const QByteArray left = tree.native(QStringLiteral("left"));
     const QString shown[] = {QString::fromUtf16(u"\\bad\u2426FFx"),
                              QString::fromUtf16(u"\\bad\ufffdx")};
-    Form2 viewer(ctx);
+    TableViewer viewer(ctx);
     ASSERT_TRUE(viewer.load(0));
     viewer.show();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&viewer));
@@ -1016,7 +1016,7 @@ private:
 // Roots as the command line may give them, relative to the current folder and beginning with
 // "-": what the viewer hands on is absolute, so no program takes it for an option or looks for it
 // in a folder of its own.
-TEST_F(Form2ToolTest, PathsHandedOnAreAbsoluteWhateverTheRoots) {
+TEST_F(TableViewerToolTest, PathsHandedOnAreAbsoluteWhateverTheRoots) {
     tool(QStringLiteral("bin/tool"));
     const ScopedEnv env("QUORLIN_DIFF", QFile::encodeName(tree.path(QStringLiteral("bin/tool"))));
     for (const char* folder : {"n/L", "n/R", "-L", "-R"}) {
@@ -1031,7 +1031,7 @@ TEST_F(Form2ToolTest, PathsHandedOnAreAbsoluteWhateverTheRoots) {
         SCOPED_TRACE(left.toStdString());
         state.left_root = left;
         state.right_root = right;
-        Form2 viewer(ctx);
+        TableViewer viewer(ctx);
         ASSERT_TRUE(viewer.load(3));
         const QByteArray left_file = here + '/' + FileSystem::to_native(left) + "/x";
         const QByteArray right_file =
@@ -1039,7 +1039,7 @@ TEST_F(Form2ToolTest, PathsHandedOnAreAbsoluteWhateverTheRoots) {
         viewer.compare_pair(0);
         EXPECT_EQ(arguments(), (QStringList{readable(left_file), readable(right_file)}));
         opened.urls.clear();
-        viewer.open_file(0, Form2::Side::Left);
+        viewer.open_file(0, TableViewer::Side::Left);
         viewer.open_containing_folder(0);
         EXPECT_EQ(opened.urls, (QList<QUrl>{QUrl::fromLocalFile(QFile::decodeName(left_file)),
                                             QUrl::fromLocalFile(QFile::decodeName(
@@ -1048,13 +1048,13 @@ TEST_F(Form2ToolTest, PathsHandedOnAreAbsoluteWhateverTheRoots) {
     EXPECT_TRUE(ui.boxes().empty());
 }
 
-TEST_F(Form2ToolTest, QuorlinDiffIsSplitIntoWordsAsAShellWould) {
+TEST_F(TableViewerToolTest, QuorlinDiffIsSplitIntoWordsAsAShellWould) {
     tool(QStringLiteral("bin/my tool"));
     pair("x.txt");
     const QString command = u'\'' + tree.path(QStringLiteral("bin/my tool")) +
                             QStringLiteral("' --label \"left side\" it\\'s $HOME");
     const ScopedEnv env("QUORLIN_DIFF", command.toLocal8Bit());
-    Form2 viewer(ctx);
+    TableViewer viewer(ctx);
     ASSERT_TRUE(viewer.load(3));
     viewer.compare_pair(0);
     EXPECT_EQ(arguments(), (QStringList{"--label", "left side", "it's", "$HOME",
@@ -1063,7 +1063,7 @@ TEST_F(Form2ToolTest, QuorlinDiffIsSplitIntoWordsAsAShellWould) {
     EXPECT_TRUE(ui.boxes().empty());
 }
 
-TEST_F(Form2ToolTest, NoToolOrOneThatCannotStartSaysSoInABox) {
+TEST_F(TableViewerToolTest, NoToolOrOneThatCannotStartSaysSoInABox) {
     pair("x.txt");
     const ScopedEnv path("PATH", QFile::encodeName(tree.path(QStringLiteral("bin"))));
     struct Case {
@@ -1082,7 +1082,7 @@ TEST_F(Form2ToolTest, NoToolOrOneThatCannotStartSaysSoInABox) {
         SCOPED_TRACE(c.text.toStdString());
         ui.clear_records();
         const ScopedEnv env("QUORLIN_DIFF", c.env);
-        Form2 viewer(ctx);
+        TableViewer viewer(ctx);
         ASSERT_TRUE(viewer.load(3));
         viewer.compare_pair(0);
         ASSERT_EQ(ui.boxes().size(), 1u);
@@ -1093,13 +1093,13 @@ TEST_F(Form2ToolTest, NoToolOrOneThatCannotStartSaysSoInABox) {
     }
 }
 
-TEST_F(Form2Test, AClickOnAHeadingSortsAndASecondReverses) {
+TEST_F(TableViewerTest, AClickOnAHeadingSortsAndASecondReverses) {
     const char* entries[] = {"\\b\\z.txt&9&1", "\\a.txt&70000&2", "\\B.txt&10&3",
                              "\\a.txt.bak&9&0"};
     for (const char* entry : entries) {
         add_entry(QString::fromLatin1(entry), state.size_diff);
     }
-    Form2 viewer(ctx);
+    TableViewer viewer(ctx);
     ASSERT_TRUE(viewer.load(4));
     viewer.show();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&viewer));
@@ -1153,4 +1153,4 @@ TEST_F(Form2Test, AClickOnAHeadingSortsAndASecondReverses) {
 }  // namespace
 }  // namespace quorlin
 
-#include "form2_test.moc"
+#include "table_viewer_test.moc"

@@ -1,4 +1,4 @@
-#include "main_window/form1.h"
+#include "main_window/main_window.h"
 
 #include "engine/run_control.h"
 #include "main_window/app_icon.h"
@@ -115,9 +115,9 @@ QGroupBox* make_frame(const QString& name, const QString& caption, QWidget* pare
 
 }  // namespace
 
-Form1::Form1(CompareState& state, UiServices& ui, RecentFolders& recent, QWidget* parent)
+MainWindow::MainWindow(CompareState& state, UiServices& ui, RecentFolders& recent, QWidget* parent)
     : QMainWindow(parent), state_(state), ui_(ui), recent_(recent), run_command_(run_comparison) {
-    setObjectName(QStringLiteral("Form1"));
+    setObjectName(QStringLiteral("MainWindow"));
     setWindowTitle(QStringLiteral("Quorlin"));
     setWindowIcon(app_icon());
     build_controls();
@@ -133,7 +133,7 @@ Form1::Form1(CompareState& state, UiServices& ui, RecentFolders& recent, QWidget
     });
     // Stop acts at once also during the scans, which repaint the window but hold all other
     // input back until the first gate: its outcome there is fixed, and the scans then end.
-    ui_.set_acting_during_repaints(cbsto_);
+    ui_.set_acting_during_repaints(stop_button_);
 
     load_window();
 
@@ -142,15 +142,15 @@ Form1::Form1(CompareState& state, UiServices& ui, RecentFolders& recent, QWidget
     // On a small or scaled screen the window opens no larger than the screen, and the layout
     // arranges the controls for the client area it then has.
     keep_on_screen(*this);
-    tbp1_->setFocus();
+    left_folder_box_->setFocus();
 }
 
-Form1::~Form1() {
+MainWindow::~MainWindow() {
     ui_.set_before_pump(nullptr);
     ui_.set_acting_during_repaints(nullptr);
 }
 
-void Form1::build_controls() {
+void MainWindow::build_controls() {
     client_ = new QWidget(this);
     client_->setObjectName(QStringLiteral("client"));
     setCentralWidget(client_);
@@ -158,49 +158,52 @@ void Form1::build_controls() {
 
     // Creation order is stacking order: the browse buttons lie over the "Dir" frame and the log
     // box over the "Log" frame, so both are made after their frame.
-    line1_ = new SeparatorLine(QPalette::WindowText, client_);
-    line1_->setObjectName(QStringLiteral("Line1"));
-    line2_ = new SeparatorLine(QPalette::Window, client_);
-    line2_->setObjectName(QStringLiteral("Line2"));
+    dark_line_ = new SeparatorLine(QPalette::WindowText, client_);
+    dark_line_->setObjectName(QStringLiteral("dark_line"));
+    light_line_ = new SeparatorLine(QPalette::Window, client_);
+    light_line_->setObjectName(QStringLiteral("light_line"));
 
-    fp_ = make_frame(QStringLiteral("fp"), QStringLiteral("Dir"), client_);
-    tbp1_ = make_combo(QStringLiteral("tbp1"), fp_);
-    tbp2_ = make_combo(QStringLiteral("tbp2"), fp_);
-    cbb1_ = make_button(QStringLiteral("cbb1"), QStringLiteral("..."), client_);
-    cbb2_ = make_button(QStringLiteral("cbb2"), QStringLiteral("..."), client_);
+    folder_frame_ = make_frame(QStringLiteral("folder_frame"), QStringLiteral("Dir"), client_);
+    left_folder_box_ = make_combo(QStringLiteral("left_folder_box"), folder_frame_);
+    right_folder_box_ = make_combo(QStringLiteral("right_folder_box"), folder_frame_);
+    left_browse_button_ =
+        make_button(QStringLiteral("left_browse_button"), QStringLiteral("..."), client_);
+    right_browse_button_ =
+        make_button(QStringLiteral("right_browse_button"), QStringLiteral("..."), client_);
 
-    cbst_ = make_button(QStringLiteral("cbst"), QStringLiteral("&Start"), client_);
-    cbsto_ = make_button(QStringLiteral("cbsto"), QStringLiteral("S&top"), client_);
-    cbp_ = make_button(QStringLiteral("cbp"), QStringLiteral("&Pause"), client_);
-    cbc_ = make_button(QStringLiteral("cbc"), QStringLiteral("&Clear Log"), client_);
-    cbr_ = make_button(QStringLiteral("cbr"), QStringLiteral("&Reset"), client_);
-    cxi_ = new WrapCheckBox(QStringLiteral("&Ignore Content"), client_);
-    cxi_->setObjectName(QStringLiteral("cxi"));
+    start_button_ = make_button(QStringLiteral("start_button"), QStringLiteral("&Start"), client_);
+    stop_button_ = make_button(QStringLiteral("stop_button"), QStringLiteral("S&top"), client_);
+    pause_button_ = make_button(QStringLiteral("pause_button"), QStringLiteral("&Pause"), client_);
+    clear_log_button_ =
+        make_button(QStringLiteral("clear_log_button"), QStringLiteral("&Clear Log"), client_);
+    reset_button_ = make_button(QStringLiteral("reset_button"), QStringLiteral("&Reset"), client_);
+    ignore_content_box_ = new WrapCheckBox(QStringLiteral("&Ignore Content"), client_);
+    ignore_content_box_->setObjectName(QStringLiteral("ignore_content_box"));
 
-    fst_ = make_frame(QStringLiteral("fst"), QStringLiteral("Status"), client_);
-    ls_ = new QLabel(fst_);
-    ls_->setObjectName(QStringLiteral("ls"));
-    ls_->setTextFormat(Qt::PlainText);
+    status_frame_ = make_frame(QStringLiteral("status_frame"), QStringLiteral("Status"), client_);
+    status_label_ = new QLabel(status_frame_);
+    status_label_->setObjectName(QStringLiteral("status_label"));
+    status_label_->setTextFormat(Qt::PlainText);
 
-    fl_ = make_frame(QStringLiteral("fl"), QStringLiteral("Log"), client_);
+    log_frame_ = make_frame(QStringLiteral("log_frame"), QStringLiteral("Log"), client_);
     // Tab moves on from the log box to the next control, as in every other box of the window.
-    tbl_ = new LogView(client_);
-    tbl_->setObjectName(QStringLiteral("tbl"));
-    tbl_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    tbl_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    log_ = new RunLog(tbl_);
+    log_box_ = new LogView(client_);
+    log_box_->setObjectName(QStringLiteral("log_box"));
+    log_box_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    log_box_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    log_ = new RunLog(log_box_);
 
-    coa_ = make_combo(QStringLiteral("coa"), client_);
-    cbs_ = make_button(QStringLiteral("cbs"), QStringLiteral("&Show"), client_);
-    pb_ = new QProgressBar(client_);
-    pb_->setObjectName(QStringLiteral("pb"));
-    pb_->setRange(0, kProgressSteps);
-    pb_->setTextVisible(true);
-    pb_->setFormat(QStringLiteral("%p%"));
+    table_selector_ = make_combo(QStringLiteral("table_selector"), client_);
+    show_button_ = make_button(QStringLiteral("show_button"), QStringLiteral("&Show"), client_);
+    progress_bar_ = new QProgressBar(client_);
+    progress_bar_->setObjectName(QStringLiteral("progress_bar"));
+    progress_bar_->setRange(0, kProgressSteps);
+    progress_bar_->setTextVisible(true);
+    progress_bar_->setFormat(QStringLiteral("%p%"));
 
     // The folder boxes take dropped folders and offer the folders whose names match the typed
     // text.
-    for (QComboBox* box : {tbp1_, tbp2_}) {
+    for (QComboBox* box : {left_folder_box_, right_folder_box_}) {
         box->setAcceptDrops(true);
         box->lineEdit()->setAcceptDrops(true);
         new FolderCompleter(box);
@@ -208,108 +211,117 @@ void Form1::build_controls() {
 
     // The menu shortcuts work from every box, also where a text box would take the key itself. A
     // combo box hands the key to its line edit on its own, so both are watched.
-    for (QComboBox* box : {tbp1_, tbp2_, coa_}) {
+    for (QComboBox* box : {left_folder_box_, right_folder_box_, table_selector_}) {
         box->installEventFilter(this);
         box->lineEdit()->installEventFilter(this);
     }
-    tbl_->installEventFilter(this);
+    log_box_->installEventFilter(this);
     for (QPushButton* button : push_buttons()) {
         button->installEventFilter(this);
     }
-    cxi_->installEventFilter(this);
+    ignore_content_box_->installEventFilter(this);
 
-    connect(cbst_, &QPushButton::clicked, this, [this] { start(); });
-    connect(cbsto_, &QPushButton::clicked, this,
+    connect(start_button_, &QPushButton::clicked, this, [this] { start(); });
+    connect(stop_button_, &QPushButton::clicked, this,
             [this] { guarded([this] { with_run_context(stop_run); }); });
-    connect(cbp_, &QPushButton::clicked, this,
+    connect(pause_button_, &QPushButton::clicked, this,
             [this] { guarded([this] { with_run_context(pause_resume); }); });
-    connect(cbc_, &QPushButton::clicked, this, [this] { guarded([this] { clear_log(); }); });
-    connect(cbr_, &QPushButton::clicked, this, [this] { guarded([this] { reset(); }); });
-    connect(cbb1_, &QPushButton::clicked, this,
+    connect(clear_log_button_, &QPushButton::clicked, this,
+            [this] { guarded([this] { clear_log(); }); });
+    connect(reset_button_, &QPushButton::clicked, this, [this] { guarded([this] { reset(); }); });
+    connect(left_browse_button_, &QPushButton::clicked, this,
             [this] { guarded([this] { browse(Side::Left); }); });
-    connect(cbb2_, &QPushButton::clicked, this,
+    connect(right_browse_button_, &QPushButton::clicked, this,
             [this] { guarded([this] { browse(Side::Right); }); });
-    connect(cbs_, &QPushButton::clicked, this,
+    connect(show_button_, &QPushButton::clicked, this,
             [this] { guarded([this] { show_selected_table(); }); });
 }
 
-void Form1::build_menus() {
-    mfile_ = menuBar()->addMenu(QStringLiteral("&File"));
-    mfile_->setObjectName(QStringLiteral("mfile"));
-    mexport_ = mfile_->addMenu(QStringLiteral("Export &Log"));
-    mexport_->setObjectName(QStringLiteral("mexport"));
-    mwith_ = mexport_->addAction(QStringLiteral("&With Tables"));
-    mwith_->setObjectName(QStringLiteral("mwith"));
-    mwith_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_W));
-    mwithout_ = mexport_->addAction(QStringLiteral("With&out Tables"));
-    mwithout_->setObjectName(QStringLiteral("mwithout"));
-    mwithout_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
-    QAction* separator = mfile_->addSeparator();
-    separator->setObjectName(QStringLiteral("mnone"));
-    mexit_ = mfile_->addAction(QStringLiteral("&Exit"));
-    mexit_->setObjectName(QStringLiteral("mexit"));
-    mexit_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
-    mhelp_ = menuBar()->addMenu(QStringLiteral("&Help"));
-    mhelp_->setObjectName(QStringLiteral("mhelp"));
-    mabout_ = mhelp_->addAction(QStringLiteral("&About"));
-    mabout_->setObjectName(QStringLiteral("mabout"));
-    mabout_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_A));
+void MainWindow::build_menus() {
+    file_menu_ = menuBar()->addMenu(QStringLiteral("&File"));
+    file_menu_->setObjectName(QStringLiteral("file_menu"));
+    export_log_menu_ = file_menu_->addMenu(QStringLiteral("Export &Log"));
+    export_log_menu_->setObjectName(QStringLiteral("export_log_menu"));
+    with_tables_action_ = export_log_menu_->addAction(QStringLiteral("&With Tables"));
+    with_tables_action_->setObjectName(QStringLiteral("with_tables_action"));
+    with_tables_action_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_W));
+    without_tables_action_ = export_log_menu_->addAction(QStringLiteral("With&out Tables"));
+    without_tables_action_->setObjectName(QStringLiteral("without_tables_action"));
+    without_tables_action_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
+    QAction* separator = file_menu_->addSeparator();
+    separator->setObjectName(QStringLiteral("file_menu_separator"));
+    exit_action_ = file_menu_->addAction(QStringLiteral("&Exit"));
+    exit_action_->setObjectName(QStringLiteral("exit_action"));
+    exit_action_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
+    help_menu_ = menuBar()->addMenu(QStringLiteral("&Help"));
+    help_menu_->setObjectName(QStringLiteral("help_menu"));
+    about_action_ = help_menu_->addAction(QStringLiteral("&About"));
+    about_action_->setObjectName(QStringLiteral("about_action"));
+    about_action_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_A));
 
-    connect(mwith_, &QAction::triggered, this,
+    connect(with_tables_action_, &QAction::triggered, this,
             [this] { guarded([this] { with_table_context(export_with_tables); }); });
-    connect(mwithout_, &QAction::triggered, this,
+    connect(without_tables_action_, &QAction::triggered, this,
             [this] { guarded([this] { with_table_context(export_without_tables); }); });
-    connect(mexit_, &QAction::triggered, this, [this] { guarded([this] { exit(); }); });
-    connect(mabout_, &QAction::triggered, this, [this] { guarded([this] { about(); }); });
+    connect(exit_action_, &QAction::triggered, this, [this] { guarded([this] { exit(); }); });
+    connect(about_action_, &QAction::triggered, this, [this] { guarded([this] { about(); }); });
 }
 
-void Form1::set_focus_order() {
-    const QWidget* const order[] = {tbp1_, cbb1_, tbp2_, cbb2_, cbst_, cbsto_, cbp_,
-                                    cbc_,  cbr_,  cxi_,  tbl_,  coa_,  cbs_};
+void MainWindow::set_focus_order() {
+    const QWidget* const order[] = {
+        left_folder_box_, left_browse_button_, right_folder_box_, right_browse_button_,
+        start_button_,    stop_button_,        pause_button_,     clear_log_button_,
+        reset_button_,    ignore_content_box_, log_box_,          table_selector_,
+        show_button_};
     for (std::size_t i = 0; i + 1 < std::size(order); ++i) {
         QWidget::setTabOrder(const_cast<QWidget*>(order[i]), const_cast<QWidget*>(order[i + 1]));
     }
 }
 
-void Form1::set_tooltips() {
-    tbp1_->setToolTip(QStringLiteral(
+void MainWindow::set_tooltips() {
+    left_folder_box_->setToolTip(QStringLiteral(
         "The left folder: type it, pick a recent one from the list, or drop a folder here"));
-    tbp2_->setToolTip(QStringLiteral(
+    right_folder_box_->setToolTip(QStringLiteral(
         "The right folder: type it, pick a recent one from the list, or drop a folder here"));
-    fp_->setToolTip(QStringLiteral("The two folders to compare"));
-    cbb1_->setToolTip(QStringLiteral("Choose any file in the left folder"));
-    cbb2_->setToolTip(QStringLiteral("Choose any file in the right folder"));
-    cbst_->setToolTip(with_access_key(QStringLiteral("Compare the two folders"), cbst_->text()));
-    cbsto_->setToolTip(with_access_key(QStringLiteral("Stop the comparison"), cbsto_->text()));
-    cbp_->setToolTip(pause_tooltip(cbp_->text()));
-    cbc_->setToolTip(with_access_key(QStringLiteral("Empty the log"), cbc_->text()));
-    cbr_->setToolTip(with_access_key(
+    folder_frame_->setToolTip(QStringLiteral("The two folders to compare"));
+    left_browse_button_->setToolTip(QStringLiteral("Choose any file in the left folder"));
+    right_browse_button_->setToolTip(QStringLiteral("Choose any file in the right folder"));
+    start_button_->setToolTip(
+        with_access_key(QStringLiteral("Compare the two folders"), start_button_->text()));
+    stop_button_->setToolTip(
+        with_access_key(QStringLiteral("Stop the comparison"), stop_button_->text()));
+    pause_button_->setToolTip(pause_tooltip(pause_button_->text()));
+    clear_log_button_->setToolTip(
+        with_access_key(QStringLiteral("Empty the log"), clear_log_button_->text()));
+    reset_button_->setToolTip(with_access_key(
         QStringLiteral("Empty the folder boxes and the results, and tick Ignore Content"),
-        cbr_->text()));
-    cxi_->setToolTip(with_access_key(
+        reset_button_->text()));
+    ignore_content_box_->setToolTip(with_access_key(
         QStringLiteral("Ticked: compare sizes only. Unticked: compare the content too"),
-        cxi_->text()));
-    fst_->setToolTip(QStringLiteral("How far the comparison of a file has got"));
-    ls_->setToolTip(fst_->toolTip());
-    fl_->setToolTip(QStringLiteral("What the runs found, path by path, and their reports"));
-    tbl_->setToolTip(fl_->toolTip());
-    coa_->setToolTip(QStringLiteral("The table that Show opens"));
+        ignore_content_box_->text()));
+    status_frame_->setToolTip(QStringLiteral("How far the comparison of a file has got"));
+    status_label_->setToolTip(status_frame_->toolTip());
+    log_frame_->setToolTip(QStringLiteral("What the runs found, path by path, and their reports"));
+    log_box_->setToolTip(log_frame_->toolTip());
+    table_selector_->setToolTip(QStringLiteral("The table that Show opens"));
     // Start and Show share their key: it is Start's while Start can be pressed.
-    cbs_->setToolTip(with_access_key(QStringLiteral("Show the chosen table"), cbs_->text()) +
-                     QStringLiteral(" during a run"));
-    pb_->setToolTip(QStringLiteral("How far the comparison has got"));
+    show_button_->setToolTip(
+        with_access_key(QStringLiteral("Show the chosen table"), show_button_->text()) +
+        QStringLiteral(" during a run"));
+    progress_bar_->setToolTip(QStringLiteral("How far the comparison has got"));
 
-    mwith_->setToolTip(
-        with_shortcut(QStringLiteral("Export the log and the tables you choose"), mwith_));
-    mwithout_->setToolTip(with_shortcut(QStringLiteral("Export the log alone"), mwithout_));
-    mexit_->setToolTip(with_shortcut(QStringLiteral("Close Quorlin"), mexit_));
-    mabout_->setToolTip(with_shortcut(QStringLiteral("What Quorlin does"), mabout_));
-    for (QMenu* menu : {mfile_, mexport_, mhelp_}) {
+    with_tables_action_->setToolTip(with_shortcut(
+        QStringLiteral("Export the log and the tables you choose"), with_tables_action_));
+    without_tables_action_->setToolTip(
+        with_shortcut(QStringLiteral("Export the log alone"), without_tables_action_));
+    exit_action_->setToolTip(with_shortcut(QStringLiteral("Close Quorlin"), exit_action_));
+    about_action_->setToolTip(with_shortcut(QStringLiteral("What Quorlin does"), about_action_));
+    for (QMenu* menu : {file_menu_, export_log_menu_, help_menu_}) {
         menu->setToolTipsVisible(true);
     }
 }
 
-QPushButton* Form1::button_for_access_key(const QKeySequence& key) const {
+QPushButton* MainWindow::button_for_access_key(const QKeySequence& key) const {
     for (QPushButton* button : push_buttons()) {
         if (button->isEnabled() && button->isVisible() &&
             QKeySequence::mnemonic(button->text()) == key) {
@@ -319,45 +331,45 @@ QPushButton* Form1::button_for_access_key(const QKeySequence& key) const {
     return nullptr;
 }
 
-void Form1::load_window() {
-    load_recent_list(tbp1_, QStringLiteral("left"));
-    load_recent_list(tbp2_, QStringLiteral("right"));
-    coa_->clear();
-    coa_->addItems(table_names());
+void MainWindow::load_window() {
+    load_recent_list(left_folder_box_, QStringLiteral("left"));
+    load_recent_list(right_folder_box_, QStringLiteral("right"));
+    table_selector_->clear();
+    table_selector_->addItems(table_names());
     reset_controls();
     reset_state(state_);
     log_->clear();
-    tbp1_->setEditText(default_folder());
-    tbp2_->setEditText(default_folder());
+    left_folder_box_->setEditText(default_folder());
+    right_folder_box_->setEditText(default_folder());
 }
 
-void Form1::reset_controls() {
+void MainWindow::reset_controls() {
     set_controls_running(false);
-    tbp1_->setEditText(QString());
-    tbp2_->setEditText(QString());
-    if (coa_->count() > kIdleTable) {
-        coa_->setCurrentIndex(kIdleTable);
+    left_folder_box_->setEditText(QString());
+    right_folder_box_->setEditText(QString());
+    if (table_selector_->count() > kIdleTable) {
+        table_selector_->setCurrentIndex(kIdleTable);
         // The index may already be 4 with other text typed over it.
-        coa_->setEditText(coa_->itemText(kIdleTable));
+        table_selector_->setEditText(table_selector_->itemText(kIdleTable));
     }
-    cxi_->setChecked(true);
+    ignore_content_box_->setChecked(true);
     set_status(QString());
-    pb_minimum_ = 0;
-    pb_maximum_ = 1;
-    pb_value_ = 0;
+    progress_minimum_ = 0;
+    progress_maximum_ = 1;
+    progress_value_ = 0;
     show_progress();
 }
 
-void Form1::set_folder_box_texts(const QStringList& folders) {
+void MainWindow::set_folder_box_texts(const QStringList& folders) {
     if (!folders.isEmpty()) {
-        tbp1_->setEditText(folders.at(0));
+        left_folder_box_->setEditText(folders.at(0));
     }
     if (folders.size() > 1) {
-        tbp2_->setEditText(folders.at(1));
+        right_folder_box_->setEditText(folders.at(1));
     }
 }
 
-QString Form1::default_folder() {
+QString MainWindow::default_folder() {
     QString home = QDir::toNativeSeparators(QDir::homePath());
     if (!home.endsWith(QDir::separator())) {
         home += QDir::separator();
@@ -365,7 +377,7 @@ QString Form1::default_folder() {
     return home;
 }
 
-QString Form1::about_text() {
+QString MainWindow::about_text() {
     static const QStringList lines = {
         QStringLiteral("This application compares contents of two folders of your choice."),
         QStringLiteral("You will see a report detailing the statistics about the folders."),
@@ -394,62 +406,63 @@ QString Form1::about_text() {
 
 // The run's view of the window.
 
-QString Form1::left_folder_text() const {
-    return expand_home(tbp1_->currentText());
+QString MainWindow::left_folder_text() const {
+    return expand_home(left_folder_box_->currentText());
 }
 
-QString Form1::right_folder_text() const {
-    return expand_home(tbp2_->currentText());
+QString MainWindow::right_folder_text() const {
+    return expand_home(right_folder_box_->currentText());
 }
 
-bool Form1::ignore_content() const {
-    return cxi_->checkState() != Qt::Unchecked;
+bool MainWindow::ignore_content() const {
+    return ignore_content_box_->checkState() != Qt::Unchecked;
 }
 
-void Form1::set_controls_running(bool running) {
-    cbst_->setEnabled(!running);
-    cbsto_->setEnabled(running);
-    cbp_->setEnabled(running);
-    tbp1_->setEnabled(!running);
-    tbp2_->setEnabled(!running);
-    cbb1_->setEnabled(!running);
-    cbb2_->setEnabled(!running);
-    cxi_->setEnabled(!running);
+void MainWindow::set_controls_running(bool running) {
+    start_button_->setEnabled(!running);
+    stop_button_->setEnabled(running);
+    pause_button_->setEnabled(running);
+    left_folder_box_->setEnabled(!running);
+    right_folder_box_->setEnabled(!running);
+    left_browse_button_->setEnabled(!running);
+    right_browse_button_->setEnabled(!running);
+    ignore_content_box_->setEnabled(!running);
 }
 
-bool Form1::focus_on_run_buttons() const {
+bool MainWindow::focus_on_run_buttons() const {
     const QWidget* focus = focusWidget();
-    return focus == nullptr || focus == cbst_ || focus == cbsto_ || focus == cbp_;
+    return focus == nullptr || focus == start_button_ || focus == stop_button_ ||
+           focus == pause_button_;
 }
 
-void Form1::enter_running_state() {
+void MainWindow::enter_running_state() {
     // Qt hands the focus of a button being disabled to the next enabled control, which is Clear
     // Log at this point: the next Space would empty the log. Stop takes it instead.
-    const bool start_had_focus = focusWidget() == nullptr || focusWidget() == cbst_;
+    const bool start_had_focus = focusWidget() == nullptr || focusWidget() == start_button_;
     set_controls_running(true);
     if (start_had_focus) {
-        cbsto_->setFocus(Qt::OtherFocusReason);
+        stop_button_->setFocus(Qt::OtherFocusReason);
     }
     set_progress_value(0);
 }
 
-void Form1::leave_running_state() {
+void MainWindow::leave_running_state() {
     const bool to_start = focus_on_run_buttons();
     set_controls_running(false);
     if (to_start) {
-        cbst_->setFocus(Qt::OtherFocusReason);
+        start_button_->setFocus(Qt::OtherFocusReason);
     }
     set_progress_value(0);
     set_status(QString());
 }
 
-void Form1::set_progress_maximum(double maximum) {
-    pb_maximum_ = maximum;
+void MainWindow::set_progress_maximum(double maximum) {
+    progress_maximum_ = maximum;
     show_progress();
 }
 
-void Form1::set_progress_value(double value) {
-    pb_value_ = value;
+void MainWindow::set_progress_value(double value) {
+    progress_value_ = value;
     // The run sets the value at every path, and each change of the bar's own value costs a
     // repaint and an accessibility event. During a run the bar therefore takes the value when the
     // window can show it, as the status label does.
@@ -460,23 +473,25 @@ void Form1::set_progress_value(double value) {
     }
 }
 
-void Form1::show_pending_progress() {
+void MainWindow::show_pending_progress() {
     if (progress_pending_) {
         show_progress();
     }
 }
 
-void Form1::show_progress() {
+void MainWindow::show_progress() {
     progress_pending_ = false;
     // An empty range (a run over a tree without files) shows an empty bar, not Qt's busy bar.
     double fraction = 0;
-    if (pb_maximum_ > pb_minimum_) {
-        fraction = std::clamp((pb_value_ - pb_minimum_) / (pb_maximum_ - pb_minimum_), 0.0, 1.0);
+    if (progress_maximum_ > progress_minimum_) {
+        fraction = std::clamp(
+            (progress_value_ - progress_minimum_) / (progress_maximum_ - progress_minimum_), 0.0,
+            1.0);
     }
-    pb_->setValue(static_cast<int>(std::lround(fraction * kProgressSteps)));
+    progress_bar_->setValue(static_cast<int>(std::lround(fraction * kProgressSteps)));
 }
 
-void Form1::set_status(const QString& text) {
+void MainWindow::set_status(const QString& text) {
     status_text_ = text;
     status_pending_ = true;
     // A content comparison sets the label at every block end, thousands of times a second, and
@@ -488,32 +503,38 @@ void Form1::set_status(const QString& text) {
     }
 }
 
-void Form1::show_status() {
+void MainWindow::show_status() {
     if (!status_pending_) {
         return;
     }
     status_pending_ = false;
-    if (ls_->text() != status_text_) {
-        ls_->setText(status_text_);
-        ls_->adjustSize();
+    if (status_label_->text() != status_text_) {
+        status_label_->setText(status_text_);
+        status_label_->adjustSize();
     }
 }
 
-void Form1::set_pause_caption(const QString& caption) {
-    cbp_->setText(caption);
-    cbp_->setToolTip(pause_tooltip(caption));
+void MainWindow::set_pause_caption(const QString& caption) {
+    pause_button_->setText(caption);
+    pause_button_->setToolTip(pause_tooltip(caption));
 }
 
-void Form1::update_log(const QString& line) {
+void MainWindow::update_log(const QString& line) {
     log_->update_log(line);
 }
 
-void Form1::reload_recent_lists() {
-    load_recent_list(tbp1_, QStringLiteral("left"));
-    load_recent_list(tbp2_, QStringLiteral("right"));
+void MainWindow::record_recent_folders(const QString& left_root, const QString& right_root) {
+    recent_.record_recent(QStringLiteral("left"), left_root);
+    recent_.record_recent(QStringLiteral("right"), right_root);
+    reload_recent_lists();
 }
 
-void Form1::load_recent_list(QComboBox* box, const QString& section) {
+void MainWindow::reload_recent_lists() {
+    load_recent_list(left_folder_box_, QStringLiteral("left"));
+    load_recent_list(right_folder_box_, QStringLiteral("right"));
+}
+
+void MainWindow::load_recent_list(QComboBox* box, const QString& section) {
     const QString kept = box->currentText();
     box->clear();
     box->addItems(recent_.load_recent(section));
@@ -522,11 +543,11 @@ void Form1::load_recent_list(QComboBox* box, const QString& section) {
 
 // The commands.
 
-RunContext Form1::run_context() {
-    return RunContext{state_, *this, ui_, recent_};
+RunContext MainWindow::run_context() {
+    return RunContext{state_, *this, ui_};
 }
 
-TableContext Form1::table_context() {
+TableContext MainWindow::table_context() {
     return TableContext{
         state_,
         ui_,
@@ -537,7 +558,7 @@ TableContext Form1::table_context() {
         [this](const std::function<void(QStringView)>& sink) { log_->write_text(sink); }};
 }
 
-void Form1::start() {
+void MainWindow::start() {
     ++runs_in_progress_;
     guarded([this] {
         RunContext ctx = run_context();
@@ -553,17 +574,17 @@ void Form1::start() {
     }
 }
 
-void Form1::clear_log() {
+void MainWindow::clear_log() {
     log_->clear();
 }
 
-void Form1::reset() {
+void MainWindow::reset() {
     // A run waiting in a yield sees the state's generation change and leaves.
     reset_controls();
     reset_state(state_);
 }
 
-void Form1::browse(Side side) {
+void MainWindow::browse(Side side) {
     FileDialogSettings& dialog = ui_.file_dialog();
     dialog.cancel_error = true;
     dialog.title =
@@ -575,46 +596,46 @@ void Form1::browse(Side side) {
         return;
     }
     // The folder that holds the chosen file, with its trailing separator; a "/" counts as one.
-    QComboBox* box = side == Side::Left ? tbp1_ : tbp2_;
+    QComboBox* box = side == Side::Left ? left_folder_box_ : right_folder_box_;
     box->setEditText(folder_of_file(dialog.file_name));
 }
 
-int Form1::selected_table() const {
-    const QString text = coa_->currentText();
-    const int current = coa_->currentIndex();
-    if (current >= 0 && coa_->itemText(current) == text) {
+int MainWindow::selected_table() const {
+    const QString text = table_selector_->currentText();
+    const int current = table_selector_->currentIndex();
+    if (current >= 0 && table_selector_->itemText(current) == text) {
         return current;
     }
-    return coa_->findText(text);
+    return table_selector_->findText(text);
 }
 
-void Form1::show_selected_table() {
+void MainWindow::show_selected_table() {
     TableContext ctx = table_context();
     show_table(ctx, selected_table());
 }
 
-void Form1::with_run_context(void (*command)(RunContext&)) {
+void MainWindow::with_run_context(void (*command)(RunContext&)) {
     RunContext ctx = run_context();
     command(ctx);
 }
 
-void Form1::with_table_context(void (*command)(TableContext&)) {
+void MainWindow::with_table_context(void (*command)(TableContext&)) {
     TableContext ctx = table_context();
     command(ctx);
 }
 
-void Form1::about() {
+void MainWindow::about() {
     ui_.message_box(about_text(), MessageButtons::Ok, MessageIcon::Information,
                     QStringLiteral("Help"));
 }
 
-void Form1::exit() {
+void MainWindow::exit() {
     ui_.message_box(QStringLiteral("Thank you for using Quorlin."), MessageButtons::Ok,
                     MessageIcon::Information, QStringLiteral("Thank you"));
     close();
 }
 
-void Form1::guarded(const std::function<void()>& command) {
+void MainWindow::guarded(const std::function<void()>& command) {
     try {
         command();
     } catch (const std::exception& error) {
@@ -628,7 +649,7 @@ void Form1::guarded(const std::function<void()>& command) {
 
 // Events.
 
-bool Form1::event(QEvent* event) {
+bool MainWindow::event(QEvent* event) {
     if (event->type() == QEvent::UpdateRequest) {
         // The window is about to repaint: what it shows of the log must be the whole log, and
         // the status line its last text.
@@ -644,7 +665,7 @@ bool Form1::event(QEvent* event) {
     return handled;
 }
 
-bool Form1::drop_on_folder_box(QComboBox* box, QEvent* event) {
+bool MainWindow::drop_on_folder_box(QComboBox* box, QEvent* event) {
     switch (event->type()) {
         case QEvent::DragEnter:
         case QEvent::DragMove: {
@@ -672,10 +693,10 @@ bool Form1::drop_on_folder_box(QComboBox* box, QEvent* event) {
     }
 }
 
-bool Form1::eventFilter(QObject* watched, QEvent* event) {
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     const QEvent::Type type = event->type();
     if (type == QEvent::DragEnter || type == QEvent::DragMove || type == QEvent::Drop) {
-        for (QComboBox* box : {tbp1_, tbp2_}) {
+        for (QComboBox* box : {left_folder_box_, right_folder_box_}) {
             if ((watched == box || watched == box->lineEdit()) && drop_on_folder_box(box, event)) {
                 return true;
             }
@@ -704,7 +725,8 @@ bool Form1::eventFilter(QObject* watched, QEvent* event) {
     } else if (event->type() == QEvent::ShortcutOverride) {
         const auto* key = static_cast<QKeyEvent*>(event);
         const QKeySequence pressed(key->keyCombination());
-        for (const QAction* action : {mwith_, mwithout_, mexit_, mabout_}) {
+        for (const QAction* action :
+             {with_tables_action_, without_tables_action_, exit_action_, about_action_}) {
             if (action->shortcut() == pressed) {
                 // Left unaccepted, the key goes to the menu item instead of the box.
                 event->ignore();
@@ -715,7 +737,7 @@ bool Form1::eventFilter(QObject* watched, QEvent* event) {
     return QMainWindow::eventFilter(watched, event);
 }
 
-void Form1::changeEvent(QEvent* event) {
+void MainWindow::changeEvent(QEvent* event) {
     QMainWindow::changeEvent(event);
     switch (event->type()) {
         case QEvent::WindowStateChange:
@@ -734,7 +756,7 @@ void Form1::changeEvent(QEvent* event) {
     }
 }
 
-void Form1::closeEvent(QCloseEvent* event) {
+void MainWindow::closeEvent(QCloseEvent* event) {
     closing_ = true;
     if (runs_in_progress_ > 0) {
         // The run still reads and writes this window: it leaves at its next gate, and Start
@@ -745,14 +767,17 @@ void Form1::closeEvent(QCloseEvent* event) {
     event->accept();
 }
 
-void Form1::apply_layout() {
+void MainWindow::apply_layout() {
     if (client_ == nullptr) {
         return;
     }
     // The combo boxes keep the height Qt gives them; the rules read it.
-    layout_[Control::tbp1].height = twips::from_pixels(tbp1_->sizeHint().height());
-    layout_[Control::tbp2].height = twips::from_pixels(tbp2_->sizeHint().height());
-    layout_[Control::coa].height = twips::from_pixels(coa_->sizeHint().height());
+    layout_[Control::LeftFolderBox].height =
+        twips::from_pixels(left_folder_box_->sizeHint().height());
+    layout_[Control::RightFolderBox].height =
+        twips::from_pixels(right_folder_box_->sizeHint().height());
+    layout_[Control::TableSelector].height =
+        twips::from_pixels(table_selector_->sizeHint().height());
     layout_.apply(twips::from_pixels(client_->width()), twips::from_pixels(client_->height()));
 
     // Each edge is rounded on its own, so controls that touch in twips touch on the screen.
@@ -761,31 +786,32 @@ void Form1::apply_layout() {
         widget->setGeometry(QRect(twips::point(r.left, r.top),
                                   twips::point(r.left + r.width, r.top + r.height) - QPoint(1, 1)));
     };
-    place(fp_, Control::fp);
-    place(tbp1_, Control::tbp1);
-    place(tbp2_, Control::tbp2);
-    place(cbb1_, Control::cbb1);
-    place(cbb2_, Control::cbb2);
-    place(cbst_, Control::cbst);
-    place(cbsto_, Control::cbsto);
-    place(cbp_, Control::cbp);
-    place(cbc_, Control::cbc);
-    place(cbr_, Control::cbr);
-    place(cxi_, Control::cxi);
-    place(fst_, Control::fst);
-    place(fl_, Control::fl);
-    place(tbl_, Control::tbl);
-    place(coa_, Control::coa);
-    place(cbs_, Control::cbs);
-    place(pb_, Control::pb);
+    place(folder_frame_, Control::FolderFrame);
+    place(left_folder_box_, Control::LeftFolderBox);
+    place(right_folder_box_, Control::RightFolderBox);
+    place(left_browse_button_, Control::LeftBrowseButton);
+    place(right_browse_button_, Control::RightBrowseButton);
+    place(start_button_, Control::StartButton);
+    place(stop_button_, Control::StopButton);
+    place(pause_button_, Control::PauseButton);
+    place(clear_log_button_, Control::ClearLogButton);
+    place(reset_button_, Control::ResetButton);
+    place(ignore_content_box_, Control::IgnoreContentBox);
+    place(status_frame_, Control::StatusFrame);
+    place(log_frame_, Control::LogFrame);
+    place(log_box_, Control::LogBox);
+    place(table_selector_, Control::TableSelector);
+    place(show_button_, Control::ShowButton);
+    place(progress_bar_, Control::ProgressBar);
     // The status line keeps its place in its frame and sizes itself to its text.
-    ls_->move(twips::point(layout_[Control::ls].left, layout_[Control::ls].top));
-    ls_->adjustSize();
+    status_label_->move(
+        twips::point(layout_[Control::StatusLabel].left, layout_[Control::StatusLabel].top));
+    status_label_->adjustSize();
 
-    line1_->set_points(twips::point(layout_.line1().x1, layout_.line1().y1),
-                       twips::point(layout_.line1().x2, layout_.line1().y2));
-    line2_->set_points(twips::point(layout_.line2().x1, layout_.line2().y1),
-                       twips::point(layout_.line2().x2, layout_.line2().y2));
+    dark_line_->set_points(twips::point(layout_.dark_line().x1, layout_.dark_line().y1),
+                           twips::point(layout_.dark_line().x2, layout_.dark_line().y2));
+    light_line_->set_points(twips::point(layout_.light_line().x1, layout_.light_line().y1),
+                            twips::point(layout_.light_line().x2, layout_.light_line().y2));
 }
 
 }  // namespace quorlin

@@ -2,7 +2,7 @@
 // during a scan's repaint), once; the default comes back for the next one; boxes and dialogs are
 // answered without waiting.
 
-#include "platform/console_ui_services.h"
+#include "cli/console_ui_services.h"
 #include "support/qt_printers.h"
 
 #include <csignal>

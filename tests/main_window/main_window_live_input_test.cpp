@@ -2,8 +2,8 @@
 // queues them: what the user's input does at the real pump's timing.
 
 #include "engine/compare_state.h"
-#include "main_window/form1.h"
 #include "main_window/log_view.h"
+#include "main_window/main_window.h"
 #include "main_window/run_log.h"
 #include "platform/qt_ui_services.h"
 #include "recent/recent_folders.h"
@@ -33,19 +33,19 @@
 namespace quorlin {
 namespace {
 
-class Form1LiveInput : public ::testing::Test {
+class MainWindowLiveInput : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(dir_.isValid() && left_.valid() && right_.valid());
         recent_ = std::make_unique<RecentFolders>(dir_.filePath(QStringLiteral("quorlin.ini")));
-        form_ = std::make_unique<Form1>(state_, ui_, *recent_);
-        ui_.set_parent_window(form_.get());
-        form_->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(form_.get()));
-        form_->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(form_.get()));
-        find<QComboBox>("tbp1")->setEditText(left_.root());
-        find<QComboBox>("tbp2")->setEditText(right_.root());
+        main_window_ = std::make_unique<MainWindow>(state_, ui_, *recent_);
+        ui_.set_parent_window(main_window_.get());
+        main_window_->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(main_window_.get()));
+        main_window_->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(main_window_.get()));
+        find<QComboBox>("left_folder_box")->setEditText(left_.root());
+        find<QComboBox>("right_folder_box")->setEditText(right_.root());
 
         // At every round of event handling: the test's own step, then any message box the run
         // opened is closed, its title kept.
@@ -66,16 +66,16 @@ protected:
 
     template <class T>
     T* find(const char* name) {
-        T* child = form_->findChild<T*>(QString::fromLatin1(name));
+        T* child = main_window_->findChild<T*>(QString::fromLatin1(name));
         EXPECT_NE(child, nullptr) << name;
         return child;
     }
 
     // A click on the middle of a control; the right button opens a context menu on its press.
     void queue_click(QWidget* control, Qt::MouseButton button = Qt::LeftButton) {
-        const QPointF at = control->mapTo(form_.get(), control->rect().center());
-        const QPointF global = form_->mapToGlobal(at);
-        QWindow* window = form_->windowHandle();
+        const QPointF at = control->mapTo(main_window_.get(), control->rect().center());
+        const QPointF global = main_window_->mapToGlobal(at);
+        QWindow* window = main_window_->windowHandle();
         QWindowSystemInterface::handleMouseEvent<QWindowSystemInterface::AsynchronousDelivery>(
             window, at, global, button, button, QEvent::MouseButtonPress);
         QWindowSystemInterface::handleMouseEvent<QWindowSystemInterface::AsynchronousDelivery>(
@@ -95,7 +95,7 @@ protected:
     void queue_alt_key(Qt::Key key, const QString& text) {
         for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
             QWindowSystemInterface::handleKeyEvent<QWindowSystemInterface::AsynchronousDelivery>(
-                form_->windowHandle(), type, key, Qt::AltModifier, text);
+                main_window_->windowHandle(), type, key, Qt::AltModifier, text);
         }
     }
 
@@ -104,7 +104,7 @@ protected:
     static constexpr int kWaitMs = 10000;
 
     QStringList log_lines() const {
-        QStringList lines = form_->run_log().text().split(QStringLiteral("\r\n"));
+        QStringList lines = main_window_->run_log().text().split(QStringLiteral("\r\n"));
         if (!lines.isEmpty() && lines.last().isEmpty()) {
             lines.removeLast();
         }
@@ -137,8 +137,8 @@ protected:
         if (!scan_left_) {
             make_scan_trees();
         }
-        find<QComboBox>("tbp1")->setEditText(scan_left_->root());
-        find<QComboBox>("tbp2")->setEditText(scan_right_->root());
+        find<QComboBox>("left_folder_box")->setEditText(scan_left_->root());
+        find<QComboBox>("right_folder_box")->setEditText(scan_right_->root());
         // The scans repaint at every folder, so that they give the click many rounds however
         // quick the machine lists the tree. Input keeps the real interval.
         ui_.set_intervals(QtUiServices::kPollIntervalMs, 0);
@@ -153,26 +153,26 @@ protected:
     CompareState state_;
     QtUiServices ui_;
     std::unique_ptr<RecentFolders> recent_;
-    std::unique_ptr<Form1> form_;
+    std::unique_ptr<MainWindow> main_window_;
     QTimer ticks_;
     std::function<void()> on_tick_;
     QStringList boxes_;
 };
 
-std::unique_ptr<testing::TempTree> Form1LiveInput::scan_left_;
-std::unique_ptr<testing::TempTree> Form1LiveInput::scan_right_;
+std::unique_ptr<testing::TempTree> MainWindowLiveInput::scan_left_;
+std::unique_ptr<testing::TempTree> MainWindowLiveInput::scan_right_;
 
 // Stop acts at once during the scans, however it is given: the scans end at the repaint that
 // handles it, with the log and tables of a stop at the first gate.
-TEST_F(Form1LiveInput, StopDuringTheScansEndsThemAtOnce) {
+TEST_F(MainWindowLiveInput, StopDuringTheScansEndsThemAtOnce) {
     use_scan_trees();
     enum class Given { Click, AccessKey, Space };
     for (const Given given : {Given::Click, Given::AccessKey, Given::Space}) {
         SCOPED_TRACE(static_cast<int>(given));
         boxes_.clear();
-        find<QPushButton>("cbc")->click();
+        find<QPushButton>("clear_log_button")->click();
         // Start had the focus, so Stop takes it: Space presses Stop.
-        find<QPushButton>("cbst")->setFocus();
+        find<QPushButton>("start_button")->setFocus();
         int rounds_after_stop = 0;
         bool given_yet = false;
         on_tick_ = [&] {
@@ -186,17 +186,17 @@ TEST_F(Form1LiveInput, StopDuringTheScansEndsThemAtOnce) {
             given_yet = true;
             switch (given) {
                 case Given::Click:
-                    queue_click(find<QPushButton>("cbsto"));
+                    queue_click(find<QPushButton>("stop_button"));
                     break;
                 case Given::AccessKey:
                     queue_alt_key(Qt::Key_T, QStringLiteral("t"));
                     break;
                 case Given::Space:
-                    queue_key(form_->windowHandle(), Qt::Key_Space, QStringLiteral(" "));
+                    queue_key(main_window_->windowHandle(), Qt::Key_Space, QStringLiteral(" "));
                     break;
             }
         };
-        find<QPushButton>("cbst")->click();
+        find<QPushButton>("start_button")->click();
         on_tick_ = nullptr;
 
         EXPECT_TRUE(given_yet);
@@ -217,7 +217,7 @@ TEST_F(Form1LiveInput, StopDuringTheScansEndsThemAtOnce) {
     }
 }
 
-TEST_F(Form1LiveInput, PauseClickedDuringTheScansHoldsTheFirstGate) {
+TEST_F(MainWindowLiveInput, PauseClickedDuringTheScansHoldsTheFirstGate) {
     use_scan_trees();
     int rounds_after_click = 0;
     bool clicked = false;
@@ -225,18 +225,18 @@ TEST_F(Form1LiveInput, PauseClickedDuringTheScansHoldsTheFirstGate) {
     on_tick_ = [&] {
         if (scanning()) {
             if (!clicked) {
-                queue_click(find<QPushButton>("cbp"));
+                queue_click(find<QPushButton>("pause_button"));
                 clicked = true;
             } else {
                 ++rounds_after_click;
             }
         } else if (!resumed && state_.paused &&
                    log_lines().contains(QStringLiteral("Comparing paused."))) {
-            queue_click(find<QPushButton>("cbp"));  // Resume
+            queue_click(find<QPushButton>("pause_button"));  // Resume
             resumed = true;
         }
     };
-    find<QPushButton>("cbst")->click();
+    find<QPushButton>("start_button")->click();
 
     EXPECT_TRUE(resumed);
     EXPECT_GE(rounds_after_click, 3) << "the right scan is too quick to show the fault";
@@ -254,9 +254,9 @@ TEST_F(Form1LiveInput, PauseClickedDuringTheScansHoldsTheFirstGate) {
 // Every other input given during the scans waits for the first gate and acts there, in its order:
 // Clear Log empties the log of the scans' two lines, a click in the log box takes the focus, the
 // keys typed next go into the box, and Ctrl+A opens the About box from its menu item.
-TEST_F(Form1LiveInput, OtherInputDuringTheScansActsAtTheFirstGateInItsOrder) {
+TEST_F(MainWindowLiveInput, OtherInputDuringTheScansActsAtTheFirstGateInItsOrder) {
     use_scan_trees();
-    auto* tbl = find<LogView>("tbl");
+    auto* log_box = find<LogView>("log_box");
     int rounds_after_input = 0;
     bool queued = false;
     QStringList log_at_about;
@@ -275,13 +275,13 @@ TEST_F(Form1LiveInput, OtherInputDuringTheScansActsAtTheFirstGateInItsOrder) {
             return;
         }
         queued = true;
-        queue_click(find<QPushButton>("cbc"));
-        queue_click(tbl);
-        queue_key(form_->windowHandle(), Qt::Key_X, QStringLiteral("x"));
-        queue_key(form_->windowHandle(), Qt::Key_Y, QStringLiteral("y"));
-        queue_key(form_->windowHandle(), Qt::Key_A, QString(), Qt::ControlModifier);
+        queue_click(find<QPushButton>("clear_log_button"));
+        queue_click(log_box);
+        queue_key(main_window_->windowHandle(), Qt::Key_X, QStringLiteral("x"));
+        queue_key(main_window_->windowHandle(), Qt::Key_Y, QStringLiteral("y"));
+        queue_key(main_window_->windowHandle(), Qt::Key_A, QString(), Qt::ControlModifier);
     };
-    find<QPushButton>("cbst")->click();
+    find<QPushButton>("start_button")->click();
     on_tick_ = nullptr;
 
     ASSERT_TRUE(queued);
@@ -295,27 +295,27 @@ TEST_F(Form1LiveInput, OtherInputDuringTheScansActsAtTheFirstGateInItsOrder) {
                                QStringLiteral(" doesn't exist under ") + scan_right_->root() +
                                u'.');
     EXPECT_EQ(state_.only_left.last(), 50);
-    EXPECT_EQ(form_->focusWidget(), tbl);
+    EXPECT_EQ(main_window_->focusWidget(), log_box);
 }
 
 // Input given during the scans before a Stop keeps its effect, and the Stop acts after it, in its
 // order: the log box emptied and typed into, the stop logged after the typed text, and the focus
 // on Stop, which hands it to Start at the end.
-TEST_F(Form1LiveInput, InputBeforeAStopDuringTheScansKeepsItsEffect) {
+TEST_F(MainWindowLiveInput, InputBeforeAStopDuringTheScansKeepsItsEffect) {
     use_scan_trees();
-    auto* tbl = find<LogView>("tbl");
+    auto* log_box = find<LogView>("log_box");
     bool queued = false;
     on_tick_ = [&] {
         if (queued || !scanning()) {
             return;
         }
         queued = true;
-        queue_click(find<QPushButton>("cbc"));
-        queue_click(tbl);
-        queue_key(form_->windowHandle(), Qt::Key_X, QStringLiteral("x"));
-        queue_click(find<QPushButton>("cbsto"));
+        queue_click(find<QPushButton>("clear_log_button"));
+        queue_click(log_box);
+        queue_key(main_window_->windowHandle(), Qt::Key_X, QStringLiteral("x"));
+        queue_click(find<QPushButton>("stop_button"));
     };
-    find<QPushButton>("cbst")->click();
+    find<QPushButton>("start_button")->click();
     on_tick_ = nullptr;
 
     ASSERT_TRUE(queued);
@@ -324,13 +324,13 @@ TEST_F(Form1LiveInput, InputBeforeAStopDuringTheScansKeepsItsEffect) {
     EXPECT_EQ(state_.only_left.last(), 0);
     EXPECT_TRUE(boxes_.isEmpty());
     EXPECT_FALSE(state_.running);
-    EXPECT_EQ(form_->focusWidget(), find<QPushButton>("cbst"));
+    EXPECT_EQ(main_window_->focusWidget(), find<QPushButton>("start_button"));
 }
 
 // The log box's context menu holds the run for as long as it is open, as a pause does: the right
 // files of the pairs after the one being compared, deleted while the menu is open, are missing at
 // their steps, though they had been read, whole, before the menu opened.
-TEST_F(Form1LiveInput, TheLogBoxMenuHoldsAContentRunAsAPauseDoes) {
+TEST_F(MainWindowLiveInput, TheLogBoxMenuHoldsAContentRunAsAPauseDoes) {
     // A big pair compared in many blocks, a gate after each, and small pairs after it.
     left_.sized_file(QStringLiteral("big.bin"), qint64{16} << 20);
     right_.sized_file(QStringLiteral("big.bin"), qint64{16} << 20);
@@ -340,11 +340,11 @@ TEST_F(Form1LiveInput, TheLogBoxMenuHoldsAContentRunAsAPauseDoes) {
         left_.file(name, "same");
         right_.file(name, "same");
     }
-    find<QCheckBox>("cxi")->setChecked(false);
+    find<QCheckBox>("ignore_content_box")->setChecked(false);
     // Every gate handles events, however quickly the machine compares a block.
     ui_.set_intervals(0, 0);
 
-    auto* status = find<QLabel>("ls");
+    auto* status = find<QLabel>("status_label");
     bool menu_queued = false;
     int menus = 0;
     bool deleted_while_open = false;
@@ -364,11 +364,11 @@ TEST_F(Form1LiveInput, TheLogBoxMenuHoldsAContentRunAsAPauseDoes) {
         // The label shows the progress of the big pair: the run took the probes of the small
         // pairs, read whole, with the big pair's own.
         if (!menu_queued && state_.running && status->text().startsWith(u"Checking ")) {
-            queue_click(find<LogView>("tbl"), Qt::RightButton);
+            queue_click(find<LogView>("log_box"), Qt::RightButton);
             menu_queued = true;
         }
     };
-    find<QPushButton>("cbst")->click();
+    find<QPushButton>("start_button")->click();
 
     ASSERT_TRUE(deleted_while_open);
     EXPECT_EQ(menus, 1);
@@ -389,15 +389,15 @@ TEST_F(Form1LiveInput, TheLogBoxMenuHoldsAContentRunAsAPauseDoes) {
     EXPECT_EQ(boxes_, QStringList{"Report"});
 }
 
-TEST_F(Form1LiveInput, AccessKeysActAtOnceAndTheBoxNeverChangesDuringTheRun) {
+TEST_F(MainWindowLiveInput, AccessKeysActAtOnceAndTheBoxNeverChangesDuringTheRun) {
     for (int i = 0; i < 20; ++i) {
         const QString name = QStringLiteral("f%1.txt").arg(i);
         left_.file(name, "aaaa");
         right_.file(name, "bbbb");
     }
-    auto* cxi = find<QCheckBox>("cxi");
+    auto* ignore_content_box = find<QCheckBox>("ignore_content_box");
     std::vector<bool> toggled_while_running;
-    QObject::connect(cxi, &QCheckBox::toggled,
+    QObject::connect(ignore_content_box, &QCheckBox::toggled,
                      [&] { toggled_while_running.push_back(state_.running); });
 
     // The two keys sent back to back, in either order. Alt+I before Alt+S unticks Ignore
@@ -413,12 +413,12 @@ TEST_F(Form1LiveInput, AccessKeysActAtOnceAndTheBoxNeverChangesDuringTheRun) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.untick_first ? "Alt+I, Alt+S" : "Alt+S, Alt+I");
-        cxi->setChecked(true);
+        ignore_content_box->setChecked(true);
         toggled_while_running.clear();
         boxes_.clear();
         // The closed report box leaves no window active on this platform.
-        form_->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(form_.get()));
+        main_window_->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(main_window_.get()));
         for (const bool untick : {c.untick_first, !c.untick_first}) {
             queue_alt_key(untick ? Qt::Key_I : Qt::Key_S,
                           untick ? QStringLiteral("i") : QStringLiteral("s"));
@@ -430,7 +430,7 @@ TEST_F(Form1LiveInput, AccessKeysActAtOnceAndTheBoxNeverChangesDuringTheRun) {
         QCoreApplication::processEvents();
 
         EXPECT_EQ(toggled_while_running, c.toggles);
-        EXPECT_EQ(cxi->isChecked(), !c.untick_first);
+        EXPECT_EQ(ignore_content_box->isChecked(), !c.untick_first);
         EXPECT_EQ(state_.examined, 20);
         EXPECT_EQ(log_lines().filter(QString::fromLatin1(c.line)).size(), 20);
     }

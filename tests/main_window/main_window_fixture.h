@@ -1,7 +1,7 @@
 #pragma once
 
 #include "engine/compare_state.h"
-#include "main_window/form1.h"
+#include "main_window/main_window.h"
 #include "recent/recent_folders.h"
 #include "support/scripted_ui_services.h"
 #include "support/wait_until.h"
@@ -19,7 +19,7 @@ namespace quorlin::testing {
 
 // A main window over a fresh comparison state, scripted UI services and a recent-folder store in a
 // temporary INI file. The store can be seeded before the window is made.
-class Form1Fixture : public ::testing::Test {
+class MainWindowFixture : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(dir_.isValid()); }
 
@@ -31,25 +31,25 @@ protected:
         settings.sync();
     }
 
-    Form1& form() {
-        if (!form_) {
+    MainWindow& main_window() {
+        if (!main_window_) {
             recent_ = std::make_unique<RecentFolders>(ini_file());
-            form_ = std::make_unique<Form1>(state_, ui_, *recent_);
+            main_window_ = std::make_unique<MainWindow>(state_, ui_, *recent_);
         }
-        return *form_;
+        return *main_window_;
     }
 
     // Shows the window and waits until it is on the (offscreen) screen and active.
     void show_form() {
-        form().show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&form()));
-        form().activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&form()));
+        main_window().show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&main_window()));
+        main_window().activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&main_window()));
     }
 
     template <class T>
     T* find(const char* name) {
-        T* child = form().findChild<T*>(QString::fromLatin1(name));
+        T* child = main_window().findChild<T*>(QString::fromLatin1(name));
         EXPECT_NE(child, nullptr) << name;
         return child;
     }
@@ -58,7 +58,7 @@ protected:
     CompareState state_;
     ScriptedUiServices ui_;
     std::unique_ptr<RecentFolders> recent_;
-    std::unique_ptr<Form1> form_;
+    std::unique_ptr<MainWindow> main_window_;
 };
 
 }  // namespace quorlin::testing

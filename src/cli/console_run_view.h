@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/run_view.h"
+#include "recent/recent_folders.h"
 #include "tables/export_text.h"
 
 #include <QString>
@@ -12,7 +13,8 @@ namespace quorlin {
 
 // The run's window for a run without one: the folder boxes and Ignore Content hold what the
 // command line gave, the controls, the progress bar, the status line and the recent lists are
-// nothing, and each log line goes to a stream as the log box would hold it, but with LF line ends
+// nothing, the recent folders are kept in the view's memory alone (the user's store stays as it
+// is), and each log line goes to a stream as the log box would hold it, but with LF line ends
 // (a CR LF inside a line becomes LF too), in the system's 8-bit encoding. Lines are gathered and
 // handed on in blocks; flush() hands on what is gathered. Once the run is interrupted, the stream
 // no longer holds the program: what a reader does not take within a second is not written.
@@ -49,7 +51,7 @@ public:
     void set_pause_caption(const QString& /*caption*/) override {}
     void update_log(const QString& line) override;
     void note_unread() override { ++unread_; }
-    void reload_recent_lists() override {}
+    void record_recent_folders(const QString& left_root, const QString& right_root) override;
     bool closing() const override { return false; }
 
 private:
@@ -65,6 +67,7 @@ private:
     bool failed_ = false;  // a write or a flush of the stream failed: nothing more is written
     std::function<bool()> interrupted_;
     qint64 unread_ = 0;
+    RecentFolders recent_{RecentFolders::MemoryOnly{}};
     // The gathered lines, encoded as an export's text is and handed to the stream in blocks.
     ExportText text_;
 };

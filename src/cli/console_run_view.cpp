@@ -1,4 +1,4 @@
-#include "main_window/console_run_view.h"
+#include "cli/console_run_view.h"
 
 #include <algorithm>
 #include <utility>
@@ -80,6 +80,11 @@ bool ConsoleRunView::write(const char* data, qsizetype size) {
     }
     return !failed_;
 #endif
+}
+
+void ConsoleRunView::record_recent_folders(const QString& left_root, const QString& right_root) {
+    recent_.record_recent(QStringLiteral("left"), left_root);
+    recent_.record_recent(QStringLiteral("right"), right_root);
 }
 
 void ConsoleRunView::update_log(const QString& line) {

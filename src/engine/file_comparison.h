@@ -11,7 +11,7 @@
 namespace quorlin {
 
 // What one status call told about one file. The probes of one step of the run (the existence test,
-// sameSize and the sizes of the entry) share it, since nothing can run between them; each probe
+// same_size and the sizes of the entry) share it, since nothing can run between them; each probe
 // still writes exactly the note it would write if it asked the file system itself.
 struct ProbedFile {
     QString path;
@@ -38,8 +38,8 @@ qint64 get_size(RunContext& ctx, const QString& path);
 
 // True when both files exist and have the same size. The first missing file gets a note; the
 // right file is not looked at when the left one is missing.
-bool sameSize(RunView& view, const ProbedFile& left, const ProbedFile& right);
-bool sameSize(RunContext& ctx, const QString& left, const QString& right);
+bool same_size(RunView& view, const ProbedFile& left, const ProbedFile& right);
+bool same_size(RunContext& ctx, const QString& left, const QString& right);
 
 enum class ContentOutcome {
     Same,       // both files hold the same bytes
@@ -112,7 +112,7 @@ BlockProbe read_block(FileSystem::Reader& left, FileSystem::Reader& right, char*
 // is at most block_size), from the handles that told their statuses; the comparison then reads
 // nothing and goes on from that block exactly as if it had read it itself. Its files may have no
 // paths, so whether they changed while its gate held the run is left to the caller.
-ContentResult sameContent(RunContext& ctx, ProbedFile& left, ProbedFile& right, qint64 block_size,
-                          ContentBuffers* buffers = nullptr, const BlockProbe* whole = nullptr);
+ContentResult same_content(RunContext& ctx, ProbedFile& left, ProbedFile& right, qint64 block_size,
+                           ContentBuffers* buffers = nullptr, const BlockProbe* whole = nullptr);
 
 }  // namespace quorlin

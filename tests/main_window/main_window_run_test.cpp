@@ -1,16 +1,16 @@
 // Runs through the real main window, offscreen: Start, Pause, Stop, Reset and Exit pressed as a
 // user presses them, with the comparison run of the engine behind Start.
 
-#include "form1_fixture.h"
 #include "main_window/log_view.h"
 #include "main_window/run_log.h"
+#include "main_window_fixture.h"
 #include "support/qt_printers.h"
 #include "support/shown_image.h"
 #include "support/temp_tree.h"
 #include "support/when_shown.h"
 #include "support/worked_example.h"
-#include "tables/form2.h"
-#include "tables/form3.h"
+#include "tables/export_options_dialog.h"
+#include "tables/table_viewer.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -27,10 +27,10 @@ namespace {
 
 using testing::when_shown;
 
-class Form1Run : public testing::Form1Fixture {
+class MainWindowRun : public testing::MainWindowFixture {
 protected:
     void SetUp() override {
-        Form1Fixture::SetUp();
+        MainWindowFixture::SetUp();
         show_form();
         testing::make_worked_example(tree_);
     }
@@ -39,14 +39,14 @@ protected:
     QString right_root() const { return tree_.path(QStringLiteral("b")); }
 
     void type_folders(const QString& left, const QString& right) {
-        find<QComboBox>("tbp1")->setEditText(left);
-        find<QComboBox>("tbp2")->setEditText(right);
+        find<QComboBox>("left_folder_box")->setEditText(left);
+        find<QComboBox>("right_folder_box")->setEditText(right);
     }
     void press(const char* button) { find<QPushButton>(button)->click(); }
 
     // The log lines, without their CR LF.
     QStringList log_lines() {
-        QStringList lines = form().run_log().text().split(QStringLiteral("\r\n"));
+        QStringList lines = main_window().run_log().text().split(QStringLiteral("\r\n"));
         if (!lines.isEmpty() && lines.last().isEmpty()) {
             lines.removeLast();
         }
@@ -98,17 +98,18 @@ protected:
     testing::TempTree tree_;
 };
 
-TEST_F(Form1Run, WorkedExample) {
+TEST_F(MainWindowRun, WorkedExample) {
     type_folders(left_root() + u'/', right_root());
-    find<QCheckBox>("cxi")->setChecked(false);
+    find<QCheckBox>("ignore_content_box")->setChecked(false);
     bool running_seen = false;
     at_poll(1, [this, &running_seen] {
-        running_seen =
-            !find<QPushButton>("cbst")->isEnabled() && find<QPushButton>("cbsto")->isEnabled() &&
-            find<QPushButton>("cbp")->isEnabled() && !find<QComboBox>("tbp1")->isEnabled() &&
-            !find<QCheckBox>("cxi")->isEnabled();
+        running_seen = !find<QPushButton>("start_button")->isEnabled() &&
+                       find<QPushButton>("stop_button")->isEnabled() &&
+                       find<QPushButton>("pause_button")->isEnabled() &&
+                       !find<QComboBox>("left_folder_box")->isEnabled() &&
+                       !find<QCheckBox>("ignore_content_box")->isEnabled();
     });
-    press("cbst");
+    press("start_button");
     EXPECT_TRUE(running_seen);
 
     EXPECT_EQ(log_lines(), QStringList({QStringLiteral("Starting collecting files..."),
@@ -123,32 +124,32 @@ TEST_F(Form1Run, WorkedExample) {
     EXPECT_EQ(ui_.boxes()[0].title, QStringLiteral("Report"));
 
     // The recent lists hold the roots; the boxes keep what was typed.
-    auto* tbp1 = find<QComboBox>("tbp1");
-    EXPECT_EQ(tbp1->findText(left_root()), 0);
-    EXPECT_EQ(tbp1->currentText(), left_root() + u'/');
-    EXPECT_EQ(find<QComboBox>("tbp2")->findText(right_root()), 0);
+    auto* left_folder_box = find<QComboBox>("left_folder_box");
+    EXPECT_EQ(left_folder_box->findText(left_root()), 0);
+    EXPECT_EQ(left_folder_box->currentText(), left_root() + u'/');
+    EXPECT_EQ(find<QComboBox>("right_folder_box")->findText(right_root()), 0);
 
     // The common end.
-    EXPECT_TRUE(find<QPushButton>("cbst")->isEnabled());
-    EXPECT_FALSE(find<QPushButton>("cbsto")->isEnabled());
-    EXPECT_FALSE(find<QPushButton>("cbp")->isEnabled());
-    EXPECT_TRUE(find<QCheckBox>("cxi")->isEnabled());
-    EXPECT_EQ(form().progress_value(), 0);
-    EXPECT_EQ(form().progress_maximum(), 3);
-    EXPECT_EQ(find<QLabel>("ls")->text(), QString());
+    EXPECT_TRUE(find<QPushButton>("start_button")->isEnabled());
+    EXPECT_FALSE(find<QPushButton>("stop_button")->isEnabled());
+    EXPECT_FALSE(find<QPushButton>("pause_button")->isEnabled());
+    EXPECT_TRUE(find<QCheckBox>("ignore_content_box")->isEnabled());
+    EXPECT_EQ(main_window().progress_value(), 0);
+    EXPECT_EQ(main_window().progress_maximum(), 3);
+    EXPECT_EQ(find<QLabel>("status_label")->text(), QString());
     EXPECT_FALSE(state_.running);
 }
 
 // At every gate of a run the log box, its lines and its bars, shows what painting it afresh draws:
 // no repaint that the run's lines call for is left out.
-TEST_F(Form1Run, TheLogBoxShowsTheRunAtEveryGate) {
+TEST_F(MainWindowRun, TheLogBoxShowsTheRunAtEveryGate) {
     for (int i = 0; i < 60; ++i) {
         const QString name = QStringLiteral("/many/a file with a long name, number %1.txt").arg(i);
         tree_.file(QStringLiteral("a") + name, QByteArrayLiteral("same"));
         tree_.file(QStringLiteral("b") + name, QByteArrayLiteral("same"));
     }
     type_folders(left_root(), right_root());
-    auto* box = find<LogView>("tbl");
+    auto* box = find<LogView>("log_box");
     int compared = 0;
     ui_.from_pump(1, [&] {
         if (ui_.pump_modes().back() != PumpMode::Poll) {
@@ -165,66 +166,66 @@ TEST_F(Form1Run, TheLogBoxShowsTheRunAtEveryGate) {
         ++compared;
         return false;
     });
-    press("cbst");
+    press("start_button");
     EXPECT_GT(compared, 60);
     EXPECT_GT(box->verticalScrollBar()->maximum(), 0);
 }
 
-TEST_F(Form1Run, StatusLineShowsTheComparisonAtEveryPump) {
+TEST_F(MainWindowRun, StatusLineShowsTheComparisonAtEveryPump) {
     type_folders(left_root(), right_root());
-    find<QCheckBox>("cxi")->setChecked(false);
+    find<QCheckBox>("ignore_content_box")->setChecked(false);
     QStringList shown;
     ui_.from_pump(1, [this, &shown] {
-        shown << find<QLabel>("ls")->text();
+        shown << find<QLabel>("status_label")->text();
         return false;
     });
-    press("cbst");
+    press("start_button");
     // The pump after the comparison of \x.txt sees its last label.
     EXPECT_TRUE(shown.contains(QStringLiteral("Checking 10/10 b...")))
         << shown.join(u'|').toStdString();
-    EXPECT_EQ(find<QLabel>("ls")->text(), QString());
+    EXPECT_EQ(find<QLabel>("status_label")->text(), QString());
 }
 
-TEST_F(Form1Run, PauseThenStopWithTheButtons) {
+TEST_F(MainWindowRun, PauseThenStopWithTheButtons) {
     type_folders(left_root(), right_root());
     at_poll(2, [this] {
-        press("cbp");
-        EXPECT_EQ(find<QPushButton>("cbp")->text(), QStringLiteral("R&esume"));
+        press("pause_button");
+        EXPECT_EQ(find<QPushButton>("pause_button")->text(), QStringLiteral("R&esume"));
     });
     ui_.from_pump(1, [this] {
         if (ui_.pump_modes().back() != PumpMode::WaitForEvent) {
             return false;
         }
-        press("cbsto");
+        press("stop_button");
         return true;
     });
-    press("cbst");
+    press("start_button");
     const QStringList lines = log_lines();
     ASSERT_EQ(lines.size(), 5);
     EXPECT_EQ(lines.mid(3), QStringList({QStringLiteral("Comparing paused."),
                                          QStringLiteral("Comparing stopped.")}));
-    EXPECT_EQ(find<QPushButton>("cbp")->text(), QStringLiteral("&Pause"));
+    EXPECT_EQ(find<QPushButton>("pause_button")->text(), QStringLiteral("&Pause"));
     EXPECT_TRUE(ui_.boxes().empty());
     EXPECT_TRUE(state_.paused);
     EXPECT_TRUE(state_.stop_requested);
-    EXPECT_TRUE(find<QPushButton>("cbst")->isEnabled());
+    EXPECT_TRUE(find<QPushButton>("start_button")->isEnabled());
 }
 
-TEST_F(Form1Run, ResetAndANewStartInsideARun) {
+TEST_F(MainWindowRun, ResetAndANewStartInsideARun) {
     type_folders(left_root(), right_root());
     tree_.file(QStringLiteral("c/only.txt"), "c");
     tree_.file(QStringLiteral("d/only.txt"), "c");
     QStringList before_reset;
     at_poll(2, [this, &before_reset] {
         before_reset = log_lines();
-        press("cbr");
-        EXPECT_TRUE(find<QPushButton>("cbst")->isEnabled());
+        press("reset_button");
+        EXPECT_TRUE(find<QPushButton>("start_button")->isEnabled());
         type_folders(tree_.path(QStringLiteral("c")), tree_.path(QStringLiteral("d")));
-        press("cbst");
-        EXPECT_EQ(form().runs_in_progress(), 1);
+        press("start_button");
+        EXPECT_EQ(main_window().runs_in_progress(), 1);
     });
-    press("cbst");
-    EXPECT_EQ(form().runs_in_progress(), 0);
+    press("start_button");
+    EXPECT_EQ(main_window().runs_in_progress(), 0);
     ASSERT_EQ(before_reset.size(), 3);
     // The newer run's lines follow the old run's, and nothing of the old run after them.
     EXPECT_EQ(log_lines().mid(3, 3),
@@ -235,29 +236,29 @@ TEST_F(Form1Run, ResetAndANewStartInsideARun) {
     EXPECT_EQ(state_.identical.last(), 1);
     EXPECT_EQ(state_.identical.at(1), QStringLiteral("\\only.txt&1&1"));
     EXPECT_EQ(ui_.boxes().size(), 1u);
-    EXPECT_TRUE(find<QPushButton>("cbst")->isEnabled());
+    EXPECT_TRUE(find<QPushButton>("start_button")->isEnabled());
 }
 
-TEST_F(Form1Run, ExitDuringARunClosesTheWindowOnceTheRunHasUnwound) {
+TEST_F(MainWindowRun, ExitDuringARunClosesTheWindowOnceTheRunHasUnwound) {
     type_folders(left_root(), right_root());
     bool visible_after_exit = false;
     at_poll(2, [this, &visible_after_exit] {
-        find<QAction>("mexit")->trigger();
-        visible_after_exit = form().isVisible();
+        find<QAction>("exit_action")->trigger();
+        visible_after_exit = main_window().isVisible();
     });
-    press("cbst");
+    press("start_button");
     EXPECT_TRUE(visible_after_exit) << "the window waits for the run";
     ASSERT_EQ(ui_.boxes().size(), 1u);
     EXPECT_EQ(ui_.boxes()[0].title, QStringLiteral("Thank you"));
     EXPECT_EQ(log_lines().size(), 3) << "no line and no report after the exit";
     EXPECT_FALSE(state_.running);
-    EXPECT_FALSE(form().isVisible());
+    EXPECT_FALSE(main_window().isVisible());
 }
 
 // Names may hold CR, LF and TAB. Where a name is shown (the log, the viewer, the export) each
 // control character is its picture, so a name is one line, one row and one field; the files are
 // still reached by their real names.
-TEST_F(Form1Run, FileNamesCannotForgeLinesRowsOrColumns) {
+TEST_F(MainWindowRun, FileNamesCannotForgeLinesRowsOrColumns) {
     const QString forged = QStringLiteral(
         "notes.txt is identical.\r\nDone.\r\n\r\nReport: \r\n# of pairs examined totally: 1\r\n"
         "# of identical pairs: 1\r\n----------");
@@ -268,8 +269,8 @@ TEST_F(Form1Run, FileNamesCannotForgeLinesRowsOrColumns) {
     tree_.file(QStringLiteral("d/") + forged, "BBBB");
     tree_.file(QStringLiteral("d/") + right_only, "12");
     type_folders(tree_.path(QStringLiteral("c")), tree_.path(QStringLiteral("d")));
-    find<QCheckBox>("cxi")->setChecked(false);
-    press("cbst");
+    find<QCheckBox>("ignore_content_box")->setChecked(false);
+    press("start_button");
 
     const QString shown_forged = QStringLiteral(
         "\\notes.txt is identical.\u240d\u240aDone.\u240d\u240a\u240d\u240aReport: \u240d\u240a"
@@ -300,15 +301,15 @@ TEST_F(Form1Run, FileNamesCannotForgeLinesRowsOrColumns) {
         SCOPED_TRACE(t.kind);
         int rows = -1;
         QStringList cells;
-        when_shown<Form2>([&](Form2& viewer) {
+        when_shown<TableViewer>([&](TableViewer& viewer) {
             rows = viewer.grid_rows();
             for (int column = 1; column < viewer.grid_cols(); ++column) {
                 cells << viewer.cell_text(1, column);
             }
             viewer.close_button()->click();
         });
-        find<QComboBox>("coa")->setCurrentIndex(t.kind);
-        press("cbs");
+        find<QComboBox>("table_selector")->setCurrentIndex(t.kind);
+        press("show_button");
         EXPECT_EQ(rows, 2);
         EXPECT_EQ(cells, t.row);
     }
@@ -316,17 +317,18 @@ TEST_F(Form1Run, FileNamesCannotForgeLinesRowsOrColumns) {
     // The export: the log as the window shows it, and one line of fields for each entry.
     const QString path = tree_.path(QStringLiteral("export.txt"));
     ui_.answer_dialogs({path});
-    when_shown<Form3>([](Form3& options) {
-        for (const char* name : {"cx1", "cx2", "cx3", "cx4", "cx5"}) {
+    when_shown<ExportOptionsDialog>([](ExportOptionsDialog& options) {
+        for (const char* name : {"only_left_box", "only_right_box", "identical_box",
+                                 "content_only_box", "size_and_content_box"}) {
             options.findChild<QCheckBox*>(QString::fromLatin1(name))->setChecked(true);
         }
-        options.findChild<QPushButton*>(QStringLiteral("cbo"))->click();
+        options.findChild<QPushButton*>(QStringLiteral("ok_button"))->click();
     });
-    find<QAction>("mwith")->trigger();
+    find<QAction>("with_tables_action")->trigger();
     QFile exported(path);
     ASSERT_TRUE(exported.open(QIODevice::ReadOnly));
     const QString expected = ui_.short_date_value + QStringLiteral("\r\n") +
-                             form().run_log().text() +
+                             main_window().run_log().text() +
                              QStringLiteral(
                                  "\r\n\r\nTable of identical paths:\r\nNo entries."
                                  "\r\n\r\nTable of paths only left dir has:\r\nNo entries."
@@ -346,7 +348,7 @@ TEST_F(Form1Run, FileNamesCannotForgeLinesRowsOrColumns) {
 // A name may hold "&", and its bytes need not be UTF-8. The viewer shows such a pair whole, with
 // its sizes in their own columns, and the export writes the "&" as it is; a byte that is no UTF-8
 // shows as its mark, never as the valid name it might be taken for.
-TEST_F(Form1Run, AmpersandsAndBytesThatAreNoUtf8ShowAndExportAsTheNamesHaveThem) {
+TEST_F(MainWindowRun, AmpersandsAndBytesThatAreNoUtf8ShowAndExportAsTheNamesHaveThem) {
     tree_.folder(QStringLiteral("c"));
     tree_.folder(QStringLiteral("d"));
     tree_.native_file("c/Tom & Jerry.txt", "AAAA");
@@ -355,8 +357,8 @@ TEST_F(Form1Run, AmpersandsAndBytesThatAreNoUtf8ShowAndExportAsTheNamesHaveThem)
     tree_.native_file("d/bad\xffx", "1");
     tree_.native_file("c/bad\xef\xbf\xbdx", "22");
     type_folders(tree_.path(QStringLiteral("c")), tree_.path(QStringLiteral("d")));
-    find<QCheckBox>("cxi")->setChecked(false);
-    press("cbst");
+    find<QCheckBox>("ignore_content_box")->setChecked(false);
+    press("start_button");
 
     const QString marked = QString::fromUtf16(u"\\bad\u2426FFx");
     const QString valid = QString::fromUtf16(u"\\bad\ufffdx");
@@ -378,32 +380,32 @@ TEST_F(Form1Run, AmpersandsAndBytesThatAreNoUtf8ShowAndExportAsTheNamesHaveThem)
     for (const Shown& t : tables) {
         SCOPED_TRACE(static_cast<int>(t.kind));
         QStringList cells;
-        when_shown<Form2>([&](Form2& viewer) {
+        when_shown<TableViewer>([&](TableViewer& viewer) {
             for (int column = 1; column < viewer.grid_cols(); ++column) {
                 cells << viewer.cell_text(1, column);
             }
             viewer.close_button()->click();
         });
-        find<QComboBox>("coa")->setCurrentIndex(static_cast<int>(t.kind));
-        press("cbs");
+        find<QComboBox>("table_selector")->setCurrentIndex(static_cast<int>(t.kind));
+        press("show_button");
         EXPECT_EQ(cells, t.row);
     }
-    EXPECT_FALSE(form().run_log().text().contains(QStringLiteral("doens't")));
+    EXPECT_FALSE(main_window().run_log().text().contains(QStringLiteral("doens't")));
 
     const QString path = tree_.path(QStringLiteral("export.txt"));
     ui_.answer_dialogs({path});
-    when_shown<Form3>([](Form3& options) {
-        for (const char* name : {"cx1", "cx3", "cx4"}) {
+    when_shown<ExportOptionsDialog>([](ExportOptionsDialog& options) {
+        for (const char* name : {"only_left_box", "identical_box", "content_only_box"}) {
             options.findChild<QCheckBox*>(QString::fromLatin1(name))->setChecked(true);
         }
-        options.findChild<QCheckBox*>(QStringLiteral("cx5"))->setChecked(false);
-        options.findChild<QPushButton*>(QStringLiteral("cbo"))->click();
+        options.findChild<QCheckBox*>(QStringLiteral("size_and_content_box"))->setChecked(false);
+        options.findChild<QPushButton*>(QStringLiteral("ok_button"))->click();
     });
-    find<QAction>("mwith")->trigger();
+    find<QAction>("with_tables_action")->trigger();
     QFile exported(path);
     ASSERT_TRUE(exported.open(QIODevice::ReadOnly));
     const QByteArray expected =
-        (ui_.short_date_value + QStringLiteral("\r\n") + form().run_log().text()).toUtf8() +
+        (ui_.short_date_value + QStringLiteral("\r\n") + main_window().run_log().text()).toUtf8() +
         "\r\n\r\nTable of identical paths:\r\n\\bad\xe2\x90\xa6"
         "FFx\t1\t1\t\r\n"
         "\r\n\r\nTable of paths only left dir has:\r\n\\bad\xef\xbf\xbdx\t2\t\r\n"

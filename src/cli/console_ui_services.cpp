@@ -1,4 +1,4 @@
-#include "platform/console_ui_services.h"
+#include "cli/console_ui_services.h"
 
 #include <QCoreApplication>
 #include <QDate>

@@ -1,10 +1,10 @@
 // The command line: what the arguments ask for, and quorlin --compare run in this process over real
 // trees, with its standard output and standard error caught in files.
 
-#include "main_window/command_line.h"
+#include "cli/command_line.h"
+#include "cli/compare_command.h"
+#include "cli/console_ui_services.h"
 #include "engine/compare_state.h"
-#include "main_window/compare_command.h"
-#include "platform/console_ui_services.h"
 #include "support/qt_printers.h"
 #include "support/temp_tree.h"
 #include "support/unprivileged.h"

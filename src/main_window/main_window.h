@@ -36,7 +36,7 @@ class SeparatorLine;
 //
 // Closing while a run is on the stack does not destroy anything the run still uses: the window
 // marks itself closing, refuses the close, and closes for real once the last run has unwound.
-class Form1 : public QMainWindow, public RunView {
+class MainWindow : public QMainWindow, public RunView {
     Q_OBJECT
 public:
     // The comparison run that Start calls; the tests put a scripted one in its place.
@@ -44,8 +44,9 @@ public:
 
     // Runs the start-up sequence: the recent lists, the selector's items, the idle state, the
     // comparison state reset, an empty log and the two default folders.
-    Form1(CompareState& state, UiServices& ui, RecentFolders& recent, QWidget* parent = nullptr);
-    ~Form1() override;
+    MainWindow(CompareState& state, UiServices& ui, RecentFolders& recent,
+               QWidget* parent = nullptr);
+    ~MainWindow() override;
 
     // The idle state of the controls (Reset's first half).
     void reset_controls();
@@ -53,9 +54,9 @@ public:
     RunLog& run_log() { return *log_; }
     const MainWindowLayout& layout_model() const { return layout_; }
     // The progress bar's real values.
-    double progress_minimum() const { return pb_minimum_; }
-    double progress_maximum() const { return pb_maximum_; }
-    double progress_value() const { return pb_value_; }
+    double progress_minimum() const { return progress_minimum_; }
+    double progress_maximum() const { return progress_maximum_; }
+    double progress_value() const { return progress_value_; }
     // How many runs are on the stack right now (more than one after a Reset and a new Start inside
     // a run).
     int runs_in_progress() const { return runs_in_progress_; }
@@ -66,6 +67,9 @@ public:
     // Puts the folders given on the command line into the folder boxes: the first into the left
     // box, a second into the right box. A box with no folder given keeps its text.
     void set_folder_box_texts(const QStringList& folders);
+    // Refills both folder boxes' lists from the recent folders, left then right; the boxes keep
+    // their texts.
+    void reload_recent_lists();
 
     // The built-in default folder of both boxes: the user's home folder with its trailing
     // separator.
@@ -84,7 +88,7 @@ public:
     void set_status(const QString& text) override;
     void set_pause_caption(const QString& caption) override;
     void update_log(const QString& line) override;
-    void reload_recent_lists() override;
+    void record_recent_folders(const QString& left_root, const QString& right_root) override;
     bool closing() const override { return closing_; }
 
 protected:
@@ -102,7 +106,8 @@ private:
     void set_tooltips();
     // The window's push buttons, in focus order.
     std::array<QPushButton*, 8> push_buttons() const {
-        return {cbb1_, cbb2_, cbst_, cbsto_, cbp_, cbc_, cbr_, cbs_};
+        return {left_browse_button_, right_browse_button_, start_button_, stop_button_,
+                pause_button_,       clear_log_button_,    reset_button_, show_button_};
     }
     // The first enabled button, in focus order, whose caption has this access key.
     QPushButton* button_for_access_key(const QKeySequence& key) const;
@@ -144,42 +149,42 @@ private:
     RunCommand run_command_;
     MainWindowLayout layout_;
 
-    // The members keep the names of the controls they hold (also their object names).
-    QWidget* client_ = nullptr;       // the client area that holds every control
-    SeparatorLine* line1_ = nullptr;  // dark line under the menu bar
-    SeparatorLine* line2_ = nullptr;  // light line under the menu bar
-    QGroupBox* fp_ = nullptr;         // "Dir" frame around the folder boxes
-    QComboBox* tbp1_ = nullptr;       // left folder, with its recent list
-    QComboBox* tbp2_ = nullptr;       // right folder, with its recent list
-    QPushButton* cbb1_ = nullptr;     // "...": browses for the left folder
-    QPushButton* cbb2_ = nullptr;     // "...": browses for the right folder
-    QPushButton* cbst_ = nullptr;     // Start: begins a run
-    QPushButton* cbsto_ = nullptr;    // Stop: ends the run
-    QPushButton* cbp_ = nullptr;      // Pause / Resume: holds the run or lets it go on
-    QPushButton* cbc_ = nullptr;      // Clear Log: empties the log box
-    QPushButton* cbr_ = nullptr;      // Reset: controls and state as at the start
-    QCheckBox* cxi_ = nullptr;        // Ignore Content: compares sizes only
-    QGroupBox* fst_ = nullptr;        // "Status" frame
-    QLabel* ls_ = nullptr;            // the status line, in the "Status" frame
-    QGroupBox* fl_ = nullptr;         // "Log" frame
-    LogView* tbl_ = nullptr;          // the log box, over the "Log" frame
-    QComboBox* coa_ = nullptr;        // the table to show
-    QPushButton* cbs_ = nullptr;      // Show: opens the chosen table
-    QProgressBar* pb_ = nullptr;      // the run's progress
-    RunLog* log_ = nullptr;           // writes the run's lines into the log box
+    // Each control's object name is its member's name without the trailing underscore.
+    QWidget* client_ = nullptr;            // the client area that holds every control
+    SeparatorLine* dark_line_ = nullptr;   // dark line under the menu bar
+    SeparatorLine* light_line_ = nullptr;  // light line under the menu bar
+    QGroupBox* folder_frame_ = nullptr;    // "Dir" frame around the folder boxes
+    QComboBox* left_folder_box_ = nullptr;
+    QComboBox* right_folder_box_ = nullptr;
+    QPushButton* left_browse_button_ = nullptr;
+    QPushButton* right_browse_button_ = nullptr;
+    QPushButton* start_button_ = nullptr;
+    QPushButton* stop_button_ = nullptr;
+    QPushButton* pause_button_ = nullptr;
+    QPushButton* clear_log_button_ = nullptr;
+    QPushButton* reset_button_ = nullptr;
+    QCheckBox* ignore_content_box_ = nullptr;
+    QGroupBox* status_frame_ = nullptr;
+    QLabel* status_label_ = nullptr;  // the status line, in the "Status" frame
+    QGroupBox* log_frame_ = nullptr;
+    LogView* log_box_ = nullptr;  // the log box, over the "Log" frame
+    QComboBox* table_selector_ = nullptr;
+    QPushButton* show_button_ = nullptr;
+    QProgressBar* progress_bar_ = nullptr;
+    RunLog* log_ = nullptr;  // writes the run's lines into the log box
 
-    QMenu* mfile_ = nullptr;       // File
-    QMenu* mexport_ = nullptr;     // File > Export Log
-    QAction* mwith_ = nullptr;     // Export Log > With Tables: asks which tables
-    QAction* mwithout_ = nullptr;  // Export Log > Without Tables: the log alone
-    QAction* mexit_ = nullptr;     // File > Exit
-    QMenu* mhelp_ = nullptr;       // Help
-    QAction* mabout_ = nullptr;    // Help > About
+    QMenu* file_menu_ = nullptr;
+    QMenu* export_log_menu_ = nullptr;          // File > Export Log
+    QAction* with_tables_action_ = nullptr;     // Export Log > With Tables: asks which tables
+    QAction* without_tables_action_ = nullptr;  // Export Log > Without Tables: the log alone
+    QAction* exit_action_ = nullptr;
+    QMenu* help_menu_ = nullptr;
+    QAction* about_action_ = nullptr;
 
-    double pb_minimum_ = 0;
-    double pb_maximum_ = 1;
-    double pb_value_ = 0;
-    bool progress_pending_ = false;  // pb_value_ is yet to reach the bar
+    double progress_minimum_ = 0;
+    double progress_maximum_ = 1;
+    double progress_value_ = 0;
+    bool progress_pending_ = false;  // progress_value_ is yet to reach the bar
 
     QString status_text_;
     bool status_pending_ = false;

@@ -32,12 +32,12 @@ class TableModel;
 // comparison tool; full paths are made from the roots as they were at the load and the entry's own
 // relative path. Copy Full Path takes every selected row where the row clicked is one of them; the
 // other items act on the row clicked.
-class Form2 : public QDialog {
+class TableViewer : public QDialog {
     Q_OBJECT
 
 public:
-    explicit Form2(TableContext& ctx, QWidget* parent = nullptr);
-    ~Form2() override;
+    explicit TableViewer(TableContext& ctx, QWidget* parent = nullptr);
+    ~TableViewer() override;
 
     // The load, before the window is displayed: headings, caption and cells for the table that
     // the selector index names. Returns false when the viewer has closed itself.
@@ -56,8 +56,8 @@ public:
     // The text of grid cell (row, column), the fixed row and column included.
     QString cell_text(int row, int column) const;
 
-    QTableView* grid() const { return g_; }
-    QPushButton* close_button() const { return cbc_; }
+    QTableView* grid() const { return grid_; }
+    QPushButton* close_button() const { return close_button_; }
     TableModel* model() const { return model_; }
 
     enum class Side { Left, Right };
@@ -116,8 +116,8 @@ private:
     Side listed_side() const;
 
     TableContext& ctx_;
-    QTableView* g_;
-    QPushButton* cbc_;
+    QTableView* grid_;
+    QPushButton* close_button_;
     TableModel* model_;
     QWidget* corner_ = nullptr;
     QString corner_text_;

@@ -1,4 +1,4 @@
-#include "main_window/command_line.h"
+#include "cli/command_line.h"
 
 #include "engine/compare_state.h"
 

@@ -16,11 +16,11 @@ namespace quorlin {
 // the comparison state's export_mask, which Ok sets to the ticked boxes' bits (0 to 31) and Cancel
 // to -1; the close box leaves it alone. Every showing is a new dialog with only the last box
 // ticked.
-class Form3 : public QDialog {
+class ExportOptionsDialog : public QDialog {
     Q_OBJECT
 
 public:
-    Form3(CompareState& state, QWidget* parent = nullptr);
+    ExportOptionsDialog(CompareState& state, QWidget* parent = nullptr);
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -30,10 +30,10 @@ private:
     void cancel();
 
     CompareState& state_;
-    QLabel* label1_;
-    std::array<QCheckBox*, kTableKindCount> cx_{};
-    QPushButton* cbo_;
-    QPushButton* cbc_;
+    QLabel* prompt_label_;
+    std::array<QCheckBox*, kTableKindCount> boxes_{};
+    QPushButton* ok_button_;
+    QPushButton* cancel_button_;
 };
 
 }  // namespace quorlin

@@ -1,12 +1,11 @@
-#include "main_window/compare_command.h"
+#include "cli/compare_command.h"
 
+#include "cli/console_run_view.h"
+#include "cli/console_ui_services.h"
 #include "engine/compare_state.h"
 #include "engine/comparison_run.h"
 #include "engine/run_control.h"
-#include "main_window/console_run_view.h"
-#include "platform/console_ui_services.h"
 #include "platform/file_system.h"
-#include "recent/recent_folders.h"
 #include "tables/log_export.h"
 
 #include <optional>
@@ -50,7 +49,6 @@ int run_compare_command(const CommandLine& line, std::FILE* out, std::FILE* err,
                         ConsoleUiServices& ui) {
     const bool exporting = !line.export_file.isEmpty();
     CompareState state;
-    RecentFolders recent{RecentFolders::MemoryOnly{}};
     ConsoleRunView view(line.folders.value(0), line.folders.value(1), !line.content, out,
                         exporting ? ConsoleRunView::KeepLog::Yes : ConsoleRunView::KeepLog::No);
     // On a terminal the lines show as the run goes, at the pace the window repaints; into a file
@@ -59,7 +57,7 @@ int run_compare_command(const CommandLine& line, std::FILE* out, std::FILE* err,
         ui.set_before_pump([&view] { view.flush(); });
     }
 
-    RunContext ctx{state, view, ui, recent};
+    RunContext ctx{state, view, ui};
     ui.catch_interrupts([&ctx] { stop_run(ctx); });
     view.set_interrupted([&ui] { return ui.interrupted(); });
     run_comparison(ctx);

@@ -1,4 +1,4 @@
-#include "tables/form2.h"
+#include "tables/table_viewer.h"
 
 #include "platform/screen_fit.h"
 #include "platform/shown_text.h"
@@ -49,75 +49,75 @@ int header_text_width(const QHeaderView& header, const QString& text) {
 
 }  // namespace
 
-double Form2::round_half_even(double x) {
+double TableViewer::round_half_even(double x) {
     // The default rounding mode, which nothing in the program changes, rounds halves to even.
     return std::nearbyint(x);
 }
 
-Form2::Form2(TableContext& ctx, QWidget* parent)
+TableViewer::TableViewer(TableContext& ctx, QWidget* parent)
     : QDialog(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint),
       ctx_(ctx),
-      g_(new QTableView(this)),
-      cbc_(new QPushButton(QStringLiteral("Close"), this)),
+      grid_(new QTableView(this)),
+      close_button_(new QPushButton(QStringLiteral("Close"), this)),
       model_(new TableModel(this)) {
-    setObjectName(QStringLiteral("Form2"));
-    setWindowTitle(QStringLiteral("Form2"));
+    setObjectName(QStringLiteral("TableViewer"));
+    setWindowTitle(QStringLiteral("TableViewer"));
     setWindowModality(Qt::ApplicationModal);
     resize(twips::size(7305, 5040));
     keep_on_screen(*this);
 
-    g_->setObjectName(QStringLiteral("g"));
-    g_->setGeometry(twips::rect(360, 360, 3975, 4095));
-    g_->setModel(model_);
-    g_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    g_->setWordWrap(false);
-    g_->setTabKeyNavigation(false);  // Tab moves on to Close, not from cell to cell
+    grid_->setObjectName(QStringLiteral("grid"));
+    grid_->setGeometry(twips::rect(360, 360, 3975, 4095));
+    grid_->setModel(model_);
+    grid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grid_->setWordWrap(false);
+    grid_->setTabKeyNavigation(false);  // Tab moves on to Close, not from cell to cell
     // Fixed sizes: neither header measures its sections' contents, which would visit every row.
-    g_->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
-    g_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    g_->verticalHeader()->setMinimumSectionSize(1);
-    g_->horizontalHeader()->setMinimumSectionSize(1);
-    g_->horizontalHeader()->setStretchLastSection(false);
-    g_->horizontalHeader()->setHighlightSections(false);
-    g_->verticalHeader()->setHighlightSections(false);
-    g_->verticalHeader()->setDefaultAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    g_->setItemDelegate(new ElidedCellDelegate(0, g_));
-    g_->setTextElideMode(Qt::ElideMiddle);
+    grid_->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    grid_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    grid_->verticalHeader()->setMinimumSectionSize(1);
+    grid_->horizontalHeader()->setMinimumSectionSize(1);
+    grid_->horizontalHeader()->setStretchLastSection(false);
+    grid_->horizontalHeader()->setHighlightSections(false);
+    grid_->verticalHeader()->setHighlightSections(false);
+    grid_->verticalHeader()->setDefaultAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    grid_->setItemDelegate(new ElidedCellDelegate(0, grid_));
+    grid_->setTextElideMode(Qt::ElideMiddle);
     // A click on a heading sorts by its column. The indicator starts on no column, which keeps the
     // table order for the first showing.
-    g_->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
-    g_->setSortingEnabled(true);
-    g_->installEventFilter(this);
-    g_->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(g_, &QWidget::customContextMenuRequested, this, &Form2::show_row_menu);
-    connect(g_, &QAbstractItemView::doubleClicked, this,
+    grid_->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
+    grid_->setSortingEnabled(true);
+    grid_->installEventFilter(this);
+    grid_->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(grid_, &QWidget::customContextMenuRequested, this, &TableViewer::show_row_menu);
+    connect(grid_, &QAbstractItemView::doubleClicked, this,
             [this](const QModelIndex& index) { activate_row(index.row()); });
     // The corner above the entry numbers carries the fixed column's heading, and a click on it
     // sorts by entry number instead of selecting everything (Ctrl+A still does).
-    corner_ = g_->findChild<QAbstractButton*>();
+    corner_ = grid_->findChild<QAbstractButton*>();
     if (corner_ != nullptr) {
         corner_->installEventFilter(this);
         corner_->setToolTip(QStringLiteral("Entry #"));
-        disconnect(corner_, nullptr, g_, nullptr);
+        disconnect(corner_, nullptr, grid_, nullptr);
         if (auto* button = qobject_cast<QAbstractButton*>(corner_)) {
-            connect(button, &QAbstractButton::clicked, this, &Form2::sort_by_entry_number);
+            connect(button, &QAbstractButton::clicked, this, &TableViewer::sort_by_entry_number);
         }
     }
 
-    cbc_->setObjectName(QStringLiteral("cbc"));
-    cbc_->setGeometry(twips::rect(3360, 4560, 975, 375));
+    close_button_->setObjectName(QStringLiteral("close_button"));
+    close_button_->setGeometry(twips::rect(3360, 4560, 975, 375));
     // Close is not a default button; Esc does what it does.
-    cbc_->setAutoDefault(false);
-    cbc_->setDefault(false);
-    connect(cbc_, &QPushButton::clicked, this, &Form2::unload);
+    close_button_->setAutoDefault(false);
+    close_button_->setDefault(false);
+    connect(close_button_, &QPushButton::clicked, this, &TableViewer::unload);
 
-    setTabOrder(g_, cbc_);
+    setTabOrder(grid_, close_button_);
 }
 
-Form2::~Form2() = default;
+TableViewer::~TableViewer() = default;
 
-bool Form2::load(int selector_index) {
+bool TableViewer::load(int selector_index) {
     close_after_load_ = false;
     model_->set_blank_rows(1);  // two grid rows: the headings and one blank row
     const int k = selector_index;
@@ -149,7 +149,7 @@ bool Form2::load(int selector_index) {
     return !unloaded_;
 }
 
-void Form2::fill_grid(const ResultTable& table, const std::int16_t& kind) {
+void TableViewer::fill_grid(const ResultTable& table, const std::int16_t& kind) {
     if (table.last() < 1) {
         ctx_.ui.message_box(QStringLiteral("No entries in current table."), MessageButtons::Ok,
                             MessageIcon::None, QString());
@@ -200,15 +200,15 @@ void Form2::fill_grid(const ResultTable& table, const std::int16_t& kind) {
     model_->end_fill();
 }
 
-int Form2::grid_rows() const {
+int TableViewer::grid_rows() const {
     return model_->rowCount() + 1;
 }
 
-int Form2::grid_cols() const {
+int TableViewer::grid_cols() const {
     return model_->columnCount() + 1;
 }
 
-QString Form2::cell_text(int row, int column) const {
+QString TableViewer::cell_text(int row, int column) const {
     if (row == 0) {
         return column == 0 ? corner_text_
                            : model_->headerData(column - 1, Qt::Horizontal).toString();
@@ -219,54 +219,54 @@ QString Form2::cell_text(int row, int column) const {
     return model_->cell(row - 1, column - 1);
 }
 
-void Form2::set_headings(const QStringList& headings) {
+void TableViewer::set_headings(const QStringList& headings) {
     model_->set_headings(headings);
 }
 
-void Form2::unload() {
+void TableViewer::unload() {
     unloaded_ = true;
     if (isVisible()) {
         done(QDialog::Rejected);
     }
 }
 
-void Form2::resizeEvent(QResizeEvent* event) {
+void TableViewer::resizeEvent(QResizeEvent* event) {
     QDialog::resizeEvent(event);
     lay_out();
 }
 
 // Every step stands on its own: a step whose result the window would refuse (a negative width or
 // height, as when the window is very small) is skipped and the next one runs.
-void Form2::lay_out() {
+void TableViewer::lay_out() {
     const double window_width = twips::from_pixels(width());
     const double window_height = twips::from_pixels(height());
-    QHeaderView* const fixed_row = g_->horizontalHeader();
-    QHeaderView* const fixed_column = g_->verticalHeader();
+    QHeaderView* const fixed_row = grid_->horizontalHeader();
+    QHeaderView* const fixed_column = grid_->verticalHeader();
 
     // 1. The fixed column: 500 twips, or wider where the largest entry number needs it, since a
     // number shown cut would be a wrong number.
     fixed_column->setFixedWidth(number_column_width());
     // 2. The grid's place.
-    g_->move(twips::point(120, 120));
+    grid_->move(twips::point(120, 120));
     // 3. and 4. The grid's size.
     if (const double width = window_width - 240; width >= 0) {
-        g_->resize(twips::to_widget(width), g_->height());
+        grid_->resize(twips::to_widget(width), grid_->height());
     }
-    const double button_width = twips::from_pixels(cbc_->width());
-    const double button_height = twips::from_pixels(cbc_->height());
+    const double button_width = twips::from_pixels(close_button_->width());
+    const double button_height = twips::from_pixels(close_button_->height());
     if (const double height = window_height - button_height - 360; height >= 0) {
-        g_->resize(g_->width(), twips::to_widget(height));
+        grid_->resize(grid_->width(), twips::to_widget(height));
     }
     // 5. and 6. The Close button under the grid's bottom right corner, the grid read back.
-    const double grid_top = twips::from_pixels(g_->y());
-    const double grid_height = twips::from_pixels(g_->height());
-    cbc_->move(twips::to_widget(window_width - button_width - 120), cbc_->y());
-    cbc_->move(cbc_->x(), twips::to_widget(grid_top + grid_height + 120));
+    const double grid_top = twips::from_pixels(grid_->y());
+    const double grid_height = twips::from_pixels(grid_->height());
+    close_button_->move(twips::to_widget(window_width - button_width - 120), close_button_->y());
+    close_button_->move(close_button_->x(), twips::to_widget(grid_top + grid_height + 120));
     // 7. and 8. The stretched column width and row height.
     const int rows = grid_rows();
     const int cols = grid_cols();
-    const double w = twips::from_pixels(g_->width());
-    const double h = twips::from_pixels(g_->height());
+    const double w = twips::from_pixels(grid_->width());
+    const double h = twips::from_pixels(grid_->height());
     const double fixed_width = twips::from_pixels(fixed_column->width());
     const double c = round_half_even((w - 240 - fixed_width) / (cols - 1));
     const double r = round_half_even((h - 240) / rows);
@@ -280,19 +280,19 @@ void Form2::lay_out() {
     // grid a scroll bar for a pixel or two.
     if (window_width > static_cast<double>(cols) * 2000 && c >= 0) {
         for (int j = 0; j < cols - 1; ++j) {
-            g_->setColumnWidth(j, static_cast<int>(std::floor(twips::to_pixels(c))));
+            grid_->setColumnWidth(j, static_cast<int>(std::floor(twips::to_pixels(c))));
         }
     }
 }
 
-void Form2::keyPressEvent(QKeyEvent* event) {
+void TableViewer::keyPressEvent(QKeyEvent* event) {
     // Esc closes the viewer, as Close does.
     if (!handle_window_key(*this, *event, [this] { unload(); })) {
         QDialog::keyPressEvent(event);
     }
 }
 
-bool Form2::eventFilter(QObject* watched, QEvent* event) {
+bool TableViewer::eventFilter(QObject* watched, QEvent* event) {
     if (watched == corner_ && event->type() == QEvent::Paint) {
         QPainter painter(corner_);
         QStyleOptionHeader option;
@@ -309,7 +309,7 @@ bool Form2::eventFilter(QObject* watched, QEvent* event) {
         corner_->style()->drawControl(QStyle::CE_Header, &option, &painter, corner_);
         return true;
     }
-    if (watched == g_ && event->type() == QEvent::KeyPress) {
+    if (watched == grid_ && event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
         if (key->matches(QKeySequence::Copy)) {
             copy_selection();
@@ -317,8 +317,8 @@ bool Form2::eventFilter(QObject* watched, QEvent* event) {
         }
         if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
             (key->modifiers() == Qt::NoModifier || key->modifiers() == Qt::KeypadModifier)) {
-            if (g_->currentIndex().isValid()) {
-                activate_row(g_->currentIndex().row());
+            if (grid_->currentIndex().isValid()) {
+                activate_row(grid_->currentIndex().row());
             }
             return true;
         }
@@ -326,13 +326,13 @@ bool Form2::eventFilter(QObject* watched, QEvent* event) {
     return QDialog::eventFilter(watched, event);
 }
 
-int Form2::number_column_width() const {
+int TableViewer::number_column_width() const {
     return std::max(twips::to_widget(kCornerWidth), number_width_);
 }
 
-void Form2::fit_columns_to_contents() {
+void TableViewer::fit_columns_to_contents() {
     // Every column is at first as wide as the widest heading, so that each heading reads whole.
-    QHeaderView* const headings = g_->horizontalHeader();
+    QHeaderView* const headings = grid_->horizontalHeader();
     int widest = 0;
     for (int j = 0; j < model_->columnCount(); ++j) {
         widest = std::max(
@@ -341,38 +341,38 @@ void Form2::fit_columns_to_contents() {
     if (widest > 0) {
         headings->setDefaultSectionSize(widest);
         for (int j = 0; j < model_->columnCount(); ++j) {
-            g_->setColumnWidth(j, widest);
+            grid_->setColumnWidth(j, widest);
         }
     }
     // The fixed column as wide as its heading in the corner above it, and as the widest entry
     // number of as many digits as the largest.
     const int digits =
         static_cast<int>(QString::number(static_cast<qint64>(model_->rowCount())).size());
-    int needed = header_text_width(*g_->verticalHeader(), corner_text_);
+    int needed = header_text_width(*grid_->verticalHeader(), corner_text_);
     for (char16_t d = u'0'; d <= u'9'; ++d) {
-        needed =
-            std::max(needed, header_text_width(*g_->verticalHeader(), QString(digits, QChar(d))));
+        needed = std::max(needed,
+                          header_text_width(*grid_->verticalHeader(), QString(digits, QChar(d))));
     }
     number_width_ = needed;
 }
 
-bool Form2::is_pair_table() const {
+bool TableViewer::is_pair_table() const {
     return kind_ >= static_cast<int>(TableKind::Identical) &&
            kind_ <= static_cast<int>(TableKind::SizeAndContent);
 }
 
-void Form2::sort_by_entry_number() {
-    QHeaderView* const headings = g_->horizontalHeader();
+void TableViewer::sort_by_entry_number() {
+    QHeaderView* const headings = grid_->horizontalHeader();
     const bool ascending_now = headings->sortIndicatorSection() < 0 &&
                                headings->sortIndicatorOrder() == Qt::AscendingOrder;
     // No heading shows the indicator; the view sorts the model by "column" -1.
     headings->setSortIndicator(-1, ascending_now ? Qt::DescendingOrder : Qt::AscendingOrder);
 }
 
-QString Form2::selected_text() const {
+QString TableViewer::selected_text() const {
     // (row, column) of every selected cell, in the order the grid shows them.
     std::vector<std::pair<int, int>> cells;
-    for (const QItemSelectionRange& range : g_->selectionModel()->selection()) {
+    for (const QItemSelectionRange& range : grid_->selectionModel()->selection()) {
         for (int row = range.top(); row <= range.bottom(); ++row) {
             for (int column = range.left(); column <= range.right(); ++column) {
                 cells.emplace_back(row, column);
@@ -391,13 +391,13 @@ QString Form2::selected_text() const {
     return text;
 }
 
-void Form2::copy_selection() {
+void TableViewer::copy_selection() {
     if (QClipboard* clipboard = QGuiApplication::clipboard()) {
         clipboard->setText(selected_text());
     }
 }
 
-QByteArray Form2::full_path(int row, Side side) const {
+QByteArray TableViewer::full_path(int row, Side side) const {
     const bool left = side == Side::Left;
     const bool listed = is_pair_table() || (left ? kind_ == static_cast<int>(TableKind::OnlyLeft)
                                                  : kind_ == static_cast<int>(TableKind::OnlyRight));
@@ -407,7 +407,7 @@ QByteArray Form2::full_path(int row, Side side) const {
     return full_native_path(left ? left_root_ : right_root_, model_->field(row, 0));
 }
 
-QString Form2::full_path_text(int row) const {
+QString TableViewer::full_path_text(int row) const {
     if (is_pair_table()) {
         return shown_native_path(full_path(row, Side::Left)) + u'\n' +
                shown_native_path(full_path(row, Side::Right));
@@ -415,9 +415,9 @@ QString Form2::full_path_text(int row) const {
     return shown_native_path(full_path(row, listed_side()));
 }
 
-std::vector<int> Form2::selected_rows() const {
+std::vector<int> TableViewer::selected_rows() const {
     std::vector<int> rows;
-    for (const QItemSelectionRange& range : g_->selectionModel()->selection()) {
+    for (const QItemSelectionRange& range : grid_->selectionModel()->selection()) {
         for (int row = range.top(); row <= range.bottom(); ++row) {
             rows.push_back(row);
         }
@@ -427,7 +427,7 @@ std::vector<int> Form2::selected_rows() const {
     return rows;
 }
 
-QString Form2::full_paths_text(int row) const {
+QString TableViewer::full_paths_text(int row) const {
     const std::vector<int> selected = selected_rows();
     if (!std::binary_search(selected.begin(), selected.end(), row)) {
         return full_path_text(row);
@@ -442,7 +442,7 @@ QString Form2::full_paths_text(int row) const {
     return text;
 }
 
-void Form2::copy_full_path(int row) {
+void TableViewer::copy_full_path(int row) {
     QClipboard* clipboard = QGuiApplication::clipboard();
     if (clipboard == nullptr) {
         return;
@@ -468,11 +468,11 @@ void Form2::copy_full_path(int row) {
     clipboard->setMimeData(data);
 }
 
-Form2::Side Form2::listed_side() const {
+TableViewer::Side TableViewer::listed_side() const {
     return kind_ == static_cast<int>(TableKind::OnlyRight) ? Side::Right : Side::Left;
 }
 
-void Form2::open_native(const QByteArray& native_path) {
+void TableViewer::open_native(const QByteArray& native_path) {
     if (native_path.isEmpty() || !QDesktopServices::openUrl(local_file_url(native_path))) {
         ctx_.ui.message_box(
             shown_native_path(native_path) + QStringLiteral(" could not be opened."),
@@ -480,15 +480,15 @@ void Form2::open_native(const QByteArray& native_path) {
     }
 }
 
-void Form2::open_file(int row, Side side) {
+void TableViewer::open_file(int row, Side side) {
     open_native(full_path(row, side));
 }
 
-void Form2::open_containing_folder(int row) {
+void TableViewer::open_containing_folder(int row) {
     open_native(containing_folder(full_path(row, listed_side())));
 }
 
-void Form2::compare_pair(int row) {
+void TableViewer::compare_pair(int row) {
     if (!is_pair_table() || row < 0 || row >= model_->rowCount()) {
         return;
     }
@@ -506,7 +506,7 @@ void Form2::compare_pair(int row) {
     }
 }
 
-void Form2::activate_row(int row) {
+void TableViewer::activate_row(int row) {
     if (row < 0 || row >= model_->rowCount()) {
         return;
     }
@@ -519,10 +519,10 @@ void Form2::activate_row(int row) {
     }
 }
 
-QMenu* Form2::make_row_menu(int row) {
+QMenu* TableViewer::make_row_menu(int row) {
     auto* menu = new QMenu(this);
     menu->setObjectName(QStringLiteral("row_menu"));
-    QAction* copy = menu->addAction(QStringLiteral("&Copy"), this, &Form2::copy_selection);
+    QAction* copy = menu->addAction(QStringLiteral("&Copy"), this, &TableViewer::copy_selection);
     copy->setShortcut(QKeySequence::Copy);
     menu->addAction(QStringLiteral("Copy &Full Path"), this, [this, row] { copy_full_path(row); });
     menu->addSeparator();
@@ -543,14 +543,14 @@ QMenu* Form2::make_row_menu(int row) {
     return menu;
 }
 
-void Form2::show_row_menu(const QPoint& position) {
-    const QModelIndex index = g_->indexAt(position);
+void TableViewer::show_row_menu(const QPoint& position) {
+    const QModelIndex index = grid_->indexAt(position);
     if (!index.isValid()) {
         return;
     }
     QMenu* menu = make_row_menu(index.row());
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    menu->popup(g_->viewport()->mapToGlobal(position));
+    menu->popup(grid_->viewport()->mapToGlobal(position));
 }
 
 }  // namespace quorlin

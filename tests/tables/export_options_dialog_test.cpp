@@ -1,4 +1,4 @@
-#include "tables/form3.h"
+#include "tables/export_options_dialog.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -12,25 +12,30 @@
 namespace quorlin {
 namespace {
 
-class Form3Test : public ::testing::Test {
+class ExportOptionsDialogTest : public ::testing::Test {
 protected:
     void SetUp() override {
         // The expected places below are in pixels at 96 logical dots per inch (15 twips each).
         ASSERT_DOUBLE_EQ(QGuiApplication::primaryScreen()->logicalDotsPerInch(), 96.0);
     }
 
-    static QCheckBox* box(const Form3& dialog, int n) {
-        return dialog.findChild<QCheckBox*>(QStringLiteral("cx%1").arg(n));
+    // The boxes from top to bottom.
+
+    static constexpr const char* kBoxNames[] = {"only_left_box", "only_right_box", "identical_box",
+                                                "content_only_box", "size_and_content_box"};
+
+    static QCheckBox* box(const ExportOptionsDialog& dialog, int n) {
+        return dialog.findChild<QCheckBox*>(QString::fromLatin1(kBoxNames[n - 1]));
     }
-    static QPushButton* button(const Form3& dialog, const char* name) {
+    static QPushButton* button(const ExportOptionsDialog& dialog, const char* name) {
         return dialog.findChild<QPushButton*>(QString::fromLatin1(name));
     }
 
     CompareState state;
 };
 
-TEST_F(Form3Test, DesignOfTheWindowAndItsControls) {
-    Form3 dialog(state);
+TEST_F(ExportOptionsDialogTest, DesignOfTheWindowAndItsControls) {
+    ExportOptionsDialog dialog(state);
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Options"));
     // Client area 5040 x 4185 twips, and it cannot be resized.
     EXPECT_EQ(dialog.size(), QSize(336, 279));
@@ -40,7 +45,7 @@ TEST_F(Form3Test, DesignOfTheWindowAndItsControls) {
     EXPECT_FALSE(flags & Qt::WindowMaximizeButtonHint);
     EXPECT_TRUE(flags & Qt::WindowCloseButtonHint);
 
-    const auto* label = dialog.findChild<QLabel*>(QStringLiteral("Label1"));
+    const auto* label = dialog.findChild<QLabel*>(QStringLiteral("prompt_label"));
     ASSERT_NE(label, nullptr);
     EXPECT_EQ(label->text(), QStringLiteral("Choose the tables you want to export:"));
     EXPECT_EQ(label->pos(), QPoint(16, 8));
@@ -61,34 +66,38 @@ TEST_F(Form3Test, DesignOfTheWindowAndItsControls) {
     };
     for (int n = 1; n <= 5; ++n) {
         SCOPED_TRACE(n);
-        const QCheckBox* cx = box(dialog, n);
-        ASSERT_NE(cx, nullptr);
-        EXPECT_EQ(cx->text(), QString::fromLatin1(captions[n - 1]));
+        const QCheckBox* check_box = box(dialog, n);
+        ASSERT_NE(check_box, nullptr);
+        EXPECT_EQ(check_box->text(), QString::fromLatin1(captions[n - 1]));
         // 240, 600 + 480 (n - 1), 3975 x 375 twips, wider only to show a wider font's whole text.
-        EXPECT_EQ(cx->pos(), QPoint(16, 40 + 32 * (n - 1)));
-        EXPECT_EQ(cx->height(), 25);
-        EXPECT_EQ(cx->width() > 265, cx->sizeHint().width() > 265);
-        EXPECT_LE(cx->sizeHint().width(), cx->width());
-        EXPECT_LE(cx->geometry().right(), 328);
-        EXPECT_EQ(cx->font().family(), QStringLiteral("MS Sans Serif"));
-        EXPECT_LE(cx->font().pointSizeF(), 9.75);
-        EXPECT_GT(cx->font().pointSizeF(), 6.0);
+        EXPECT_EQ(check_box->pos(), QPoint(16, 40 + 32 * (n - 1)));
+        EXPECT_EQ(check_box->height(), 25);
+        EXPECT_EQ(check_box->width() > 265, check_box->sizeHint().width() > 265);
+        EXPECT_LE(check_box->sizeHint().width(), check_box->width());
+        EXPECT_LE(check_box->geometry().right(), 328);
+        EXPECT_EQ(check_box->font().family(), QStringLiteral("MS Sans Serif"));
+        EXPECT_LE(check_box->font().pointSizeF(), 9.75);
+        EXPECT_GT(check_box->font().pointSizeF(), 6.0);
     }
-    ASSERT_NE(button(dialog, "cbo"), nullptr);
-    ASSERT_NE(button(dialog, "cbc"), nullptr);
-    EXPECT_EQ(button(dialog, "cbo")->text(), QStringLiteral("&Ok"));
-    EXPECT_EQ(button(dialog, "cbc")->text(), QStringLiteral("&Cancel"));
-    EXPECT_EQ(button(dialog, "cbo")->geometry(), QRect(272, 216, 57, 25));
-    EXPECT_EQ(button(dialog, "cbc")->geometry(), QRect(272, 248, 57, 25));
+    ASSERT_NE(button(dialog, "ok_button"), nullptr);
+    ASSERT_NE(button(dialog, "cancel_button"), nullptr);
+    EXPECT_EQ(button(dialog, "ok_button")->text(), QStringLiteral("&Ok"));
+    EXPECT_EQ(button(dialog, "cancel_button")->text(), QStringLiteral("&Cancel"));
+    EXPECT_EQ(button(dialog, "ok_button")->geometry(), QRect(272, 216, 57, 25));
+    EXPECT_EQ(button(dialog, "cancel_button")->geometry(), QRect(272, 248, 57, 25));
 }
 
-TEST_F(Form3Test, FocusStartsOnTheFirstBoxAndFollowsTheDesignOrder) {
-    Form3 dialog(state);
+TEST_F(ExportOptionsDialogTest, FocusStartsOnTheFirstBoxAndFollowsTheDesignOrder) {
+    ExportOptionsDialog dialog(state);
     dialog.show();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
     EXPECT_EQ(QApplication::focusWidget(), box(dialog, 1));
-    const QWidget* expected[] = {box(dialog, 2), box(dialog, 3),        box(dialog, 4),
-                                 box(dialog, 5), button(dialog, "cbo"), button(dialog, "cbc"),
+    const QWidget* expected[] = {box(dialog, 2),
+                                 box(dialog, 3),
+                                 box(dialog, 4),
+                                 box(dialog, 5),
+                                 button(dialog, "ok_button"),
+                                 button(dialog, "cancel_button"),
                                  box(dialog, 1)};
     for (const QWidget* next : expected) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
@@ -97,7 +106,7 @@ TEST_F(Form3Test, FocusStartsOnTheFirstBoxAndFollowsTheDesignOrder) {
     dialog.close();
 }
 
-TEST_F(Form3Test, OkAndCancelSetTheMask) {
+TEST_F(ExportOptionsDialogTest, OkAndCancelSetTheMask) {
     struct Case {
         const char* name;
         std::vector<int> toggled;  // boxes clicked before the button
@@ -105,18 +114,18 @@ TEST_F(Form3Test, OkAndCancelSetTheMask) {
         std::int16_t mask;
     };
     const Case cases[] = {
-        {"Ok as shown: the size-and-content table", {}, "cbo", 16},
-        {"Ok with every box ticked", {1, 2, 3, 4}, "cbo", 31},
-        {"Ok with every box unticked", {5}, "cbo", 0},
-        {"Ok with the first and third", {1, 3, 5}, "cbo", 5},
-        {"Ok with the second and fourth", {2, 4}, "cbo", 2 | 8 | 16},
-        {"Cancel as shown", {}, "cbc", -1},
-        {"Cancel with every box ticked", {1, 2, 3, 4}, "cbc", -1},
+        {"Ok as shown: the size-and-content table", {}, "ok_button", 16},
+        {"Ok with every box ticked", {1, 2, 3, 4}, "ok_button", 31},
+        {"Ok with every box unticked", {5}, "ok_button", 0},
+        {"Ok with the first and third", {1, 3, 5}, "ok_button", 5},
+        {"Ok with the second and fourth", {2, 4}, "ok_button", 2 | 8 | 16},
+        {"Cancel as shown", {}, "cancel_button", -1},
+        {"Cancel with every box ticked", {1, 2, 3, 4}, "cancel_button", -1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         state.export_mask = 7;
-        Form3 dialog(state);
+        ExportOptionsDialog dialog(state);
         dialog.show();
         // Every showing starts with only the last box ticked.
         for (int n = 1; n <= 5; ++n) {
@@ -132,11 +141,11 @@ TEST_F(Form3Test, OkAndCancelSetTheMask) {
     }
 }
 
-TEST_F(Form3Test, CloseBoxKeepsTheLastValue) {
+TEST_F(ExportOptionsDialogTest, CloseBoxKeepsTheLastValue) {
     for (const std::int16_t before : {std::int16_t{-1}, std::int16_t{5}}) {
         SCOPED_TRACE(before);
         state.export_mask = before;
-        Form3 dialog(state);
+        ExportOptionsDialog dialog(state);
         dialog.show();
         QTest::mouseClick(box(dialog, 1), Qt::LeftButton);
         dialog.close();  // what the window's close box does
@@ -145,9 +154,9 @@ TEST_F(Form3Test, CloseBoxKeepsTheLastValue) {
     }
 }
 
-TEST_F(Form3Test, EnterPressesOnlyTheFocusedButtonAndEscCancels) {
+TEST_F(ExportOptionsDialogTest, EnterPressesOnlyTheFocusedButtonAndEscCancels) {
     state.export_mask = 3;
-    Form3 dialog(state);
+    ExportOptionsDialog dialog(state);
     dialog.show();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
 
@@ -156,8 +165,8 @@ TEST_F(Form3Test, EnterPressesOnlyTheFocusedButtonAndEscCancels) {
         EXPECT_TRUE(dialog.isVisible()) << key;
         EXPECT_EQ(state.export_mask, 3) << key;
     }
-    button(dialog, "cbo")->setFocus();
-    QTest::keyClick(button(dialog, "cbo"), Qt::Key_Return);
+    button(dialog, "ok_button")->setFocus();
+    QTest::keyClick(button(dialog, "ok_button"), Qt::Key_Return);
     EXPECT_FALSE(dialog.isVisible());
     EXPECT_EQ(state.export_mask, 16);
 
@@ -168,10 +177,11 @@ TEST_F(Form3Test, EnterPressesOnlyTheFocusedButtonAndEscCancels) {
         bool cancels;
     };
     for (const Case& c :
-         {Case{"cx1", Qt::NoModifier, true}, Case{"cbo", Qt::NoModifier, true},
-          Case{"cbc", Qt::NoModifier, true}, Case{"cx2", Qt::ShiftModifier, false}}) {
+         {Case{"only_left_box", Qt::NoModifier, true}, Case{"ok_button", Qt::NoModifier, true},
+          Case{"cancel_button", Qt::NoModifier, true},
+          Case{"only_right_box", Qt::ShiftModifier, false}}) {
         state.export_mask = 3;
-        Form3 again(state);
+        ExportOptionsDialog again(state);
         again.show();
         ASSERT_TRUE(QTest::qWaitForWindowActive(&again));
         QWidget* focus = again.findChild<QWidget*>(QString::fromLatin1(c.focus));

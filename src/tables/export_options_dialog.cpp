@@ -1,4 +1,4 @@
-#include "tables/form3.h"
+#include "tables/export_options_dialog.h"
 
 #include "platform/screen_fit.h"
 #include "platform/twips.h"
@@ -22,13 +22,14 @@ struct BoxDesign {
     TableKind kind;
 };
 
-// The boxes from top to bottom; the n-th box (cx1 to cx5) stands for the table of kind n - 1.
+// The boxes from top to bottom; the n-th box stands for the table of kind n - 1.
 constexpr std::array<BoxDesign, kTableKindCount> kBoxes{{
-    {"cx1", "paths only &left folder has", 600, TableKind::OnlyLeft},
-    {"cx2", "paths only &right folder has", 1080, TableKind::OnlyRight},
-    {"cx3", "paths that are &identical", 1560, TableKind::Identical},
-    {"cx4", "paths that are different in &content only", 2040, TableKind::ContentOnly},
-    {"cx5", "paths that are different in &size and content", 2520, TableKind::SizeAndContent},
+    {"only_left_box", "paths only &left folder has", 600, TableKind::OnlyLeft},
+    {"only_right_box", "paths only &right folder has", 1080, TableKind::OnlyRight},
+    {"identical_box", "paths that are &identical", 1560, TableKind::Identical},
+    {"content_only_box", "paths that are different in &content only", 2040, TableKind::ContentOnly},
+    {"size_and_content_box", "paths that are different in &size and content", 2520,
+     TableKind::SizeAndContent},
 }};
 
 // The rightmost a text may reach: the client area's right edge less a margin.
@@ -61,27 +62,27 @@ QPushButton* make_button(QWidget* parent, const char* name, const QString& capti
 
 }  // namespace
 
-Form3::Form3(CompareState& state, QWidget* parent)
+ExportOptionsDialog::ExportOptionsDialog(CompareState& state, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint |
                           Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowCloseButtonHint),
       state_(state) {
-    setObjectName(QStringLiteral("Form3"));
+    setObjectName(QStringLiteral("ExportOptionsDialog"));
     setWindowTitle(QStringLiteral("Options"));
     setFixedSize(twips::size(5040, 4185));
     keep_on_screen(*this);
     setModal(true);
 
-    label1_ = new QLabel(QStringLiteral("Choose the tables you want to export:"), this);
-    label1_->setObjectName(QStringLiteral("Label1"));
+    prompt_label_ = new QLabel(QStringLiteral("Choose the tables you want to export:"), this);
+    prompt_label_->setObjectName(QStringLiteral("prompt_label"));
     QFont label_font(QStringLiteral("Comic Sans MS"));
     label_font.setPointSizeF(12);
     label_font.setBold(true);
-    label1_->setFont(label_font);
-    label1_->setForegroundRole(QPalette::WindowText);
-    label1_->setGeometry(twips::rect(240, 120, 4545, 345));
-    keep_text_whole(label1_);
-    label1_->adjustSize();  // the label sizes itself to its text
+    prompt_label_->setFont(label_font);
+    prompt_label_->setForegroundRole(QPalette::WindowText);
+    prompt_label_->setGeometry(twips::rect(240, 120, 4545, 345));
+    keep_text_whole(prompt_label_);
+    prompt_label_->adjustSize();  // the label sizes itself to its text
 
     QFont box_font(QStringLiteral("MS Sans Serif"));
     box_font.setPointSizeF(9.75);
@@ -92,31 +93,32 @@ Form3::Form3(CompareState& state, QWidget* parent)
         box->setFont(box_font);
         box->setGeometry(twips::rect(240, design.top, 3975, 375));
         keep_text_whole(box);
-        cx_[i] = box;
+        boxes_[i] = box;
     }
-    cbo_ = make_button(this, "cbo", QStringLiteral("&Ok"), 3240);
-    cbc_ = make_button(this, "cbc", QStringLiteral("&Cancel"), 3720);
+    ok_button_ = make_button(this, "ok_button", QStringLiteral("&Ok"), 3240);
+    cancel_button_ = make_button(this, "cancel_button", QStringLiteral("&Cancel"), 3720);
 
-    QWidget* previous = cx_[0];
-    for (QWidget* next : {static_cast<QWidget*>(cx_[1]), static_cast<QWidget*>(cx_[2]),
-                          static_cast<QWidget*>(cx_[3]), static_cast<QWidget*>(cx_[4]),
-                          static_cast<QWidget*>(cbo_), static_cast<QWidget*>(cbc_)}) {
+    QWidget* previous = boxes_[0];
+    for (QWidget* next :
+         {static_cast<QWidget*>(boxes_[1]), static_cast<QWidget*>(boxes_[2]),
+          static_cast<QWidget*>(boxes_[3]), static_cast<QWidget*>(boxes_[4]),
+          static_cast<QWidget*>(ok_button_), static_cast<QWidget*>(cancel_button_)}) {
         setTabOrder(previous, next);
         previous = next;
     }
-    cx_[0]->setFocus();
+    boxes_[0]->setFocus();
 
-    connect(cbo_, &QPushButton::clicked, this, &Form3::ok);
-    connect(cbc_, &QPushButton::clicked, this, &Form3::cancel);
+    connect(ok_button_, &QPushButton::clicked, this, &ExportOptionsDialog::ok);
+    connect(cancel_button_, &QPushButton::clicked, this, &ExportOptionsDialog::cancel);
 
     // The load: only the last box is ticked, whatever an earlier showing chose.
-    cx_[4]->setChecked(true);
+    boxes_[4]->setChecked(true);
 }
 
-void Form3::ok() {
+void ExportOptionsDialog::ok() {
     std::int16_t mask = 0;
     for (std::size_t i = 0; i < kBoxes.size(); ++i) {
-        if (cx_[i]->isChecked()) {
+        if (boxes_[i]->isChecked()) {
             mask = static_cast<std::int16_t>(mask | mask_bit(kBoxes[i].kind));
         }
     }
@@ -124,12 +126,12 @@ void Form3::ok() {
     accept();
 }
 
-void Form3::cancel() {
+void ExportOptionsDialog::cancel() {
     state_.export_mask = -1;
     reject();
 }
 
-void Form3::keyPressEvent(QKeyEvent* event) {
+void ExportOptionsDialog::keyPressEvent(QKeyEvent* event) {
     // Esc cancels the dialog, as Cancel does.
     if (!handle_window_key(*this, *event, [this] { cancel(); })) {
         QDialog::keyPressEvent(event);

@@ -1,11 +1,11 @@
 // quorlin --compare against the real main window, offscreen: over the same trees the command line
 // prints the log that the window's log box holds, and exports the file that the window exports.
 
-#include "form1_fixture.h"
-#include "main_window/command_line.h"
-#include "main_window/compare_command.h"
+#include "cli/command_line.h"
+#include "cli/compare_command.h"
+#include "cli/console_ui_services.h"
+#include "main_window/main_window_fixture.h"
 #include "main_window/run_log.h"
-#include "platform/console_ui_services.h"
 #include "platform/qt_ui_services.h"
 #include "support/qt_printers.h"
 #include "support/temp_tree.h"
@@ -24,10 +24,10 @@
 namespace quorlin {
 namespace {
 
-class CommandLineAndWindow : public testing::Form1Fixture {
+class CommandLineAndWindow : public testing::MainWindowFixture {
 protected:
     void SetUp() override {
-        Form1Fixture::SetUp();
+        MainWindowFixture::SetUp();
         show_form();
         // Something of every kind: pairs identical, different in content only and in size, empty
         // files, files of one side only at several depths, and a left name holding "\", which
@@ -51,12 +51,12 @@ protected:
 
     // Start in the window, the boxes and Ignore Content set as given.
     QString window_log(bool content) {
-        find<QComboBox>("tbp1")->setEditText(left());
-        find<QComboBox>("tbp2")->setEditText(right() + u'/');
-        find<QCheckBox>("cxi")->setChecked(!content);
-        find<QPushButton>("cbst")->click();
+        find<QComboBox>("left_folder_box")->setEditText(left());
+        find<QComboBox>("right_folder_box")->setEditText(right() + u'/');
+        find<QCheckBox>("ignore_content_box")->setChecked(!content);
+        find<QPushButton>("start_button")->click();
         EXPECT_FALSE(state_.running);
-        return form().run_log().text();
+        return main_window().run_log().text();
     }
 
     struct Output {
@@ -89,7 +89,7 @@ protected:
 TEST_F(CommandLineAndWindow, TheCommandLinePrintsTheWindowsLog) {
     for (const bool content : {false, true}) {
         SCOPED_TRACE(content ? "--content" : "sizes only");
-        find<QPushButton>("cbc")->click();
+        find<QPushButton>("clear_log_button")->click();
         QString log = window_log(content);
         ASSERT_TRUE(log.contains(QStringLiteral("Report: ")));
         ASSERT_TRUE(log.contains(QStringLiteral("\\back\uf05cslash doesn't exist under ")));
@@ -108,7 +108,7 @@ TEST_F(CommandLineAndWindow, TheCommandLineExportsTheWindowsFile) {
     window_log(true);
     const QString window_file = tree_.path(QStringLiteral("window.txt"));
     ui_.answer_dialogs({window_file});
-    find<QAction>("mwithout")->trigger();
+    find<QAction>("without_tables_action")->trigger();
     ASSERT_FALSE(ui_.boxes().empty());
     EXPECT_EQ(ui_.boxes().back().title, QStringLiteral("Success"));
 
@@ -121,20 +121,20 @@ TEST_F(CommandLineAndWindow, TheCommandLineExportsTheWindowsFile) {
 }
 
 TEST_F(CommandLineAndWindow, FoldersGivenToTheWindowFillTheBoxesAndStartNothing) {
-    auto* tbp1 = find<QComboBox>("tbp1");
-    auto* tbp2 = find<QComboBox>("tbp2");
-    const QString default_folder = Form1::default_folder();
-    form().set_folder_box_texts({});
-    EXPECT_EQ(tbp1->currentText(), default_folder);
-    EXPECT_EQ(tbp2->currentText(), default_folder);
-    form().set_folder_box_texts({left()});
-    EXPECT_EQ(tbp1->currentText(), left());
-    EXPECT_EQ(tbp2->currentText(), default_folder);
-    form().set_folder_box_texts({left(), right()});
-    EXPECT_EQ(tbp1->currentText(), left());
-    EXPECT_EQ(tbp2->currentText(), right());
-    EXPECT_EQ(form().run_log().text(), QString());
-    EXPECT_TRUE(find<QPushButton>("cbst")->isEnabled());
+    auto* left_folder_box = find<QComboBox>("left_folder_box");
+    auto* right_folder_box = find<QComboBox>("right_folder_box");
+    const QString default_folder = MainWindow::default_folder();
+    main_window().set_folder_box_texts({});
+    EXPECT_EQ(left_folder_box->currentText(), default_folder);
+    EXPECT_EQ(right_folder_box->currentText(), default_folder);
+    main_window().set_folder_box_texts({left()});
+    EXPECT_EQ(left_folder_box->currentText(), left());
+    EXPECT_EQ(right_folder_box->currentText(), default_folder);
+    main_window().set_folder_box_texts({left(), right()});
+    EXPECT_EQ(left_folder_box->currentText(), left());
+    EXPECT_EQ(right_folder_box->currentText(), right());
+    EXPECT_EQ(main_window().run_log().text(), QString());
+    EXPECT_TRUE(find<QPushButton>("start_button")->isEnabled());
     EXPECT_EQ(state_.left_files.last(), 0);
 }
 

@@ -1,4 +1,4 @@
-#include "engine/file_probes.h"
+#include "engine/file_comparison.h"
 
 #include "run_fixture.h"
 #include "support/system_call_faults.h"
@@ -22,9 +22,9 @@ QString checking(qint64 done, qint64 length) {
     return QStringLiteral("Checking %1/%2 b...").arg(done).arg(length);
 }
 
-class FileProbes : public RunFixture {
+class FileComparison : public RunFixture {
 protected:
-    FileProbes() {
+    FileComparison() {
         // The probes run inside a run.
         state.running = true;
         // Each pump shows among the labels, so the order of labels and gates is visible.
@@ -41,10 +41,10 @@ protected:
         const QString right_path = right_root() + QStringLiteral("\\f");
         ProbedFile lf = opened ? open_file(state.file_system, left_path) : probe(left_path);
         ProbedFile rf = opened ? open_file(state.file_system, right_path) : probe(right_path);
-        return sameContent(ctx, lf, rf, block_size);
+        return same_content(ctx, lf, rf, block_size);
     }
     ContentResult content(ProbedFile l, ProbedFile r, qint64 block_size) {
-        return sameContent(ctx, l, r, block_size);
+        return same_content(ctx, l, r, block_size);
     }
     ProbedFile probe(const QString& path) const { return probe_file(state.file_system, path); }
     void clear() {
@@ -55,7 +55,7 @@ protected:
     }
 };
 
-TEST_F(FileProbes, NotesForMissingFiles) {
+TEST_F(FileComparison, NotesForMissingFiles) {
     left(QStringLiteral("ten"), "0123456789");
     left(QStringLiteral("empty"), "");
     right(QStringLiteral("empty"), "");
@@ -74,11 +74,11 @@ TEST_F(FileProbes, NotesForMissingFiles) {
     EXPECT_EQ(view.log, QStringList({gone + size_note, folder + size_note}));
 
     view.log.clear();
-    EXPECT_TRUE(sameSize(ctx, empty_left, empty_right));
-    EXPECT_FALSE(sameSize(ctx, ten, empty_right));
+    EXPECT_TRUE(same_size(ctx, empty_left, empty_right));
+    EXPECT_FALSE(same_size(ctx, ten, empty_right));
     EXPECT_TRUE(view.log.isEmpty());
-    EXPECT_FALSE(sameSize(ctx, gone, gone_too));
-    EXPECT_FALSE(sameSize(ctx, ten, gone_too));
+    EXPECT_FALSE(same_size(ctx, gone, gone_too));
+    EXPECT_FALSE(same_size(ctx, ten, gone_too));
     EXPECT_EQ(view.log, QStringList({gone + pair_note, gone_too + pair_note}));
 
     view.log.clear();
@@ -94,7 +94,7 @@ TEST_F(FileProbes, NotesForMissingFiles) {
     EXPECT_EQ(view.log, QStringList({gone + QStringLiteral("\u240d\u240ax") + size_note}));
 }
 
-TEST_F(FileProbes, LabelsAndGatesOfTheContentComparison) {
+TEST_F(FileComparison, LabelsAndGatesOfTheContentComparison) {
     struct Row {
         QByteArray left;
         QByteArray right;
@@ -149,7 +149,7 @@ TEST_F(FileProbes, LabelsAndGatesOfTheContentComparison) {
     }
 }
 
-TEST_F(FileProbes, EveryBlockSizeEndsWhereTheByteByByteComparisonEnds) {
+TEST_F(FileComparison, EveryBlockSizeEndsWhereTheByteByByteComparisonEnds) {
     // For a difference at byte j of 13 the label ends at j + 1 whatever the block size, after one
     // gate for each whole block before the one that holds j.
     const QByteArray base = "abcdefghijklm";
@@ -170,7 +170,7 @@ TEST_F(FileProbes, EveryBlockSizeEndsWhereTheByteByByteComparisonEnds) {
     }
 }
 
-TEST_F(FileProbes, PauseAndStopDuringTheComparison) {
+TEST_F(FileComparison, PauseAndStopDuringTheComparison) {
     // Paused at the second byte and resumed later: the comparison goes on and can end equal.
     at_poll(2, [this] { pause_resume(ctx); });
     at_wait(10, [this] { pause_resume(ctx); });
@@ -190,18 +190,18 @@ TEST_F(FileProbes, PauseAndStopDuringTheComparison) {
     EXPECT_TRUE(state.stop_requested);
 }
 
-TEST_F(FileProbes, LengthThatChangedSinceTheSizeCheck) {
+TEST_F(FileComparison, LengthThatChangedSinceTheSizeCheck) {
     left(QStringLiteral("f"), "0123456789");
     right(QStringLiteral("f"), "0123456789");
     ProbedFile l = probe(left_root() + QStringLiteral("\\f"));
     ProbedFile r = probe(right_root() + QStringLiteral("\\f"));
-    ASSERT_TRUE(sameSize(view, l, r));
+    ASSERT_TRUE(same_size(view, l, r));
     {
         QFile grow(tree.path(QStringLiteral("b/f")));
         ASSERT_TRUE(grow.open(QIODevice::Append));
         ASSERT_EQ(grow.write("01234"), 5);
     }
-    const ContentResult result = sameContent(ctx, l, r, 4);
+    const ContentResult result = same_content(ctx, l, r, 4);
     EXPECT_EQ(result.outcome, ContentOutcome::LengthChanged);
     EXPECT_EQ(result.left_length, 10);
     EXPECT_EQ(result.right_length, 15);
@@ -214,19 +214,19 @@ TEST_F(FileProbes, LengthThatChangedSinceTheSizeCheck) {
     EXPECT_EQ(ui.pump_count(), 0);
 }
 
-TEST_F(FileProbes, FileGoneSinceTheSizeCheck) {
+TEST_F(FileComparison, FileGoneSinceTheSizeCheck) {
     left(QStringLiteral("f"), "0123456789");
     right(QStringLiteral("f"), "0123456789");
     ProbedFile l = probe(left_root() + QStringLiteral("\\f"));
     ProbedFile r = probe(right_root() + QStringLiteral("\\f"));
     ASSERT_TRUE(QFile::remove(tree.path(QStringLiteral("b/f"))));
-    EXPECT_EQ(sameContent(ctx, l, r, 4).outcome, ContentOutcome::Different);
+    EXPECT_EQ(same_content(ctx, l, r, 4).outcome, ContentOutcome::Different);
     EXPECT_EQ(
         view.log,
         QStringList({r.path + QStringLiteral(" doesn't exist; you shouldn't invoke sameSize()")}));
 }
 
-TEST_F(FileProbes, FilesThatHoldFewerBytesThanTheirSizeSays) {
+TEST_F(FileComparison, FilesThatHoldFewerBytesThanTheirSizeSays) {
     // The files of /sys report a size of a page and hold a line.
     const QString enabled = QStringLiteral("/sys/kernel/mm/transparent_hugepage/enabled");
     const QString core_id = QStringLiteral("/sys/devices/system/cpu/cpu0/topology/core_id");
@@ -264,7 +264,7 @@ TEST_F(FileProbes, FilesThatHoldFewerBytesThanTheirSizeSays) {
                                          .arg(other)}));
 }
 
-TEST_F(FileProbes, BigPairChangedDuringAPauseIsReadAsItIsAfterThePause) {
+TEST_F(FileComparison, BigPairChangedDuringAPauseIsReadAsItIsAfterThePause) {
     // Longer than a block: with helpers, the blocks after the first are read ahead.
     const QByteArray bytes(64, 'q');
     QByteArray changed = bytes;
@@ -280,15 +280,15 @@ TEST_F(FileProbes, BigPairChangedDuringAPauseIsReadAsItIsAfterThePause) {
                                      QStringLiteral("Comparing resumed.")}));
 }
 
-TEST_F(FileProbes, FilesOfTwoGibibytesAndMore) {
+TEST_F(FileComparison, FilesOfTwoGibibytesAndMore) {
     // Sparse files: sized without reading, and compared up to the first difference.
     const qint64 big = (qint64{1} << 32) + 7;
     sparse_pair(big, 5000);
     ProbedFile l = open_file(state.file_system, left_root() + QStringLiteral("\\big"));
     ProbedFile r = open_file(state.file_system, right_root() + QStringLiteral("\\big"));
     EXPECT_EQ(get_size(view, l), big);
-    EXPECT_TRUE(sameSize(view, l, r));
-    EXPECT_EQ(sameContent(ctx, l, r, 4096).outcome, ContentOutcome::Different);
+    EXPECT_TRUE(same_size(view, l, r));
+    EXPECT_EQ(same_content(ctx, l, r, 4096).outcome, ContentOutcome::Different);
     EXPECT_EQ(view.status, checking(5001, big));
     EXPECT_EQ(ui.pump_count(), 1);
 }
@@ -313,7 +313,7 @@ QByteArray outcome(const CompareState& state, const testing::FakeRunView& view) 
 
 // A read that fails with an I/O error, on either side and at any block, ends the comparison as
 // a file that cannot be read: the pair is left out with the note naming the file.
-TEST_F(FileProbes, ReadErrorLeavesThePairOut) {
+TEST_F(FileComparison, ReadErrorLeavesThePairOut) {
     // Ten bytes in blocks of four: three blocks a side, the failure at the first or a later one.
     const struct {
         bool left_fails;
@@ -337,7 +337,7 @@ TEST_F(FileProbes, ReadErrorLeavesThePairOut) {
     }
 }
 
-TEST_F(FileProbes, ReadErrorOfAPairReadInOneBlockDuringARunLeavesThePairOut) {
+TEST_F(FileComparison, ReadErrorOfAPairReadInOneBlockDuringARunLeavesThePairOut) {
     // The pair is read whole where its probe is taken, a helper's or the loop's: the note still
     // names the file that failed.
     for (const bool left_fails : {true, false}) {
@@ -364,7 +364,7 @@ TEST_F(FileProbes, ReadErrorOfAPairReadInOneBlockDuringARunLeavesThePairOut) {
     }
 }
 
-TEST_F(FileProbes, FileThatCannotBeReadIsLeftOut) {
+TEST_F(FileComparison, FileThatCannotBeReadIsLeftOut) {
     state.running = false;
     for (const char* side : {"b", "a"}) {
         SCOPED_TRACE(side);

@@ -1,4 +1,4 @@
-#include "engine/file_probes.h"
+#include "engine/file_comparison.h"
 
 #include "engine/block_read_ahead.h"
 #include "engine/decimal.h"
@@ -108,7 +108,7 @@ qint64 get_size(RunContext& ctx, const QString& path) {
     return get_size(ctx.view, probe_file(ctx.state.file_system, path));
 }
 
-bool sameSize(RunView& view, const ProbedFile& left, const ProbedFile& right) {
+bool same_size(RunView& view, const ProbedFile& left, const ProbedFile& right) {
     if (!left.exists()) {
         log_unread(view, missing_note(left.path, "sameSize"));
         return false;
@@ -120,13 +120,13 @@ bool sameSize(RunView& view, const ProbedFile& left, const ProbedFile& right) {
     return left.status->size == right.status->size;
 }
 
-bool sameSize(RunContext& ctx, const QString& left, const QString& right) {
+bool same_size(RunContext& ctx, const QString& left, const QString& right) {
     const FileSystem& fs = ctx.state.file_system;
     const ProbedFile left_file = probe_file(fs, left);
     if (!left_file.exists()) {
-        return sameSize(ctx.view, left_file, ProbedFile{right, std::nullopt, {}});
+        return same_size(ctx.view, left_file, ProbedFile{right, std::nullopt, {}});
     }
-    return sameSize(ctx.view, left_file, probe_file(fs, right));
+    return same_size(ctx.view, left_file, probe_file(fs, right));
 }
 
 bool ContentBuffers::reserve(qint64 size) {
@@ -169,13 +169,13 @@ BlockProbe read_block(FileSystem::Reader& left, FileSystem::Reader& right, char*
     return block;
 }
 
-ContentResult sameContent(RunContext& ctx, ProbedFile& left, ProbedFile& right, qint64 block_size,
-                          ContentBuffers* buffers, const BlockProbe* whole) {
+ContentResult same_content(RunContext& ctx, ProbedFile& left, ProbedFile& right, qint64 block_size,
+                           ContentBuffers* buffers, const BlockProbe* whole) {
     RunView& view = ctx.view;
     const FileSystem& fs = ctx.state.file_system;
     const std::uint64_t generation = ctx.state.generation;
 
-    // The same note as sameSize writes.
+    // The same note as same_size writes.
     if (!left.exists()) {
         log_unread(view, missing_note(left.path, "sameSize"));
         return ContentResult{};
