@@ -1,8 +1,8 @@
 #include "platform/file_system.h"
 
+#include "platform/native_names.h"
 #include "platform/system_calls.h"
 
-#include <QVarLengthArray>
 #include <QtGlobal>
 
 #if !defined(Q_OS_UNIX)
@@ -28,11 +28,6 @@ namespace {
 // regular file ignore it, and clearing it would cost two more calls for every file the content
 // comparison opens.
 constexpr int kReadFlags = O_RDONLY | O_CLOEXEC | O_NONBLOCK;
-
-constexpr char16_t kEscapeBase = 0xDC00;  // a native byte b that is no UTF-8 becomes U+DC00 + b
-// A "\" inside a native name, which the program's "\" separators could not tell from one: the
-// private-use character that other tools also use for what a Windows name cannot hold.
-constexpr char16_t kNativeBackslash = 0xF05C;
 
 // The last separator of a path in the program's form, where "/" counts as well as "\".
 qsizetype last_separator(const QString& path) {
@@ -69,132 +64,6 @@ FileSystem::Status status_of(const struct stat& st) {
 
 bool has_write_bit(const struct stat& st) {
     return (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0;
-}
-
-// Encodes text for the operating system into out, which holds at least 3 * text.size() bytes.
-// separators says whether "\" is a separator (a path) or cannot occur (a pattern); U+F05C is a
-// "\" of the name, escaped in a pattern so that it matches only itself. Returns the number of
-// bytes written, or -1 when the text cannot be encoded.
-qsizetype encode_into(QStringView text, bool separators, char* out) {
-    const qsizetype n = text.size();
-    // No UTF-16 unit takes more than three bytes (a pair takes four for its two units).
-    char* o = out;
-    const char16_t* p = reinterpret_cast<const char16_t*>(text.utf16());
-    for (qsizetype i = 0; i < n; ++i) {
-        const char16_t c = p[i];
-        if (c < 0x80) {
-            if (c == 0) {
-                return -1;
-            }
-            *o++ = c == u'\\' && separators ? '/' : static_cast<char>(c);
-        } else if (c < 0x800) {
-            *o++ = static_cast<char>(0xC0 | (c >> 6));
-            *o++ = static_cast<char>(0x80 | (c & 0x3F));
-        } else if (QChar::isHighSurrogate(c) && i + 1 < n && QChar::isLowSurrogate(p[i + 1])) {
-            const char32_t u = QChar::surrogateToUcs4(c, p[i + 1]);
-            ++i;
-            *o++ = static_cast<char>(0xF0 | (u >> 18));
-            *o++ = static_cast<char>(0x80 | ((u >> 12) & 0x3F));
-            *o++ = static_cast<char>(0x80 | ((u >> 6) & 0x3F));
-            *o++ = static_cast<char>(0x80 | (u & 0x3F));
-        } else if (c == kNativeBackslash) {
-            if (!separators) {
-                *o++ = '\\';
-            }
-            *o++ = '\\';
-        } else if (QChar::isSurrogate(c)) {
-            // A lone surrogate is one of our escaped native bytes, or it names nothing.
-            if (c >= kEscapeBase + 0x80 && c <= kEscapeBase + 0xFF) {
-                *o++ = static_cast<char>(c - kEscapeBase);
-            } else {
-                return -1;
-            }
-        } else {
-            *o++ = static_cast<char>(0xE0 | (c >> 12));
-            *o++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            *o++ = static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
-    return o - out;
-}
-
-// Encodes text for the operating system; an empty array when the text cannot be encoded.
-QByteArray encode(const QString& text, bool separators) {
-    QByteArray out(3 * text.size(), Qt::Uninitialized);
-    const qsizetype length = encode_into(text, separators, out.data());
-    if (length < 0) {
-        return {};
-    }
-    out.truncate(length);
-    return out;
-}
-
-// A path in native form for one call, on the stack for the usual lengths: the calls made for
-// every file of a run then allocate nothing.
-class NativePath {
-public:
-    NativePath() = default;
-    explicit NativePath(QStringView path) { assign(path); }
-
-    void assign(QStringView path) {
-        bytes_.resize(3 * path.size() + 1);
-        const qsizetype length = encode_into(path, true, bytes_.data());
-        valid_ = length > 0;
-        length_ = valid_ ? length : 0;
-        bytes_[length_] = '\0';
-    }
-
-    // False when the path cannot name anything (empty, or not encodable).
-    bool valid() const { return valid_; }
-    const char* c_str() const { return bytes_.constData(); }
-    qsizetype length() const { return length_; }
-
-private:
-    QVarLengthArray<char, 1024> bytes_;
-    qsizetype length_ = 0;
-    bool valid_ = false;
-};
-
-// The length of the valid UTF-8 sequence at s[i], with its code point in cp, or 0 when the bytes
-// there are not valid UTF-8 (overlong forms, surrogates and values past U+10FFFF included).
-int utf8_sequence(const unsigned char* s, std::size_t n, std::size_t i, char32_t& cp) {
-    const unsigned char c = s[i];
-    int length = 0;
-    char32_t minimum = 0;
-    if (c >= 0xC2 && c <= 0xDF) {
-        length = 2;
-        cp = c & 0x1F;
-        minimum = 0x80;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-        length = 3;
-        cp = c & 0x0F;
-        minimum = 0x800;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-        length = 4;
-        cp = c & 0x07;
-        minimum = 0x10000;
-    } else {
-        return 0;
-    }
-    if (i + static_cast<std::size_t>(length) > n) {
-        return 0;
-    }
-    for (int k = 1; k < length; ++k) {
-        const unsigned char d = s[i + static_cast<std::size_t>(k)];
-        if ((d & 0xC0) != 0x80) {
-            return 0;
-        }
-        cp = (cp << 6) | (d & 0x3F);
-    }
-    if (cp < minimum || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
-        return 0;
-    }
-    // U+F05C stands for a native "\", so the name's own U+F05C travels as escaped bytes: the two
-    // never meet as one name.
-    if (cp == kNativeBackslash) {
-        return 0;
-    }
-    return length;
 }
 
 }  // namespace
@@ -315,7 +184,7 @@ QString FileSystem::Listing::name() const {
 void FileSystem::Listing::append_name(QString& out) const {
     if (impl_ && impl_->current) {
         const char* name = impl_->current->d_name;
-        append_from_native(out, name, std::strlen(name));
+        append_from_native_name(out, name, std::strlen(name));
     }
 }
 
@@ -467,53 +336,6 @@ int FileSystem::FolderCache::look_up(const QString& path, Name& name) {
 
 // ---- FileSystem -----------------------------------------------------------------------------
 
-QByteArray FileSystem::to_native(const QString& path) {
-    return encode(path, true);
-}
-
-QString FileSystem::from_native(const char* name, std::size_t length) {
-    QString out;
-    append_from_native(out, name, length);
-    return out;
-}
-
-void FileSystem::append_from_native(QString& out, const char* name, std::size_t length) {
-    const auto* s = reinterpret_cast<const unsigned char*>(name);
-    // No byte gives more than one UTF-16 unit, so this is the one allocation the name needs.
-    out.reserve(out.size() + static_cast<qsizetype>(length));
-    // Most names are plain ASCII: those take one copy.
-    std::size_t i = 0;
-    while (i < length && s[i] < 0x80 && s[i] != '\\') {
-        ++i;
-    }
-    out.append(QLatin1StringView(name, static_cast<qsizetype>(i)));
-    if (i == length) {
-        return;
-    }
-    while (i < length) {
-        const unsigned char c = s[i];
-        if (c < 0x80) {
-            out.append(c == '\\' ? QChar(kNativeBackslash) : QChar(c));
-            ++i;
-            continue;
-        }
-        char32_t cp = 0;
-        const int n = utf8_sequence(s, length, i, cp);
-        if (n == 0) {
-            out.append(QChar(static_cast<char16_t>(kEscapeBase + c)));
-            ++i;
-            continue;
-        }
-        if (QChar::requiresSurrogates(cp)) {
-            out.append(QChar(QChar::highSurrogate(cp)));
-            out.append(QChar(QChar::lowSurrogate(cp)));
-        } else {
-            out.append(QChar(static_cast<char16_t>(cp)));
-        }
-        i += static_cast<std::size_t>(n);
-    }
-}
-
 bool FileSystem::file_exists(const QString& path) const {
     const auto st = status(path);
     return st && st->is_file;
@@ -548,7 +370,7 @@ std::optional<FileSystem::Status> FileSystem::status(const QString& path,
 }
 
 std::optional<int> FileSystem::attributes(const QString& path) const {
-    const QByteArray native = to_native(path);
+    const QByteArray native = native_path(path);
     struct stat st {};
     if (native.isEmpty() || system_calls().lstat(native.constData(), &st) != 0) {
         return std::nullopt;
@@ -582,7 +404,7 @@ FileSystem::Listing FileSystem::start_files_and_folders(const QString& folder_an
     const qsizetype sep = last_separator(folder_and_pattern);
     const QString pattern = folder_and_pattern.mid(sep + 1);
     if (pattern != QLatin1String("*.*") && pattern != QLatin1String("*")) {
-        listing.impl_->pattern = encode(pattern, false);
+        listing.impl_->pattern = native_pattern(pattern);
         // A pattern that matches no native name matches no file; the folders are still listed.
         listing.impl_->no_file_matches = listing.impl_->pattern.isEmpty();
     }
@@ -592,7 +414,7 @@ FileSystem::Listing FileSystem::start_files_and_folders(const QString& folder_an
     } else if (sep == 0) {
         native = QByteArrayLiteral("/");
     } else {
-        native = to_native(folder_and_pattern.left(sep));
+        native = native_path(QStringView(folder_and_pattern).first(sep));
     }
     if (!native.isEmpty()) {
         listing.impl_->dir = system_calls().opendir(native.constData());

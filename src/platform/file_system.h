@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/native_names.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -9,16 +11,10 @@
 
 namespace quorlin {
 
-// The file system as the program sees it. Paths come in the program's own form: separators are "\",
-// and a typed root may hold "/" as well. Each "\" becomes "/" before the operating system sees the
-// path. A "\" inside a native name is held as U+F05C in the program's form and becomes "\" again
-// on every call, so such a name is listed, reached and descended as itself, never as two levels.
-// A native name that holds U+F05C itself travels as escaped bytes (below), so the two never meet.
-//
-// Native names are bytes; the program's are UTF-16. A name that is valid UTF-8 is decoded as such.
-// Each byte that is not part of valid UTF-8 becomes one lone surrogate U+DC00 + byte, which no
-// valid name can produce. Such names are therefore exact both ways: they reach their own files
-// again, and two different native names never meet as one path.
+// The file system as the program sees it. Paths come in the program's own form (separators are
+// "\", and a typed root may hold "/" as well) and are mapped to native paths inside, by the rules
+// of platform/native_names.h: a name is listed, reached and descended as itself, whatever bytes
+// it holds, a "\" among them.
 //
 // Rules that hold for every operation:
 // - A name beginning with "." is hidden.
@@ -175,14 +171,17 @@ public:
         qsizetype native_length_ = 0;  // the bytes of its native path
     };
 
-    // The native form of a path: each "\" becomes "/", U+F05C becomes "\", lone surrogates U+DC80
-    // to U+DCFF become their bytes again, everything else is UTF-8. An empty result means the path
-    // cannot name anything (it is empty, holds U+0000 or another lone surrogate), and every
-    // operation then fails.
-    static QByteArray to_native(const QString& path);
-    // A native name (one component) decoded into the program's form, as described above.
-    static QString from_native(const char* name, std::size_t length);
-    static void append_from_native(QString& out, const char* name, std::size_t length);
+    // The mapping of platform/native_names.h, for the callers that reach the system themselves.
+    // The native form of a path; empty when the path names nothing, and every operation then
+    // fails.
+    static QByteArray to_native(const QString& path) { return native_path(path); }
+    // A native name (one component) in the program's form.
+    static QString from_native(const char* name, std::size_t length) {
+        return from_native_name(name, length);
+    }
+    static void append_from_native(QString& out, const char* name, std::size_t length) {
+        append_from_native_name(out, name, length);
+    }
 
     // True only for an existing file (or a link to one); false for a folder or a missing path.
     bool file_exists(const QString& path) const;

@@ -452,43 +452,6 @@ TEST_F(FileSystemTest, FailedCallsAreFailures) {
     EXPECT_FALSE(again.failed());
 }
 
-// Native names that a plain decoding would not keep apart: bytes that are not UTF-8 map to lone
-// surrogates and back.
-TEST(FileSystemNames, EveryNativeNameMapsBothWaysExactly) {
-    const std::pair<QByteArray, QString> rows[] = {
-        {"abc", QStringLiteral("abc")},
-        {"caf\xc3\xa9", QStringLiteral("caf\u00e9")},
-        {"\xe4\xb8\xad", QStringLiteral("\u4e2d")},
-        {"\xf0\x9f\x98\x80", QString::fromUcs4(U"\U0001F600", 1)},
-        {"caf\xe9", QStringLiteral("caf") + QChar(0xDCE9)},                        // Latin-1
-        {"\xc0\xaf", QString(QChar(0xDCC0)) + QChar(0xDCAF)},                      // overlong "/"
-        {"\xed\xa0\x80", QString(QChar(0xDCED)) + QChar(0xDCA0) + QChar(0xDC80)},  // surrogate
-        {"\xf4\x90\x80\x80",
-         QString(QChar(0xDCF4)) + QChar(0xDC90) + QChar(0xDC80) + QChar(0xDC80)},  // > U+10FFFF
-        {"\xe2\x82", QString(QChar(0xDCE2)) + QChar(0xDC82)},                      // cut short
-        {"\xff"
-         "a\xc3\xa9",
-         QString(QChar(0xDCFF)) + QStringLiteral("a\u00e9")},
-        {"a\\b", QStringLiteral("a\uf05cb")},  // a "\" of the name
-        {"\\", QStringLiteral("\uf05c")},
-        // The name's own U+F05C is kept apart from a "\" of the name.
-        {"\xef\x81\x9c", QString(QChar(0xDCEF)) + QChar(0xDC81) + QChar(0xDC9C)},
-    };
-    for (const auto& [native, decoded] : rows) {
-        SCOPED_TRACE(native.toHex().toStdString());
-        const QString name =
-            FileSystem::from_native(native.constData(), static_cast<std::size_t>(native.size()));
-        EXPECT_EQ(name, decoded);
-        EXPECT_EQ(FileSystem::to_native(QStringLiteral("/d/") + name), "/d/" + native);
-    }
-    // The program's "\" is a separator.
-    EXPECT_EQ(FileSystem::to_native(QStringLiteral("\\d\\a\uf05cb\\c")), "/d/a\\b/c");
-    // Text that names no native file.
-    EXPECT_TRUE(FileSystem::to_native(QStringLiteral("a") + QChar(0) + u'b').isEmpty());
-    EXPECT_TRUE(FileSystem::to_native(QStringLiteral("a") + QChar(0xD800)).isEmpty());
-    EXPECT_TRUE(FileSystem::to_native(QStringLiteral("a") + QChar(0xDC41)).isEmpty());
-}
-
 TEST(FileSystemNames, ListedNamesReachTheirOwnFiles) {
     TempTree tree;
     ASSERT_TRUE(tree.valid());
