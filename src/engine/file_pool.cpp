@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <new>
 
 #include <csignal>
@@ -299,6 +300,9 @@ void FilePool::serve() {
     std::unique_lock lock(mutex_);
     for (;;) {
         ++idle_;
+        if (idle_ == threads_) {
+            settled_.notify_all();
+        }
         wake_.wait(lock, [this] { return !queue_.empty() && busy_ < max_; });
         --idle_;
         auto first = queue_.begin();
@@ -335,7 +339,15 @@ FilePool& file_pool() {
 // that take its results, and nothing waits on helpers that are not there.
 void FilePool::before_fork() {
     if (FilePool* pool = the_pool.load()) {
-        pool->mutex_.lock();
+        std::unique_lock lock(pool->mutex_);
+        // A helper that is starting, or has just done its work, may be in the allocator, and a
+        // child would keep the allocator's locks that the helper held then (the sanitizers'
+        // allocator gives them back to nobody). Such steps end within moments, so the fork waits
+        // for every helper to wait for work. Work that takes longer, such as a reader waiting for
+        // the comparison, is not waited for beyond a moment.
+        pool->settled_.wait_for(lock, std::chrono::milliseconds(200),
+                                [pool] { return pool->idle_ == pool->threads_; });
+        lock.release();
     }
 }
 
@@ -353,6 +365,7 @@ void FilePool::after_fork_in_child() {
     // The helpers that waited for work are counted in the condition's copy: it is made anew, not
     // woken, since a wake-up would wait for waiters that no longer exist.
     new (&pool->wake_) std::condition_variable;
+    new (&pool->settled_) std::condition_variable;
     pool->queue_.clear();
     pool->threads_ = 0;
     pool->idle_ = 0;

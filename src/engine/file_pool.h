@@ -56,6 +56,7 @@ private:
 
     mutable std::mutex mutex_;
     std::condition_variable wake_;
+    std::condition_variable settled_;  // every helper waits for work
     std::map<int, std::deque<std::function<void()>>, std::greater<>> queue_;
     int threads_ = 0;  // helpers started
     int idle_ = 0;     // helpers waiting for work
