@@ -33,6 +33,24 @@
 namespace quorlin {
 namespace {
 
+// The real UI services, with a step of the test's own at each of the scans' repaints, just before
+// the repaint handles events: input queued there meets that very repaint.
+class RepaintCountingUiServices : public QtUiServices {
+public:
+    void pump(PumpMode mode) override {
+        if (mode == PumpMode::PaintOnly) {
+            ++repaints;
+            if (on_repaint) {
+                on_repaint();
+            }
+        }
+        QtUiServices::pump(mode);
+    }
+
+    int repaints = 0;
+    std::function<void()> on_repaint;
+};
+
 class MainWindowLiveInput : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -62,7 +80,11 @@ protected:
         ticks_.start();
     }
 
-    void TearDown() override { ticks_.stop(); }
+    void TearDown() override {
+        ticks_.stop();
+        // Input a run left held is handed over while the window is still whole.
+        QCoreApplication::processEvents();
+    }
 
     template <class T>
     T* find(const char* name) {
@@ -115,19 +137,35 @@ protected:
         return state_.running && log_lines() == QStringList{"Starting collecting files..."};
     }
 
-    // Fifty left files, none of them on the right, and a right tree of 30,000 folders. Made once,
-    // by the first test that needs them: the tests only read them.
+    // Fifty left files in one folder, none of them on the right, and a right tree of 110 folders:
+    // the scans repaint at every folder, so the right scan repaints 111 times. Made once, by the
+    // first test that needs them: the tests only read them.
     static void make_scan_trees() {
         scan_left_ = std::make_unique<testing::TempTree>();
         scan_right_ = std::make_unique<testing::TempTree>();
         for (int i = 0; i < 50; ++i) {
             scan_left_->file(QStringLiteral("f%1.txt").arg(i, 2, 10, QChar(u'0')), "x");
         }
-        for (int i = 0; i < 150; ++i) {
-            for (int j = 0; j < 200; ++j) {
+        for (int i = 0; i < 10; ++i) {
+            for (int j = 0; j < 10; ++j) {
                 scan_right_->folder(QStringLiteral("d%1/e%2").arg(i).arg(j));
             }
         }
+    }
+    // The repaint at which the tests give their input: one of the right scan's, with a hundred
+    // more to come.
+    static constexpr int kInputRepaint = 5;
+    // Runs the step at the chosen repaint of the scans, and counts the repaints after it.
+    void at_input_repaint(const std::function<void()>& step, int& repaints_after) {
+        ui_.repaints = 0;
+        repaints_after = 0;
+        ui_.on_repaint = [this, step, &repaints_after] {
+            if (ui_.repaints == kInputRepaint) {
+                step();
+            } else if (ui_.repaints > kInputRepaint) {
+                ++repaints_after;
+            }
+        };
     }
     static void TearDownTestSuite() {
         scan_left_.reset();
@@ -139,8 +177,8 @@ protected:
         }
         find<QComboBox>("left_folder_box")->setEditText(scan_left_->root());
         find<QComboBox>("right_folder_box")->setEditText(scan_right_->root());
-        // The scans repaint at every folder, so that they give the click many rounds however
-        // quick the machine lists the tree. Input keeps the real interval.
+        // Every repaint of the scans handles events, however quickly the machine lists the tree.
+        // Input keeps the real interval.
         ui_.set_intervals(QtUiServices::kPollIntervalMs, 0);
     }
 
@@ -151,7 +189,7 @@ protected:
     testing::TempTree left_;
     testing::TempTree right_;
     CompareState state_;
-    QtUiServices ui_;
+    RepaintCountingUiServices ui_;
     std::unique_ptr<RecentFolders> recent_;
     std::unique_ptr<MainWindow> main_window_;
     QTimer ticks_;
@@ -173,37 +211,31 @@ TEST_F(MainWindowLiveInput, StopDuringTheScansEndsThemAtOnce) {
         find<QPushButton>("clear_log_button")->click();
         // Start had the focus, so Stop takes it: Space presses Stop.
         find<QPushButton>("start_button")->setFocus();
-        int rounds_after_stop = 0;
+        int repaints_after_stop = 0;
         bool given_yet = false;
-        on_tick_ = [&] {
-            if (!scanning()) {
-                return;
-            }
-            if (given_yet) {
-                ++rounds_after_stop;
-                return;
-            }
-            given_yet = true;
-            switch (given) {
-                case Given::Click:
-                    queue_click(find<QPushButton>("stop_button"));
-                    break;
-                case Given::AccessKey:
-                    queue_alt_key(Qt::Key_T, QStringLiteral("t"));
-                    break;
-                case Given::Space:
-                    queue_key(main_window_->windowHandle(), Qt::Key_Space, QStringLiteral(" "));
-                    break;
-            }
-        };
+        at_input_repaint(
+            [&] {
+                given_yet = scanning();
+                switch (given) {
+                    case Given::Click:
+                        queue_click(find<QPushButton>("stop_button"));
+                        break;
+                    case Given::AccessKey:
+                        queue_alt_key(Qt::Key_T, QStringLiteral("t"));
+                        break;
+                    case Given::Space:
+                        queue_key(main_window_->windowHandle(), Qt::Key_Space, QStringLiteral(" "));
+                        break;
+                }
+            },
+            repaints_after_stop);
         find<QPushButton>("start_button")->click();
-        on_tick_ = nullptr;
+        ui_.on_repaint = nullptr;
 
         EXPECT_TRUE(given_yet);
-        // The repaint that handled the stop may have come round once more before the scan
-        // looked at the stop; a scan that went on would come round again and again (a whole
-        // scan of the right tree comes round far more often, as the Pause test shows).
-        EXPECT_LE(rounds_after_stop, 1);
+        // The repaint that handled the stop is the scans' last; a scan that went on would
+        // repaint at each of its hundred folders still to come.
+        EXPECT_EQ(repaints_after_stop, 0);
         EXPECT_EQ(log_lines(), QStringList({"Starting collecting files...",
                                             "Done. Start comparing...", "Comparing stopped."}));
         for (const TableKind kind :
@@ -219,27 +251,29 @@ TEST_F(MainWindowLiveInput, StopDuringTheScansEndsThemAtOnce) {
 
 TEST_F(MainWindowLiveInput, PauseClickedDuringTheScansHoldsTheFirstGate) {
     use_scan_trees();
-    int rounds_after_click = 0;
+    int repaints_after_click = 0;
     bool clicked = false;
     bool resumed = false;
+    at_input_repaint(
+        [&] {
+            clicked = scanning();
+            queue_click(find<QPushButton>("pause_button"));
+        },
+        repaints_after_click);
     on_tick_ = [&] {
-        if (scanning()) {
-            if (!clicked) {
-                queue_click(find<QPushButton>("pause_button"));
-                clicked = true;
-            } else {
-                ++rounds_after_click;
-            }
-        } else if (!resumed && state_.paused &&
-                   log_lines().contains(QStringLiteral("Comparing paused."))) {
+        if (!resumed && state_.paused &&
+            log_lines().contains(QStringLiteral("Comparing paused."))) {
             queue_click(find<QPushButton>("pause_button"));  // Resume
             resumed = true;
         }
     };
     find<QPushButton>("start_button")->click();
+    ui_.on_repaint = nullptr;
 
+    EXPECT_TRUE(clicked);
     EXPECT_TRUE(resumed);
-    EXPECT_GE(rounds_after_click, 3) << "the right scan is too quick to show the fault";
+    // The click came with the right scan's hundred folders still to repaint at.
+    EXPECT_GE(repaints_after_click, 100);
     const QStringList lines = log_lines();
     ASSERT_GE(lines.size(), 5);
     EXPECT_EQ(lines.mid(0, 4),
@@ -257,35 +291,33 @@ TEST_F(MainWindowLiveInput, PauseClickedDuringTheScansHoldsTheFirstGate) {
 TEST_F(MainWindowLiveInput, OtherInputDuringTheScansActsAtTheFirstGateInItsOrder) {
     use_scan_trees();
     auto* log_box = find<LogView>("log_box");
-    int rounds_after_input = 0;
+    int repaints_after_input = 0;
     bool queued = false;
     QStringList log_at_about;
+    at_input_repaint(
+        [&] {
+            queued = scanning();
+            queue_click(find<QPushButton>("clear_log_button"));
+            queue_click(log_box);
+            queue_key(main_window_->windowHandle(), Qt::Key_X, QStringLiteral("x"));
+            queue_key(main_window_->windowHandle(), Qt::Key_Y, QStringLiteral("y"));
+            queue_key(main_window_->windowHandle(), Qt::Key_A, QString(), Qt::ControlModifier);
+        },
+        repaints_after_input);
     on_tick_ = [&] {
         if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
             if (box->windowTitle() == QStringLiteral("Help")) {
                 log_at_about = log_lines();
             }
-            return;
         }
-        if (!scanning()) {
-            return;
-        }
-        if (queued) {
-            ++rounds_after_input;
-            return;
-        }
-        queued = true;
-        queue_click(find<QPushButton>("clear_log_button"));
-        queue_click(log_box);
-        queue_key(main_window_->windowHandle(), Qt::Key_X, QStringLiteral("x"));
-        queue_key(main_window_->windowHandle(), Qt::Key_Y, QStringLiteral("y"));
-        queue_key(main_window_->windowHandle(), Qt::Key_A, QString(), Qt::ControlModifier);
     };
     find<QPushButton>("start_button")->click();
     on_tick_ = nullptr;
+    ui_.on_repaint = nullptr;
 
     ASSERT_TRUE(queued);
-    EXPECT_GE(rounds_after_input, 3) << "the scans ended when the input came";
+    // The input came with the right scan's hundred folders still to repaint at.
+    EXPECT_GE(repaints_after_input, 100);
     EXPECT_EQ(log_at_about, QStringList{"xy"});
     EXPECT_EQ(boxes_, QStringList({"Help", "Report"}));
     // The run's lines are appended at the very end, the first one after the typed text.
@@ -304,21 +336,23 @@ TEST_F(MainWindowLiveInput, OtherInputDuringTheScansActsAtTheFirstGateInItsOrder
 TEST_F(MainWindowLiveInput, InputBeforeAStopDuringTheScansKeepsItsEffect) {
     use_scan_trees();
     auto* log_box = find<LogView>("log_box");
+    int repaints_after_input = 0;
     bool queued = false;
-    on_tick_ = [&] {
-        if (queued || !scanning()) {
-            return;
-        }
-        queued = true;
-        queue_click(find<QPushButton>("clear_log_button"));
-        queue_click(log_box);
-        queue_key(main_window_->windowHandle(), Qt::Key_X, QStringLiteral("x"));
-        queue_click(find<QPushButton>("stop_button"));
-    };
+    at_input_repaint(
+        [&] {
+            queued = scanning();
+            queue_click(find<QPushButton>("clear_log_button"));
+            queue_click(log_box);
+            queue_key(main_window_->windowHandle(), Qt::Key_X, QStringLiteral("x"));
+            queue_click(find<QPushButton>("stop_button"));
+        },
+        repaints_after_input);
     find<QPushButton>("start_button")->click();
-    on_tick_ = nullptr;
+    ui_.on_repaint = nullptr;
 
     ASSERT_TRUE(queued);
+    // The Stop waited behind the input given before it, so the scans went on to their end.
+    EXPECT_GE(repaints_after_input, 100);
     EXPECT_EQ(log_lines(), QStringList{"xComparing stopped."});
     EXPECT_EQ(state_.examined, 0);
     EXPECT_EQ(state_.only_left.last(), 0);
