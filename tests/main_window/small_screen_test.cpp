@@ -107,13 +107,13 @@ TEST_F(SmallScreen, TheSaveDialogFits) {
 }  // namespace quorlin
 
 int main(int argc, char** argv) {
-    QByteArray spec = qgetenv("QUORLIN_TEST_SCREEN");
-    if (spec.isEmpty()) {
-        spec = "800x480@2";
+    QByteArray screen = qgetenv("QUORLIN_TEST_SCREEN");
+    if (screen.isEmpty()) {
+        screen = "800x480@2";
     }
     const QRegularExpressionMatch match =
         QRegularExpression(QStringLiteral("^(\\d+)x(\\d+)@([0-9.]+)$"))
-            .match(QString::fromLatin1(spec));
+            .match(QString::fromLatin1(screen));
     if (!match.hasMatch()) {
         fprintf(stderr, "QUORLIN_TEST_SCREEN must read WIDTHxHEIGHT@SCALE\n");
         return 2;
