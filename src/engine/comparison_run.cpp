@@ -296,11 +296,9 @@ Run::Step Run::compare_content(qsizetype i, PairProbe& probe) {
         const FileSystem& fs = state_.file_system;
         ProbedFile left_now = probe_file(fs, left.path);
         ProbedFile right_now = probe_file(fs, right.path);
-        const auto changed = [](const ProbedFile& now, const ProbedFile& seen) {
-            return now.exists() && !now.status->same_version(*seen.status);
-        };
         if (held && whole != nullptr && result.outcome == ContentOutcome::Same &&
-            (changed(left_now, left) || changed(right_now, right))) {
+            (left_now.is_other_version_than(*left.status) ||
+             right_now.is_other_version_than(*right.status))) {
             // The pair was read whole before its gate held the run, and a file has changed since:
             // it is compared again, from its first byte, as it is now.
             result = same_content(ctx_, left_now, right_now, ctx_.block_size, &buffers_);

@@ -61,14 +61,6 @@ ContentResult length_changed(RunView& view, const ProbedFile& left, qint64 left_
     return ContentResult{ContentOutcome::LengthChanged, left_length, right_length};
 }
 
-// True when a file is at path but is not the version that seen tells of. A file that is gone is
-// read on from its open handle, and its sizes then tell the rest.
-bool replaced_or_changed(const FileSystem& fs, const QString& path,
-                         const FileSystem::Status& seen) {
-    const std::optional<FileSystem::Status> now = fs.status(path);
-    return now && now->is_file && !now->same_version(seen);
-}
-
 // A file that the step saw but that cannot be opened now: gone since (the missing-file note, as
 // if the existence test had found it missing), or there but not readable.
 ContentResult open_failed(RunContext& ctx, const ProbedFile& file) {
@@ -280,8 +272,8 @@ ContentResult same_content(RunContext& ctx, ProbedFile& left, ProbedFile& right,
                 // The user may have changed the files meanwhile. A pair read whole by the step's
                 // probe has its files checked by the caller, which named them.
                 if (whole == nullptr &&
-                    (replaced_or_changed(fs, left.path, left_reader.status()) ||
-                     replaced_or_changed(fs, right.path, right_reader.status()))) {
+                    (probe_file(fs, left.path).is_other_version_than(left_reader.status()) ||
+                     probe_file(fs, right.path).is_other_version_than(right_reader.status()))) {
                     changed = true;
                     break;
                 }

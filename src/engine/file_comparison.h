@@ -20,6 +20,11 @@ struct ProbedFile {
     FileSystem::Reader reader;
 
     bool exists() const { return status && status->is_file; }
+    // True when a file is here but is not the version that seen tells of. A file that is gone is
+    // read on from its open handle, and its sizes then tell the rest.
+    bool is_other_version_than(const FileSystem::Status& seen) const {
+        return exists() && !status->same_version(seen);
+    }
 };
 
 // Asks the file system about path once; through folder when given, which holds the folder of the

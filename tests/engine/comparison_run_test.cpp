@@ -618,6 +618,16 @@ protected:
             right(QString::fromLatin1(name), bytes);
         }
     }
+    // One identical pair "f" of ten bytes, compared by content in blocks of block_size, with the
+    // log and the records of an earlier round cleared.
+    void make_content_pair(qint64 block_size) {
+        left(QStringLiteral("f"), "0123456789");
+        right(QStringLiteral("f"), "0123456789");
+        view.log.clear();
+        ui.clear_records();
+        view.ignore = false;
+        ctx.block_size = block_size;
+    }
     QString line(int slot, const char* text) const {
         return state.left_files.at(slot) + QLatin1String(text);
     }
@@ -981,12 +991,7 @@ TEST_F(RunControlDuringRun, SizesAreTakenAgainAfterAComparisonThatHeldTheRun) {
     enum class Hold { Modal, Pause };
     for (const Hold hold : {Hold::Modal, Hold::Pause}) {
         SCOPED_TRACE(static_cast<int>(hold));
-        left(QStringLiteral("f"), "0123456789");
-        right(QStringLiteral("f"), "0123456789");
-        view.log.clear();
-        ui.clear_records();
-        view.ignore = false;
-        ctx.block_size = 1;
+        make_content_pair(1);
         const auto remove = [this] {
             ASSERT_TRUE(QFile::remove(tree.path(QStringLiteral("b/f"))));
         };
@@ -1019,12 +1024,7 @@ TEST_F(RunControlDuringRun, SizesAreTakenAgainAfterAComparisonThatReadPastAGate)
     // has the sizes the files have when the comparison ends, not those of the step's probe.
     for (const qint64 block_size : {qint64{1}, qint64{4}}) {
         SCOPED_TRACE(block_size);
-        left(QStringLiteral("f"), "0123456789");
-        right(QStringLiteral("f"), "0123456789");
-        view.log.clear();
-        ui.clear_records();
-        view.ignore = false;
-        ctx.block_size = block_size;
+        make_content_pair(block_size);
         // The gate after the first block.
         at_poll(2, [this] {
             QFile f(tree.path(QStringLiteral("b/f")));
@@ -1150,12 +1150,7 @@ TEST_F(RunControlDuringRun, StopWhileAChangedPairHeldTheRun) {
     // stopped." once, and the pair in no table.
     for (const qint64 block_size : {qint64{1}, qint64{64}}) {
         SCOPED_TRACE(block_size);
-        left(QStringLiteral("f"), "0123456789");
-        right(QStringLiteral("f"), "0123456789");
-        view.log.clear();
-        ui.clear_records();
-        view.ignore = false;
-        ctx.block_size = block_size;
+        make_content_pair(block_size);
         at_poll(2, [this] { pause_resume(ctx); });
         at_wait(1, [this] {
             // The same bytes again, one more of them on each side.
