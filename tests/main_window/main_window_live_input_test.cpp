@@ -113,6 +113,13 @@ protected:
         }
     }
 
+    // A click on Clear Log, then a click in the log box and "x" typed there.
+    void queue_clear_log_and_typing(QWidget* log_box) {
+        queue_click(find<QPushButton>("clear_log_button"));
+        queue_click(log_box);
+        queue_key(main_window_->windowHandle(), Qt::Key_X, QStringLiteral("x"));
+    }
+
     // A key pressed and released with Alt held.
     void queue_alt_key(Qt::Key key, const QString& text) {
         for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
@@ -297,9 +304,7 @@ TEST_F(MainWindowLiveInput, OtherInputDuringTheScansActsAtTheFirstGateInItsOrder
     at_input_repaint(
         [&] {
             queued = scanning();
-            queue_click(find<QPushButton>("clear_log_button"));
-            queue_click(log_box);
-            queue_key(main_window_->windowHandle(), Qt::Key_X, QStringLiteral("x"));
+            queue_clear_log_and_typing(log_box);
             queue_key(main_window_->windowHandle(), Qt::Key_Y, QStringLiteral("y"));
             queue_key(main_window_->windowHandle(), Qt::Key_A, QString(), Qt::ControlModifier);
         },
@@ -341,9 +346,7 @@ TEST_F(MainWindowLiveInput, InputBeforeAStopDuringTheScansKeepsItsEffect) {
     at_input_repaint(
         [&] {
             queued = scanning();
-            queue_click(find<QPushButton>("clear_log_button"));
-            queue_click(log_box);
-            queue_key(main_window_->windowHandle(), Qt::Key_X, QStringLiteral("x"));
+            queue_clear_log_and_typing(log_box);
             queue_click(find<QPushButton>("stop_button"));
         },
         repaints_after_input);
