@@ -1,6 +1,7 @@
 #include "filters/ignore_rules.h"
 
 #include "platform/file_system.h"
+#include "platform/native_names.h"
 
 #include <QChar>
 
@@ -157,10 +158,10 @@ std::size_t write_bytes(QStringView text, bool native_backslash, char* out) {
         const char16_t c = p[i];
         if (c < 0x80) {
             *o++ = static_cast<char>(c);
-        } else if (c == 0xF05C && native_backslash) {
+        } else if (c == kNativeBackslash && native_backslash) {
             *o++ = '\\';
         } else if (c >= 0xDC80 && c <= 0xDCFF) {
-            *o++ = static_cast<char>(c - 0xDC00);
+            *o++ = static_cast<char>(c - kNativeByteBase);
         } else if (QChar::isHighSurrogate(c) && i + 1 < n && QChar::isLowSurrogate(p[i + 1])) {
             const char32_t u = QChar::surrogateToUcs4(c, p[i + 1]);
             ++i;

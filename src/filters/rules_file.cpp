@@ -1,5 +1,6 @@
 #include "filters/rules_file.h"
 
+#include "platform/native_names.h"
 #include "platform/system_calls.h"
 
 #include <QByteArray>
@@ -47,7 +48,7 @@ RulesFile read_rules_file(const FileSystem& fs, const QString& path, RulesLink l
     // a file's text is a plain "\"; its own U+F05C comes as escaped bytes, so none is lost.
     result.text =
         FileSystem::from_native(bytes.constData(), static_cast<std::size_t>(bytes.size()));
-    result.text.replace(QChar(0xF05C), u'\\');
+    result.text.replace(QChar(kNativeBackslash), u'\\');
     result.outcome = RulesFile::Outcome::Read;
     return result;
 }

@@ -1,5 +1,6 @@
 #include "platform/qt_ui_services.h"
 
+#include "platform/native_names.h"
 #include "platform/screen_fit.h"
 
 #include <private/qcoreapplication_p.h>
@@ -23,8 +24,6 @@
 namespace quorlin {
 
 namespace {
-
-constexpr char16_t kNativeBackslash = 0xF05C;
 
 // "Label|pattern" pairs to Qt's "Label (patterns)" filters. "*.*" means every name, as it does in
 // the program's own wildcard rules, so it becomes "*". The dialog hides the patterns that Qt adds,

@@ -2,13 +2,14 @@
 
 #include <cstdint>
 #include <cstring>
+#include "platform/native_names.h"
 
 namespace quorlin {
 
 namespace {
 
-constexpr char16_t kMark = 0x2426;        // before the two digits of a byte that is no UTF-8
-constexpr char16_t kEscapeBase = 0xDC00;  // the file system holds such a byte b as U+DC00 + b
+constexpr char16_t kMark = 0x2426;  // before the two digits of a byte that is no UTF-8
+constexpr char16_t kEscapeBase = kNativeByteBase;
 
 bool is_control(char16_t c) {
     return c < 0x20 || c == 0x7f;

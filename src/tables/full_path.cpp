@@ -1,6 +1,7 @@
 #include "tables/full_path.h"
 
 #include "platform/file_system.h"
+#include "platform/native_names.h"
 #include "platform/shown_text.h"
 
 #include <unistd.h>
@@ -58,9 +59,9 @@ QString shown_native_path(const QByteArray& native_path) {
     // as its three bytes; in a native path both are themselves again.
     QString text = FileSystem::from_native(native_path.constData(),
                                            static_cast<std::size_t>(native_path.size()));
-    text.replace(QChar(0xF05C), u'\\');
+    text.replace(QChar(kNativeBackslash), u'\\');
     static const QString own_f05c = QString(QChar(0xDCEF)) + QChar(0xDC81) + QChar(0xDC9C);
-    text.replace(own_f05c, QString(QChar(0xF05C)));
+    text.replace(own_f05c, QString(QChar(kNativeBackslash)));
     return shown_text(text);
 }
 
