@@ -1,5 +1,7 @@
 #include "engine/result_table.h"
 
+#include <algorithm>
+
 #include "engine/decimal.h"
 
 #include <charconv>
@@ -107,6 +109,18 @@ void ResultTable::append_path(const PathList& paths, qsizetype slot, qint64 firs
     }
     rows_.push_back(
         Row{first, second, static_cast<std::uint32_t>(source), static_cast<std::uint32_t>(slot)});
+}
+
+SizeSeparators size_separators(QStringView entry, int sizes) {
+    SizeSeparators separators;
+    for (qsizetype end = entry.size(); separators.found < std::min(sizes, 2) && end > 0;) {
+        end = entry.lastIndexOf(u'&', end - 1);
+        if (end < 0) {
+            break;
+        }
+        separators.at[separators.found++] = end;
+    }
+    return separators;
 }
 
 }  // namespace quorlin

@@ -14,6 +14,15 @@
 
 namespace quorlin {
 
+// Where the sizes of an entry begin. A size never holds an "&", so the separators of the sizes
+// are the last `sizes` "&" of the entry (at most two), the rightmost first, and the path is all
+// before the last one found, whatever "&" it holds. found is fewer where the entry holds fewer.
+struct SizeSeparators {
+    qsizetype at[2] = {-1, -1};
+    int found = 0;
+};
+SizeSeparators size_separators(QStringView entry, int sizes);
+
 // A result table: a list of table entries indexed from 0, where slot 0 always holds the empty
 // string and is never an entry. The entries are slots 1 to last(), so last() is the number of
 // entries; an entry never changes once it has its slot.

@@ -1,6 +1,7 @@
 #include "tables/export_text.h"
 
 #include "engine/decimal.h"
+#include "engine/result_table.h"
 #include "platform/shown_text.h"
 
 #include <algorithm>
@@ -119,17 +120,10 @@ void ExportText::append_entry_line(QStringView entry, int sizes) {
 }
 
 bool ExportText::put_entry_line(QStringView entry, int sizes, Shown shown) {
-    // A size never holds an "&": the sizes are the last fields of the entry, and its path is all
-    // before them, "&" of its own included. An entry with fewer "&" has every one of them as a
-    // separator.
-    qsizetype path_end = entry.size();
-    for (int k = 0; k < sizes && path_end > 0; ++k) {
-        const qsizetype p = entry.lastIndexOf(u'&', path_end - 1);
-        if (p < 0) {
-            break;
-        }
-        path_end = p;
-    }
+    // An entry with fewer "&" than sizes has every one of them as a separator.
+    const SizeSeparators separators = size_separators(entry, sizes);
+    const qsizetype path_end =
+        separators.found > 0 ? separators.at[separators.found - 1] : entry.size();
     char* const start = room(encoder_.requiredSpace(entry.size()) + 3);
     char* end = put_piece(start, entry.first(path_end), shown);
     for (qsizetype from = path_end; end != nullptr && from < entry.size();) {

@@ -1,5 +1,6 @@
 #include "tables/table_viewer.h"
 
+#include "engine/result_table.h"
 #include "platform/screen_fit.h"
 #include "platform/shown_text.h"
 #include "platform/twips.h"
@@ -168,15 +169,8 @@ void TableViewer::fill_grid(const ResultTable& table, const std::int16_t& kind) 
     model_->begin_fill(n);
     for (qsizetype i = 1; i <= n; ++i) {
         const QString& entry = table.at(i);
-        qsizetype separators[2] = {-1, -1};  // the last `sizes` of them, from the right
-        qsizetype found = 0;
-        for (qsizetype end = entry.size(); found < sizes && end > 0;) {
-            end = entry.lastIndexOf(u'&', end - 1);
-            if (end < 0) {
-                break;
-            }
-            separators[found++] = end;
-        }
+        const SizeSeparators separators = size_separators(entry, static_cast<int>(sizes));
+        const qsizetype found = separators.found;
         if ((one_sided || pair) && found < sizes) {
             // Fewer "&" than sizes: found counts every one of them.
             model_->end_fill();
@@ -192,9 +186,9 @@ void TableViewer::fill_grid(const ResultTable& table, const std::int16_t& kind) 
         }
         // Where the path ends and, with two sizes, where the second one begins.
         if (found == 2) {
-            model_->add_row(entry, separators[1], separators[0]);
+            model_->add_row(entry, separators.at[1], separators.at[0]);
         } else {
-            model_->add_row(entry, separators[0], -1);
+            model_->add_row(entry, separators.at[0], -1);
         }
     }
     model_->end_fill();
