@@ -3,6 +3,7 @@
 #include "engine/compare_state.h"
 #include "engine/file_pool.h"
 #include "engine/run_view.h"
+#include "filters/filter_options.h"
 #include "platform/ui_services.h"
 
 #include <cstdint>
@@ -25,6 +26,8 @@ struct RunContext {
     int helpers = file_pool_threads();
     // How many times a paused gate of this run waited for the next event (see run_holds).
     std::uint64_t gate_waits = 0;
+    // What the scans leave out of both trees.
+    FilterOptions filters{};
 };
 
 }  // namespace quorlin
