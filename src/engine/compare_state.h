@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <vector>
 
 namespace quorlin {
 
@@ -39,6 +40,18 @@ QString table_entry(const QString& path, qint64 size);
 // The table entry of a pair: the path, "&", the left size, "&" and the right size.
 QString table_entry(const QString& path, qint64 left_size, qint64 right_size);
 
+// A path the run logged as unreadable and left out of every table.
+struct UnreadPath {
+    enum class Kind {
+        Folder,  // a folder that exists but could not be listed: nothing below it is compared
+        Pair,    // a pair that could not be read ("cannot be read; the pair is left out.")
+        Gone,    // a left file that no longer existed when its turn came
+    };
+    Kind kind = Kind::Pair;
+    bool right_side = false;  // the folder is in the right tree; pairs and gone files are left
+    QString full_path;        // for a pair, the left file's full path
+};
+
 // The one record of a comparison. It lives as long as the program and is cleared only as a whole,
 // by reset_state(). Only the user-interface thread touches it; the helpers of a run only call
 // file_system. Counters and sizes are 64-bit, so no tree is too large to count.
@@ -59,6 +72,8 @@ struct CompareState {
     qint64 n_different = 0;
     qint64 n_only_left = 0;
     qint64 n_only_right = 0;
+    // In the order the run logged them.
+    std::vector<UnreadPath> unread;
     bool paused = false;
     bool stop_requested = false;
     bool running = false;

@@ -107,6 +107,7 @@ private:
     CompareState& state_;
     RunView& view_;
     std::uint64_t generation_ = 0;
+    bool scanning_right_ = false;  // the unreadable folders the scans report are the right tree's
     ContentBuffers buffers_;
 };
 
@@ -121,6 +122,7 @@ Run::Scans Run::scan_both() {
         if (current()) {
             view_.update_log(shown_text(folder) +
                              QStringLiteral(" cannot be read; what it holds is left out."));
+            state_.unread.push_back(UnreadPath{UnreadPath::Kind::Folder, scanning_right_, folder});
             view_.note_unread();
         }
     };
@@ -149,6 +151,7 @@ Run::Scans Run::scan_both() {
         return Scans::Abandoned;
     }
     state_.root_len = state_.right_root.size();
+    scanning_right_ = true;
     const bool right_complete = right.collect(state_.right_files);
     if (!current()) {
         return Scans::NotCurrent;
@@ -218,6 +221,7 @@ void Run::go() {
             view_.update_log(shown_text(probe.left.path) +
                              QStringLiteral(" doesn't exist; its name could contain illegal "
                                             "characters."));
+            state_.unread.push_back(UnreadPath{UnreadPath::Kind::Gone, false, probe.left.path});
             view_.note_unread();
             // The next path follows without a gate.
             pass_gate = false;
@@ -335,6 +339,7 @@ Run::Step Run::compare_content(qsizetype i, PairProbe& probe) {
                       state_.size_diff);
             return Step::Next;
         case ContentOutcome::Unreadable:
+            state_.unread.push_back(UnreadPath{UnreadPath::Kind::Pair, false, left.path});
             return Step::Next;
     }
     return Step::Next;

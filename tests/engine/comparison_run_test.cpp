@@ -373,6 +373,10 @@ TEST_F(ComparisonRun, LeftFileMissingWhenItsTurnComes) {
         EXPECT_EQ(pumps(PumpMode::Poll), k == 1 ? 1 : 2);
         EXPECT_EQ(entries(state.only_right), QStringList({QStringLiteral("\\r&1")}));
         EXPECT_EQ(view.progress_values, std::vector<double>{k == 1 ? 2.0 : 1.0});
+        ASSERT_EQ(state.unread.size(), 1U);
+        EXPECT_EQ(state.unread[0].kind, UnreadPath::Kind::Gone);
+        EXPECT_FALSE(state.unread[0].right_side);
+        EXPECT_EQ(state.unread[0].full_path, gone);
     }
 }
 
@@ -563,6 +567,7 @@ TEST_F(ComparisonRun, FoldersThatCannotBeReadAreSaidDuringTheScans) {
     run_comparison(ctx);
 
     QStringList lines{kStart};
+    QStringList unread_folders;
     // Left first, each tree in the scan's order: deep0 and deep1 in the listing order of its root.
     for (const QString& root : {left_root(), right_root()}) {
         const QStringList order = tree.listing_order(QFileInfo(root).fileName());
@@ -570,8 +575,17 @@ TEST_F(ComparisonRun, FoldersThatCannotBeReadAreSaidDuringTheScans) {
         for (const int k : {deep0_first ? 0 : 1, deep0_first ? 1 : 0}) {
             lines << root + too_long[k] +
                          QStringLiteral(" cannot be read; what it holds is left out.");
+            unread_folders << (root == right_root() ? QStringLiteral("R ") : QStringLiteral("L ")) +
+                                  root + too_long[k];
         }
     }
+    QStringList recorded;
+    for (const UnreadPath& unread : state.unread) {
+        EXPECT_EQ(unread.kind, UnreadPath::Kind::Folder);
+        recorded << (unread.right_side ? QStringLiteral("R ") : QStringLiteral("L ")) +
+                        unread.full_path;
+    }
+    EXPECT_EQ(recorded, unread_folders);
     lines << kScanned;
     for (const QString& path : state.left_files) {
         lines << path + QStringLiteral(" has the same size.");

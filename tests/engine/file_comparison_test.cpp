@@ -361,6 +361,10 @@ TEST_F(FileComparison, ReadErrorOfAPairReadInOneBlockDuringARunLeavesThePairOut)
         EXPECT_TRUE(view.log.contains(QStringLiteral("\\g is identical.")));
         EXPECT_EQ(state.identical.last(), 1);
         EXPECT_EQ(state.n_same + state.n_different, 1);
+        // The pair is recorded by its left path, whichever file failed.
+        ASSERT_EQ(state.unread.size(), 1U);
+        EXPECT_EQ(state.unread[0].kind, UnreadPath::Kind::Pair);
+        EXPECT_EQ(state.unread[0].full_path, left_root() + QStringLiteral("\\f"));
     }
 }
 
