@@ -2,6 +2,7 @@
 
 #include "engine/run_control.h"
 #include "main_window/app_icon.h"
+#include "main_window/filters_dialog.h"
 #include "main_window/folder_completer.h"
 #include "main_window/folder_text.h"
 #include "main_window/log_view.h"
@@ -10,6 +11,7 @@
 #include "main_window/wrap_check_box.h"
 #include "platform/file_system.h"
 #include "platform/screen_fit.h"
+#include "platform/shown_text.h"
 #include "platform/twips.h"
 #include "tables/table_names.h"
 
@@ -107,6 +109,42 @@ QString dragged_path(const QMimeData* data) {
     return FileSystem::from_native(native.constData(), static_cast<std::size_t>(native.size()));
 }
 
+// The most lines of the user's rules that the indicator's tooltip lists.
+constexpr int kShownRuleLines = 20;
+
+// What the indicator's tooltip says: the user's rules as typed, and the two choices. The first
+// line is always the program's own, so that the tooltip never takes a rule for rich text.
+QString filters_summary(const FilterOptions& filters) {
+    QStringList lines;
+    QStringList rules = filters.rules.split(u'\n');
+    for (QString& rule : rules) {
+        if (rule.endsWith(u'\r')) {
+            rule.chop(1);
+        }
+    }
+    while (!rules.isEmpty() && rules.back().trimmed().isEmpty()) {
+        rules.removeLast();
+    }
+    if (!rules.isEmpty()) {
+        lines << QStringLiteral("Your rules:");
+        for (qsizetype i = 0; i < rules.size() && i < kShownRuleLines; ++i) {
+            // A tab or another control character of a rule shows as its picture.
+            lines << shown_text(rules.at(i));
+        }
+        if (const qsizetype more = rules.size() - kShownRuleLines; more > 0) {
+            lines << (more == 1 ? QStringLiteral("... and 1 more line")
+                                : QStringLiteral("... and %1 more lines").arg(more));
+        }
+    }
+    if (filters.use_gitignore) {
+        lines << QStringLiteral("The .gitignore files of both trees are used.");
+    }
+    if (filters.compare_hidden) {
+        lines << QStringLiteral("Hidden files are compared too.");
+    }
+    return lines.join(u'\n');
+}
+
 QGroupBox* make_frame(const QString& name, const QString& caption, QWidget* parent) {
     auto* frame = new QGroupBox(caption, parent);
     frame->setObjectName(name);
@@ -116,7 +154,12 @@ QGroupBox* make_frame(const QString& name, const QString& caption, QWidget* pare
 }  // namespace
 
 MainWindow::MainWindow(CompareState& state, UiServices& ui, RecentFolders& recent, QWidget* parent)
-    : QMainWindow(parent), state_(state), ui_(ui), recent_(recent), run_command_(run_comparison) {
+    : QMainWindow(parent),
+      state_(state),
+      ui_(ui),
+      recent_(recent),
+      filter_settings_(recent.file_name()),
+      run_command_(run_comparison) {
     setObjectName(QStringLiteral("MainWindow"));
     setWindowTitle(QStringLiteral("Quorlin"));
     setWindowIcon(app_icon());
@@ -184,6 +227,14 @@ void MainWindow::build_controls() {
     status_label_ = new QLabel(status_frame_);
     status_label_->setObjectName(QStringLiteral("status_label"));
     status_label_->setTextFormat(Qt::PlainText);
+    filters_label_ = new QLabel(QStringLiteral("Filters on"), status_frame_);
+    filters_label_->setObjectName(QStringLiteral("filters_label"));
+    filters_label_->setTextFormat(Qt::PlainText);
+    filters_label_->setAccessibleName(QStringLiteral("Filters in force"));
+    QFont filters_font = filters_label_->font();
+    filters_font.setBold(true);
+    filters_label_->setFont(filters_font);
+    filters_label_->hide();
 
     log_frame_ = make_frame(QStringLiteral("log_frame"), QStringLiteral("Log"), client_);
     // Tab moves on from the log box to the next control, as in every other box of the window.
@@ -248,6 +299,9 @@ void MainWindow::build_menus() {
     without_tables_action_ = export_log_menu_->addAction(QStringLiteral("With&out Tables"));
     without_tables_action_->setObjectName(QStringLiteral("without_tables_action"));
     without_tables_action_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
+    filters_action_ = file_menu_->addAction(QStringLiteral("&Filters..."));
+    filters_action_->setObjectName(QStringLiteral("filters_action"));
+    filters_action_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
     QAction* separator = file_menu_->addSeparator();
     separator->setObjectName(QStringLiteral("file_menu_separator"));
     exit_action_ = file_menu_->addAction(QStringLiteral("&Exit"));
@@ -263,6 +317,8 @@ void MainWindow::build_menus() {
             [this] { guarded([this] { with_table_context(export_with_tables); }); });
     connect(without_tables_action_, &QAction::triggered, this,
             [this] { guarded([this] { with_table_context(export_without_tables); }); });
+    connect(filters_action_, &QAction::triggered, this,
+            [this] { guarded([this] { edit_filters(); }); });
     connect(exit_action_, &QAction::triggered, this, [this] { guarded([this] { exit(); }); });
     connect(about_action_, &QAction::triggered, this, [this] { guarded([this] { about(); }); });
 }
@@ -314,6 +370,8 @@ void MainWindow::set_tooltips() {
         QStringLiteral("Export the log and the tables you choose"), with_tables_action_));
     without_tables_action_->setToolTip(
         with_shortcut(QStringLiteral("Export the log alone"), without_tables_action_));
+    filters_action_->setToolTip(with_shortcut(
+        QStringLiteral("Choose what the comparisons leave out of both trees"), filters_action_));
     exit_action_->setToolTip(with_shortcut(QStringLiteral("Close Quorlin"), exit_action_));
     about_action_->setToolTip(with_shortcut(QStringLiteral("What Quorlin does"), about_action_));
     for (QMenu* menu : {file_menu_, export_log_menu_, help_menu_}) {
@@ -339,6 +397,8 @@ void MainWindow::load_window() {
     reset_controls();
     reset_state(state_);
     log_->clear();
+    filters_ = filter_settings_.load();
+    show_filters();
     left_folder_box_->setEditText(default_folder());
     right_folder_box_->setEditText(default_folder());
 }
@@ -544,7 +604,9 @@ void MainWindow::load_recent_list(QComboBox* box, const QString& section) {
 // The commands.
 
 RunContext MainWindow::run_context() {
-    return RunContext{state_, *this, ui_};
+    RunContext ctx{state_, *this, ui_};
+    ctx.filters = filters_;
+    return ctx;
 }
 
 TableContext MainWindow::table_context() {
@@ -622,6 +684,30 @@ void MainWindow::with_run_context(void (*command)(RunContext&)) {
 void MainWindow::with_table_context(void (*command)(TableContext&)) {
     TableContext ctx = table_context();
     command(ctx);
+}
+
+void MainWindow::edit_filters() {
+    FiltersDialog dialog(filters_, this);
+    ui_.run_modal([&dialog] { dialog.exec(); });
+    if (dialog.result() != QDialog::Accepted) {
+        return;
+    }
+    filters_ = dialog.options();
+    show_filters();
+    if (!filter_settings_.save(filters_)) {
+        ui_.message_box(QStringLiteral("The filters could not be saved in ") +
+                            shown_text(filter_settings_.file_name()) +
+                            QStringLiteral("; they apply until Quorlin closes."),
+                        MessageButtons::Ok, MessageIcon::Error, QStringLiteral("Error"));
+    }
+}
+
+void MainWindow::show_filters() {
+    const bool in_force = filters_.in_force();
+    const QString summary = in_force ? filters_summary(filters_) : QString();
+    filters_label_->setToolTip(summary);
+    filters_label_->setAccessibleDescription(summary);
+    filters_label_->setVisible(in_force);
 }
 
 void MainWindow::about() {
@@ -725,8 +811,8 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     } else if (event->type() == QEvent::ShortcutOverride) {
         const auto* key = static_cast<QKeyEvent*>(event);
         const QKeySequence pressed(key->keyCombination());
-        for (const QAction* action :
-             {with_tables_action_, without_tables_action_, exit_action_, about_action_}) {
+        for (const QAction* action : {with_tables_action_, without_tables_action_, filters_action_,
+                                      exit_action_, about_action_}) {
             if (action->shortcut() == pressed) {
                 // Left unaccepted, the key goes to the menu item instead of the box.
                 event->ignore();
@@ -807,6 +893,13 @@ void MainWindow::apply_layout() {
     status_label_->move(
         twips::point(layout_[Control::StatusLabel].left, layout_[Control::StatusLabel].top));
     status_label_->adjustSize();
+    // The filters' indicator stands at the right end of the status line's row, in the space the
+    // status line leaves free.
+    filters_label_->adjustSize();
+    filters_label_->move(
+        std::max(status_label_->x(),
+                 status_frame_->width() - twips::to_widget(120) - filters_label_->width()),
+        status_label_->y());
 
     dark_line_->set_points(twips::point(layout_.dark_line().x1, layout_.dark_line().y1),
                            twips::point(layout_.dark_line().x2, layout_.dark_line().y2));

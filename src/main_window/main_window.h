@@ -3,6 +3,8 @@
 #include "engine/compare_state.h"
 #include "engine/comparison_run.h"
 #include "engine/run_view.h"
+#include "filters/filter_options.h"
+#include "main_window/filter_settings.h"
 #include "main_window/main_window_layout.h"
 #include "platform/ui_services.h"
 #include "recent/recent_folders.h"
@@ -63,6 +65,11 @@ public:
     void set_run_command(RunCommand command) { run_command_ = std::move(command); }
     // The table Show opens: the selector's item whose text the selector shows, -1 for none.
     int selected_table() const;
+    // The filters the next Start applies: those of the settings store at start-up, then those of
+    // the Filters dialog's last OK.
+    const FilterOptions& filters() const { return filters_; }
+    // The context Start hands the run, with the filters in force now; a run keeps its own copy.
+    RunContext run_context();
 
     // Puts the folders given on the command line into the folder boxes: the first into the left
     // box, a second into the right box. A box with no folder given keeps its text.
@@ -127,6 +134,11 @@ private:
     void reset();
     void browse(Side side);
     void show_selected_table();
+    // Opens the Filters dialog; its OK puts the filters in force from the next Start and saves
+    // them in the settings store.
+    void edit_filters();
+    // Shows whether any filter is in force, with the filters in the indicator's tooltip.
+    void show_filters();
     void about();
     void exit();
     void with_run_context(void (*command)(RunContext&));
@@ -134,7 +146,6 @@ private:
 
     // Runs one command; nothing it throws leaves the event handler.
     void guarded(const std::function<void()>& command);
-    RunContext run_context();
     TableContext table_context();
     void load_recent_list(QComboBox* box, const QString& section);
     void show_progress();
@@ -146,6 +157,8 @@ private:
     CompareState& state_;
     UiServices& ui_;
     RecentFolders& recent_;
+    FilterSettings filter_settings_;
+    FilterOptions filters_;
     RunCommand run_command_;
     MainWindowLayout layout_;
 
@@ -166,6 +179,8 @@ private:
     QCheckBox* ignore_content_box_ = nullptr;
     QGroupBox* status_frame_ = nullptr;
     QLabel* status_label_ = nullptr;  // the status line, in the "Status" frame
+    // "Filters on", at the right end of the "Status" frame, while any filter is in force.
+    QLabel* filters_label_ = nullptr;
     QGroupBox* log_frame_ = nullptr;
     LogView* log_box_ = nullptr;  // the log box, over the "Log" frame
     QComboBox* table_selector_ = nullptr;
@@ -177,6 +192,7 @@ private:
     QMenu* export_log_menu_ = nullptr;          // File > Export Log
     QAction* with_tables_action_ = nullptr;     // Export Log > With Tables: asks which tables
     QAction* without_tables_action_ = nullptr;  // Export Log > Without Tables: the log alone
+    QAction* filters_action_ = nullptr;         // File > Filters: the Filters dialog
     QAction* exit_action_ = nullptr;
     QMenu* help_menu_ = nullptr;
     QAction* about_action_ = nullptr;

@@ -98,6 +98,7 @@ TEST_F(MainWindowStartUp, ControlsAndMenusCarryTheirNamesAndCaptions) {
     for (const Item& item : std::vector<Item>{
              {"with_tables_action", "&With Tables", QKeySequence(Qt::CTRL | Qt::Key_W)},
              {"without_tables_action", "With&out Tables", QKeySequence(Qt::CTRL | Qt::Key_O)},
+             {"filters_action", "&Filters...", QKeySequence(Qt::CTRL | Qt::Key_F)},
              {"exit_action", "&Exit", QKeySequence(Qt::CTRL | Qt::Key_E)},
              {"about_action", "&About", QKeySequence(Qt::CTRL | Qt::Key_A)}}) {
         QAction* action = find<QAction>(item.name);
@@ -111,12 +112,13 @@ TEST_F(MainWindowStartUp, ControlsAndMenusCarryTheirNamesAndCaptions) {
     EXPECT_EQ(file_menu->title(), QStringLiteral("&File"));
     EXPECT_EQ(export_log_menu->title(), QStringLiteral("Export &Log"));
     EXPECT_EQ(help_menu->title(), QStringLiteral("&Help"));
-    // File holds Export Log, a separator and Exit, in this order.
+    // File holds Export Log, Filters, a separator and Exit, in this order.
     const QList<QAction*> file_items = file_menu->actions();
-    ASSERT_EQ(file_items.size(), 3);
+    ASSERT_EQ(file_items.size(), 4);
     EXPECT_EQ(file_items[0]->menu(), export_log_menu);
-    EXPECT_TRUE(file_items[1]->isSeparator());
-    EXPECT_EQ(file_items[2], find<QAction>("exit_action"));
+    EXPECT_EQ(file_items[1], find<QAction>("filters_action"));
+    EXPECT_TRUE(file_items[2]->isSeparator());
+    EXPECT_EQ(file_items[3], find<QAction>("exit_action"));
     EXPECT_EQ(export_log_menu->actions(),
               (QList<QAction*>{find<QAction>("with_tables_action"),
                                find<QAction>("without_tables_action")}));
@@ -857,6 +859,7 @@ TEST_F(MainWindowHints, EveryControlSaysWhatItDoesAndItsKey) {
     };
     for (const Hint& h : std::vector<Hint>{{"with_tables_action", "(Ctrl+W)"},
                                            {"without_tables_action", "(Ctrl+O)"},
+                                           {"filters_action", "(Ctrl+F)"},
                                            {"exit_action", "(Ctrl+E)"},
                                            {"about_action", "(Ctrl+A)"}}) {
         EXPECT_TRUE(find<QAction>(h.name)->toolTip().endsWith(QString::fromLatin1(h.key)))
