@@ -507,6 +507,51 @@ TEST_F(LogViewTest, AssistiveTechnologyReadsTheTextCaretAndSelection) {
                                                 QPoint(1, 0)));
 }
 
+TEST_F(LogViewTest, AssistiveTechnologySeesAnEditableMultiLineTextAndEditsIt) {
+    QAccessibleInterface* access = QAccessible::queryAccessibleInterface(&box_);
+    ASSERT_NE(access, nullptr);
+    const QAccessible::State state = access->state();
+    EXPECT_TRUE(state.editable);
+    EXPECT_TRUE(state.multiLine);
+    EXPECT_FALSE(state.readOnly);
+    QAccessibleEditableTextInterface* edit = access->editableTextInterface();
+    ASSERT_NE(edit, nullptr);
+
+    box_.insert(QStringLiteral("one\ntwo"));
+    edit->insertText(4, QStringLiteral("new "));
+    EXPECT_EQ(box_.toPlainText(), QStringLiteral("one\nnew two"));
+    edit->replaceText(0, 3, QStringLiteral("1"));
+    EXPECT_EQ(box_.toPlainText(), QStringLiteral("1\nnew two"));
+    edit->deleteText(1, 6);
+    EXPECT_EQ(box_.toPlainText(), QStringLiteral("1two"));
+    EXPECT_EQ(box_.caret(), (Position{0, 1}));
+}
+
+// A screen reader reads a line up to the end of the run of attributes that holds its offset: the
+// run must cover the line's last character too, and the end of the text.
+TEST_F(LogViewTest, TheRunOfAttributesCoversTheWholeText) {
+    box_.append_line(QStringLiteral("# of files only right has: 7"));
+    box_.append_line(QStringLiteral("Done."));
+    QAccessibleTextInterface* text = QAccessible::queryAccessibleInterface(&box_)->textInterface();
+    const int count = text->characterCount();
+    ASSERT_EQ(count, 35);
+    box_.set_caret(Position{1, 2});
+    struct Case {
+        int offset;
+        int start;
+        int end;
+    };
+    for (const Case& c :
+         {Case{0, 0, count}, Case{27, 0, count}, Case{count - 1, 0, count}, Case{count, 0, count},
+          Case{-1, 0, count}, Case{-2, 0, count}, Case{count + 1, -1, -1}, Case{-3, -1, -1}}) {
+        int start = -5;
+        int end = -5;
+        text->attributes(c.offset, &start, &end);
+        EXPECT_EQ(start, c.start) << c.offset;
+        EXPECT_EQ(end, c.end) << c.offset;
+    }
+}
+
 // What an input method sends while the user composes, and when the composition is committed.
 void compose(QWidget* box, const QString& preedit, int cursor) {
     QInputMethodEvent event(preedit,
