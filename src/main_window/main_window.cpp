@@ -2,6 +2,7 @@
 
 #include "engine/run_control.h"
 #include "main_window/app_icon.h"
+#include "main_window/combo_box_accessible.h"
 #include "main_window/folder_completer.h"
 #include "main_window/folder_text.h"
 #include "main_window/log_view.h"
@@ -124,6 +125,7 @@ MainWindow::MainWindow(CompareState& state, UiServices& ui, RecentFolders& recen
     build_menus();
     set_focus_order();
     set_tooltips();
+    set_accessible_names();
 
     // Lines gathered in the log go into the box before any event is handled.
     ui_.set_before_pump([this] {
@@ -321,6 +323,27 @@ void MainWindow::set_tooltips() {
     }
 }
 
+void MainWindow::set_accessible_names() {
+    install_combo_box_accessibility();
+    // What a screen reader calls the controls whose caption does not say it: the folder boxes
+    // would be named by their text, the browse buttons by their "...". A combo box's line edit is
+    // what takes the focus, so it carries the name too.
+    const auto name = [](QWidget* control, const QString& text) {
+        control->setAccessibleName(text);
+        if (auto* box = qobject_cast<QComboBox*>(control); box != nullptr && box->lineEdit()) {
+            box->lineEdit()->setAccessibleName(text);
+        }
+    };
+    name(left_folder_box_, QStringLiteral("Left folder"));
+    name(right_folder_box_, QStringLiteral("Right folder"));
+    name(left_browse_button_, QStringLiteral("Choose the left folder\u2026"));
+    name(right_browse_button_, QStringLiteral("Choose the right folder\u2026"));
+    name(table_selector_, QStringLiteral("Table to show"));
+    name(progress_bar_, QStringLiteral("Progress"));
+    name(status_label_, QStringLiteral("Status"));
+    name(log_box_, QStringLiteral("Log"));
+}
+
 QPushButton* MainWindow::button_for_access_key(const QKeySequence& key) const {
     for (QPushButton* button : push_buttons()) {
         if (button->isEnabled() && button->isVisible() &&
@@ -511,6 +534,8 @@ void MainWindow::show_status() {
     if (status_label_->text() != status_text_) {
         status_label_->setText(status_text_);
         status_label_->adjustSize();
+        // Named "Status", the label says its text as its description.
+        status_label_->setAccessibleDescription(status_text_);
     }
 }
 

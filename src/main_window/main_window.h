@@ -104,6 +104,7 @@ private:
     void build_menus();
     void set_focus_order();
     void set_tooltips();
+    void set_accessible_names();
     // The window's push buttons, in focus order.
     std::array<QPushButton*, 8> push_buttons() const {
         return {left_browse_button_, right_browse_button_, start_button_, stop_button_,
