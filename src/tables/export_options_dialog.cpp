@@ -54,9 +54,8 @@ QPushButton* make_button(QWidget* parent, const char* name, const QString& capti
     auto* button = new QPushButton(caption, parent);
     button->setObjectName(QString::fromLatin1(name));
     button->setGeometry(twips::rect(4080, top, 855, 375));
-    // Neither button is a default button: the dialog must not pick one for Enter.
+    // The dialog's default button is fixed (Ok): no button takes that part as the focus moves.
     button->setAutoDefault(false);
-    button->setDefault(false);
     return button;
 }
 
@@ -97,6 +96,8 @@ ExportOptionsDialog::ExportOptionsDialog(CompareState& state, QWidget* parent)
     }
     ok_button_ = make_button(this, "ok_button", QStringLiteral("&Ok"), 3240);
     cancel_button_ = make_button(this, "cancel_button", QStringLiteral("&Cancel"), 3720);
+    // Enter accepts the choice from any box, as Ok does.
+    ok_button_->setDefault(true);
 
     QWidget* previous = boxes_[0];
     for (QWidget* next :
@@ -132,8 +133,9 @@ void ExportOptionsDialog::cancel() {
 }
 
 void ExportOptionsDialog::keyPressEvent(QKeyEvent* event) {
-    // Esc cancels the dialog, as Cancel does.
-    if (!handle_window_key(*this, *event, [this] { cancel(); })) {
+    // Esc cancels the dialog, as Cancel does; Enter presses Ok unless Cancel has the focus.
+    if (!handle_window_key(
+            *this, *event, [this] { cancel(); }, ok_button_)) {
         QDialog::keyPressEvent(event);
     }
 }
