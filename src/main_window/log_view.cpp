@@ -106,20 +106,32 @@ LogView::LogView(QWidget* parent) : QAbstractScrollArea(parent) {
 LogView::~LogView() = default;
 
 void LogView::append(QStringView text) {
-    const qsizetype at = character_count();
+    note_appended_from(character_count());
     text_.append(text);
     note_appended();
-    announce_insert(at, text);
 }
 
 void LogView::append_line(const QString& line) {
-    const qsizetype at = character_count();
+    note_appended_from(character_count());
     text_.append_line(line);
     note_appended();
-    if (accessibility_active()) {
-        // One piece, so that assistive technology hears of one insertion.
-        announce_insert(at, QString(line + QStringLiteral("\r\n")));
+}
+
+void LogView::note_appended_from(qsizetype offset) {
+    // A run appends tens of thousands of lines a second; an event for each would drown a screen
+    // reader. The text appended since the last look at the box is told as one insertion.
+    if (appended_from_ < 0 && accessibility_active()) {
+        appended_from_ = offset;
     }
+}
+
+void LogView::announce_appended() {
+    if (appended_from_ < 0) {
+        return;
+    }
+    const qsizetype from = appended_from_;
+    appended_from_ = -1;
+    announce_insert(from, text_between(position_of(from), end()));
 }
 
 void LogView::note_appended() {
@@ -132,6 +144,7 @@ void LogView::note_appended() {
 }
 
 void LogView::clear() {
+    announce_appended();
     if (accessibility_active() && character_count() > 0) {
         announce_remove(0, toPlainText());
     }
@@ -200,6 +213,7 @@ void LogView::set_selection(Position anchor, Position caret) {
 }
 
 void LogView::set_caret(Position position, bool extend) {
+    announce_appended();
     position = text_.clamped(position);
     caret_ = position;
     if (!extend) {
@@ -224,6 +238,7 @@ void LogView::set_caret(Position position, bool extend) {
 }
 
 void LogView::insert(QStringView text) {
+    announce_appended();
     remove_selection();
     const qsizetype at = offset_of(caret_);
     const Position after = text_.insert(caret_, text);
@@ -234,6 +249,7 @@ void LogView::insert(QStringView text) {
 }
 
 void LogView::remove_range(Position from, Position to) {
+    announce_appended();
     if (accessibility_active()) {
         announce_remove(offset_of(from), text_between(from, to));
     }
@@ -406,6 +422,7 @@ void set_range(QScrollBar* bar, int minimum, int maximum) {
 }  // namespace
 
 void LogView::sync() {
+    announce_appended();
     QScrollBar* vertical = verticalScrollBar();
     const int shown = visible_lines();
     const qsizetype last_first = std::max<qsizetype>(0, line_count() - shown);

@@ -53,6 +53,10 @@ constexpr int kProgressSteps = 10000;
 // The item the selector shows after start-up and Reset.
 constexpr int kIdleTable = 4;
 
+// During a run the status line's text reaches assistive technology at most this often: a screen
+// reader that hears of every change falls behind and goes silent.
+constexpr int kStatusDescriptionMs = 250;
+
 QPushButton* make_button(const QString& name, const QString& caption, QWidget* parent) {
     auto* button = new QPushButton(caption, parent);
     button->setObjectName(name);
@@ -126,6 +130,8 @@ MainWindow::MainWindow(CompareState& state, UiServices& ui, RecentFolders& recen
     set_focus_order();
     set_tooltips();
     set_accessible_names();
+    status_description_timer_.setSingleShot(true);
+    connect(&status_description_timer_, &QTimer::timeout, this, [this] { describe_status(); });
 
     // Lines gathered in the log go into the box before any event is handled.
     ui_.set_before_pump([this] {
@@ -534,8 +540,27 @@ void MainWindow::show_status() {
     if (status_label_->text() != status_text_) {
         status_label_->setText(status_text_);
         status_label_->adjustSize();
-        // Named "Status", the label says its text as its description.
-        status_label_->setAccessibleDescription(status_text_);
+        describe_status();
+    }
+}
+
+void MainWindow::describe_status() {
+    // Named "Status", the label says its text as its description; its own name no longer changes
+    // with every text. During a run the description follows the text a few times a second, the
+    // last text always included.
+    const QString shown = status_label_->text();
+    if (status_label_->accessibleDescription() == shown) {
+        status_description_timer_.stop();
+        return;
+    }
+    const qint64 since = since_status_described_.isValid() ? since_status_described_.elapsed()
+                                                           : kStatusDescriptionMs;
+    if (runs_in_progress_ == 0 || since >= kStatusDescriptionMs) {
+        status_description_timer_.stop();
+        status_label_->setAccessibleDescription(shown);
+        since_status_described_.start();
+    } else if (!status_description_timer_.isActive()) {
+        status_description_timer_.start(static_cast<int>(kStatusDescriptionMs - since));
     }
 }
 
@@ -592,6 +617,7 @@ void MainWindow::start() {
     --runs_in_progress_;
     log_->flush();
     show_status();
+    describe_status();
     show_pending_progress();
     // A close that came while the run was on the stack waited for it to unwind.
     if (closing_ && runs_in_progress_ == 0) {

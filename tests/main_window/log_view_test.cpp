@@ -648,25 +648,32 @@ protected:
     }
 };
 
-TEST(LogViewAccessibility, AppendedTextIsAnnouncedAsInserted) {
+// Appends between two looks at the box are told as one insertion, before whatever comes next.
+TEST(LogViewAccessibility, AppendedTextIsAnnouncedAsOneInsertionAtTheNextLook) {
     ListenedLogView box;
     box.insert(QStringLiteral("typed"));
     box.texts.clear();
     box.append_line(QStringLiteral(" one"));
     box.append_line(QStringLiteral("two"));
     box.append(u"three\r\nfour");
+    EXPECT_TRUE(box.texts.empty());
     box.set_selection(Position{0, 0}, Position{0, 2});
     box.cursor_moves.clear();
     box.cut();
+    box.append_line(QStringLiteral("five"));
+    box.sync();
+    box.append_line(QStringLiteral("six"));
+    box.clear();
     using E = QAccessible::Event;
     const std::vector<ListenedLogView::Text> expected = {
-        {E::TextInserted, 5, QStringLiteral(" one\n")},
-        {E::TextInserted, 10, QStringLiteral("two\n")},
-        {E::TextInserted, 14, QStringLiteral("three\nfour")},
+        {E::TextInserted, 5, QStringLiteral(" one\ntwo\nthree\nfour")},
         {E::TextRemoved, 0, QStringLiteral("ty")},
+        {E::TextInserted, 22, QStringLiteral("five\n")},
+        {E::TextInserted, 27, QStringLiteral("six\n")},
+        {E::TextRemoved, 0, QStringLiteral("ped one\ntwo\nthree\nfourfive\nsix\n")},
     };
     EXPECT_EQ(box.texts, expected);
-    EXPECT_EQ(box.cursor_moves, std::vector<int>{0});
+    EXPECT_EQ(box.cursor_moves.front(), 0);
 }
 
 TEST_F(LogViewTest, OffsetsStayRightThroughAppendsAndEditsOfALongLog) {

@@ -1,12 +1,16 @@
 #include "main_window/main_window.h"
 
+#include "main_window/run_log.h"
+
 #include "main_window_fixture.h"
 #include "support/accessibility_events.h"
 
 #include <QAccessible>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 
 namespace quorlin {
 namespace {
@@ -101,6 +105,101 @@ TEST_F(MainWindowAccessibility, TheStatusLineSaysItsTextUnderItsName) {
     main_window().set_status(QStringLiteral("1024 of 4096 bytes"));
     EXPECT_EQ(status->text(QAccessible::Name), QStringLiteral("Status"));
     EXPECT_EQ(status->text(QAccessible::Description), QStringLiteral("1024 of 4096 bytes"));
+}
+
+}  // namespace
+}  // namespace quorlin
+
+namespace quorlin {
+namespace {
+
+// A run that fills the log: a line for each of many paths, a look at the window (a pump) every
+// thousand lines, the status line set at every line, as a content comparison sets it at every
+// block.
+class MainWindowAccessibilityDuringARun : public MainWindowFixture {
+protected:
+    static constexpr int kLines = 100000;
+    static constexpr int kLinesPerPump = 1000;
+
+    void run_lines() {
+        main_window().set_run_command([](RunContext& ctx) {
+            for (int i = 1; i <= kLines; ++i) {
+                ctx.view.update_log(QStringLiteral("\\dir\\file %1.txt").arg(i));
+                ctx.view.set_status(QStringLiteral("Checking %1/%2 b...").arg(i).arg(kLines));
+                if (i % kLinesPerPump == 0) {
+                    ctx.ui.pump();
+                }
+            }
+        });
+        started_.start();
+        find<QPushButton>("start_button")->click();
+        run_ms_ = started_.elapsed();
+    }
+
+    QElapsedTimer started_;
+    qint64 run_ms_ = 0;
+};
+
+TEST_F(MainWindowAccessibilityDuringARun, TheLogIsToldAsOneInsertionPerLook) {
+    show_form();
+    AccessibilityEvents events;
+    ASSERT_TRUE(AccessibilityEvents::active());
+    run_lines();
+    QCoreApplication::processEvents();
+
+    QWidget* log_box = find<QWidget>("log_box");
+    const auto inserted = events.of(QAccessible::TextInserted, log_box);
+    // One insertion for each pump, and at most one more for the lines after the last.
+    EXPECT_GE(inserted.size(), 1u);
+    EXPECT_LE(inserted.size(), std::size_t{kLines / kLinesPerPump + 1});
+    QString told;
+    for (const auto& event : inserted) {
+        told += event.text;
+    }
+    EXPECT_EQ(told,
+              main_window().run_log().text().replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+    // The caret goes to the end once per look as well, not once per line.
+    EXPECT_LE(events.count(QAccessible::TextCaretMoved, log_box),
+              std::size_t{kLines / kLinesPerPump + 2});
+}
+
+TEST_F(MainWindowAccessibilityDuringARun, TheStatusLineChangesAFewTimesASecond) {
+    show_form();
+    AccessibilityEvents events;
+    ASSERT_TRUE(AccessibilityEvents::active());
+    run_lines();
+    auto* status = find<QLabel>("status_label");
+    // However long the run took, its status line told assistive technology of a change at most
+    // four times a second, and its own name never changed.
+    EXPECT_LE(events.count_for(status), static_cast<std::size_t>(run_ms_ / 250 + 2));
+    EXPECT_EQ(events.count(QAccessible::NameChanged, status), 0u);
+    // When the run ends, what the status line says is its last text.
+    EXPECT_EQ(status->text(), QStringLiteral("Checking 100000/100000 b..."));
+    EXPECT_EQ(accessible(status)->text(QAccessible::Description), status->text());
+    EXPECT_EQ(accessible(status)->text(QAccessible::Name), QStringLiteral("Status"));
+}
+
+TEST_F(MainWindowAccessibilityDuringARun, TheLastStatusOfAStretchIsToldWhenTheStretchEnds) {
+    show_form();
+    AccessibilityEvents events;
+    ASSERT_TRUE(AccessibilityEvents::active());
+    auto* status = find<QLabel>("status_label");
+    QString described_in_run;
+    main_window().set_run_command([&](RunContext& ctx) {
+        ctx.view.set_status(QStringLiteral("Checking 1/9 b..."));
+        ctx.ui.pump();
+        ctx.view.set_status(QStringLiteral("Checking 5/9 b..."));
+        ctx.ui.pump();
+        // A quarter of a second later the last text is told, by the next look at the window.
+        ASSERT_TRUE(testing::wait_until([&] {
+            QCoreApplication::processEvents();
+            return accessible(status)->text(QAccessible::Description) ==
+                   QStringLiteral("Checking 5/9 b...");
+        }));
+        described_in_run = accessible(status)->text(QAccessible::Description);
+    });
+    find<QPushButton>("start_button")->click();
+    EXPECT_EQ(described_in_run, QStringLiteral("Checking 5/9 b..."));
 }
 
 }  // namespace
