@@ -762,6 +762,11 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
         const auto* shortcut = static_cast<QShortcutEvent*>(event);
         if (!shortcut->isAmbiguous()) {
             if (auto* button = qobject_cast<QAbstractButton*>(watched)) {
+                // The control takes the focus as it acts, as Qt's own access keys do, so that a
+                // screen reader says what the key did: Alt+I is heard as the box, ticked or not.
+                if (button->focusPolicy() != Qt::NoFocus) {
+                    button->setFocus(Qt::ShortcutFocusReason);
+                }
                 button->click();
                 return true;
             }

@@ -6,6 +6,7 @@
 #include "support/accessibility_events.h"
 
 #include <QAccessible>
+#include <QApplication>
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QLabel>
@@ -200,6 +201,56 @@ TEST_F(MainWindowAccessibilityDuringARun, TheLastStatusOfAStretchIsToldWhenTheSt
     });
     find<QPushButton>("start_button")->click();
     EXPECT_EQ(described_in_run, QStringLiteral("Checking 5/9 b..."));
+}
+
+}  // namespace
+}  // namespace quorlin
+
+namespace quorlin {
+namespace {
+
+using MainWindowAccessKeys = MainWindowFixture;
+
+// An access key that acts at once also moves the focus to its control, so that a screen reader
+// says what the key did.
+TEST_F(MainWindowAccessKeys, TheControlTakesTheFocusAsItActs) {
+    show_form();
+    AccessibilityEvents events;
+    ASSERT_TRUE(AccessibilityEvents::active());
+    struct Case {
+        Qt::Key key;
+        bool running;
+        const char* control;
+    };
+    const Case cases[] = {
+        {Qt::Key_I, false, "ignore_content_box"}, {Qt::Key_C, false, "clear_log_button"},
+        {Qt::Key_R, false, "reset_button"},       {Qt::Key_S, false, "start_button"},
+        {Qt::Key_T, true, "stop_button"},         {Qt::Key_P, true, "pause_button"},
+        {Qt::Key_S, true, "show_button"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.control);
+        if (c.running) {
+            main_window().enter_running_state();
+        } else {
+            main_window().leave_running_state();
+        }
+        find<QWidget>("log_box")->setFocus();
+        events.clear();
+        QTest::keyClick(QApplication::focusWidget(), c.key, Qt::AltModifier);
+        QWidget* control = find<QWidget>(c.control);
+        EXPECT_EQ(QApplication::focusWidget(), control);
+        const auto focus = events.of(QAccessible::Focus);
+        ASSERT_FALSE(focus.empty());
+        EXPECT_EQ(focus.back().object, control);
+    }
+    // Alt+I was heard as the box it unticked.
+    main_window().leave_running_state();
+    find<QWidget>("log_box")->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_I, Qt::AltModifier);
+    QAccessibleInterface* box = accessible(find<QWidget>("ignore_content_box"));
+    EXPECT_TRUE(box->state().focused);
+    EXPECT_EQ(box->state().checked, main_window().ignore_content());
 }
 
 }  // namespace
