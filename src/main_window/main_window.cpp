@@ -466,21 +466,23 @@ bool MainWindow::focus_on_run_buttons() const {
 
 void MainWindow::enter_running_state() {
     // Qt hands the focus of a button being disabled to the next enabled control, which is Clear
-    // Log at this point: the next Space would empty the log. Stop takes it instead.
-    const bool start_had_focus = focusWidget() == nullptr || focusWidget() == start_button_;
-    set_controls_running(true);
-    if (start_had_focus) {
+    // Log at this point: the next Space would empty the log. Stop takes it instead, before Start
+    // is disabled, so that the focus moves once, straight to where it stays.
+    if (focusWidget() == nullptr || focusWidget() == start_button_) {
+        stop_button_->setEnabled(true);
         stop_button_->setFocus(Qt::OtherFocusReason);
     }
+    set_controls_running(true);
     set_progress_value(0);
 }
 
 void MainWindow::leave_running_state() {
-    const bool to_start = focus_on_run_buttons();
-    set_controls_running(false);
-    if (to_start) {
+    // Likewise Start takes the focus of Stop or Pause before they are disabled.
+    if (focus_on_run_buttons()) {
+        start_button_->setEnabled(true);
         start_button_->setFocus(Qt::OtherFocusReason);
     }
+    set_controls_running(false);
     set_progress_value(0);
     set_status(QString());
 }

@@ -253,5 +253,27 @@ TEST_F(MainWindowAccessKeys, TheControlTakesTheFocusAsItActs) {
     EXPECT_EQ(box->state().checked, main_window().ignore_content());
 }
 
+// At the start and the end of a run the focus moves once: from Start to Stop, and back.
+TEST_F(MainWindowAccessKeys, TheFocusMovesOnceWhenARunStartsAndEnds) {
+    show_form();
+    find<QWidget>("start_button")->setFocus();
+    QStringList moves;
+    const QMetaObject::Connection watch = QObject::connect(
+        qApp, &QApplication::focusChanged, &main_window(), [&](QWidget*, QWidget* now) {
+            moves << (now != nullptr ? now->objectName() : QStringLiteral("none"));
+        });
+    QStringList at_start;
+    main_window().set_run_command([&](RunContext& ctx) {
+        ctx.view.enter_running_state();
+        at_start = moves;
+        moves.clear();
+        ctx.view.leave_running_state();
+    });
+    find<QPushButton>("start_button")->click();
+    QObject::disconnect(watch);
+    EXPECT_EQ(at_start, QStringList{QStringLiteral("stop_button")});
+    EXPECT_EQ(moves, QStringList{QStringLiteral("start_button")});
+}
+
 }  // namespace
 }  // namespace quorlin
