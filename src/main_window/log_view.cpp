@@ -20,6 +20,7 @@
 #include <QTextBoundaryFinder>
 #include <QTextCharFormat>
 #include <QTextLayout>
+#include <QTimer>
 #include <QTimerEvent>
 
 #include <algorithm>
@@ -631,6 +632,11 @@ bool LogView::event(QEvent* event) {
 }
 
 void LogView::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier) {
+        event->accept();
+        open_menu_from_keyboard();
+        return;
+    }
     if (handle_key(event)) {
         event->accept();
         return;
@@ -802,7 +808,24 @@ void LogView::contextMenuEvent(QContextMenuEvent* event) {
     delete_action->setEnabled(has_selection());
     menu.addSeparator();
     menu.addAction(QStringLiteral("Select All"), this, &LogView::select_all);
+    if (event->reason() == QContextMenuEvent::Keyboard) {
+        // Opened from the keyboard, the menu starts on its first item that can be chosen, which
+        // a screen reader then says.
+        for (QAction* action : menu.actions()) {
+            if (action->isEnabled() && !action->isSeparator()) {
+                QTimer::singleShot(0, &menu, [&menu, action] { menu.setActiveAction(action); });
+                break;
+            }
+        }
+    }
     menu.exec(event->globalPos());
+}
+
+void LogView::open_menu_from_keyboard() {
+    // At the caret, as the Menu key opens it.
+    const QPoint at = caret_rect().center();
+    QContextMenuEvent event(QContextMenuEvent::Keyboard, at, mapToGlobal(at));
+    contextMenuEvent(&event);
 }
 
 void LogView::focusInEvent(QFocusEvent* event) {

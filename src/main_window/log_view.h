@@ -93,6 +93,8 @@ public:
 
     void copy() const;
     void cut();
+    // The context menu at the caret, as the Menu key and Shift+F10 open it.
+    void open_menu_from_keyboard();
     void paste();
     void select_all();
 

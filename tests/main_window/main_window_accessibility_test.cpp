@@ -1,5 +1,6 @@
 #include "main_window/main_window.h"
 
+#include "main_window/log_view.h"
 #include "main_window/run_log.h"
 
 #include "main_window_fixture.h"
@@ -7,11 +8,17 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
+#include <QTimer>
+
+#include <functional>
 
 namespace quorlin {
 namespace {
@@ -273,6 +280,81 @@ TEST_F(MainWindowAccessKeys, TheFocusMovesOnceWhenARunStartsAndEnds) {
     QObject::disconnect(watch);
     EXPECT_EQ(at_start, QStringList{QStringLiteral("stop_button")});
     EXPECT_EQ(moves, QStringList{QStringLiteral("start_button")});
+}
+
+}  // namespace
+}  // namespace quorlin
+
+namespace quorlin {
+namespace {
+
+// What a context menu showed when it opened: the menu, and the item it started on.
+struct OpenedMenu {
+    QString first_item;  // the text of the active item, "" for none
+    bool told = false;   // assistive technology heard the menu's focus move to an item
+};
+
+// Runs open, which opens a context menu in its own loop, and closes the menu once it has settled
+// on an item (or after many rounds without one).
+OpenedMenu watch_menu(AccessibilityEvents& events, const std::function<void()>& open) {
+    OpenedMenu seen;
+    int rounds = 0;
+    QTimer watch;
+    watch.setInterval(0);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (menu == nullptr) {
+            return;
+        }
+        if (menu->activeAction() != nullptr || ++rounds > 200) {
+            seen.first_item = menu->activeAction() != nullptr ? menu->activeAction()->text() : "";
+            seen.told = events.count(QAccessible::Focus, menu) > 0;
+            menu->close();
+        }
+    });
+    events.clear();
+    watch.start();
+    open();
+    watch.stop();
+    return seen;
+}
+
+TEST_F(MainWindowAccessibility, TheKeyboardOpensTheLogBoxMenuOnItsFirstItem) {
+    show_form();
+    AccessibilityEvents events;
+    ASSERT_TRUE(AccessibilityEvents::active());
+    auto* log_box = find<LogView>("log_box");
+    log_box->setFocus();
+    main_window().update_log(QStringLiteral("# of files only right has: 7"));
+    main_window().run_log().flush();
+    struct Case {
+        const char* how;
+        bool selected;
+        QString first;
+    };
+    for (const Case& c : {Case{"Shift+F10", true, QStringLiteral("Cu&t")},
+                          Case{"Shift+F10", false, QStringLiteral("Select All")},
+                          Case{"Menu", true, QStringLiteral("Cu&t")}}) {
+        SCOPED_TRACE(std::string(c.how) + (c.selected ? ", a selection" : ""));
+        if (c.selected) {
+            log_box->set_selection(LogView::Position{0, 0}, LogView::Position{0, 4});
+        } else {
+            log_box->set_caret(log_box->end());
+        }
+        QGuiApplication::clipboard()->clear();
+        const OpenedMenu seen = watch_menu(events, [&] {
+            if (std::string(c.how) == "Menu") {
+                // What the platform sends for the Menu key.
+                const QPoint at = log_box->rect().center();
+                QContextMenuEvent event(QContextMenuEvent::Keyboard, at, log_box->mapToGlobal(at));
+                QApplication::sendEvent(log_box, &event);
+            } else {
+                QTest::keyClick(log_box, Qt::Key_F10, Qt::ShiftModifier);
+            }
+        });
+        EXPECT_EQ(seen.first_item, c.first);
+        EXPECT_TRUE(seen.told);
+    }
 }
 
 }  // namespace

@@ -794,6 +794,48 @@ TEST_F(TableViewerTest, CopyFullPathTakesEverySelectedRowAndTheOtherItemsTheRowC
     }
 }
 
+// Shift+F10 and the Menu key open the menu of the current row, by its cell, on its first item.
+TEST_F(TableViewerTest, TheKeyboardOpensTheCurrentRowsMenuOnItsFirstItem) {
+    state.left_root = QStringLiteral("/data/left");
+    for (const char* name : {"\\a.txt", "\\b.txt", "\\c.txt", "\\d.txt"}) {
+        add_entry(QString::fromLatin1(name) + QStringLiteral("&1"), state.only_left);
+    }
+    for (const bool menu_key : {false, true}) {
+        SCOPED_TRACE(menu_key ? "Menu" : "Shift+F10");
+        TableViewer viewer(ctx);
+        ASSERT_TRUE(viewer.load(0));
+        viewer.show();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&viewer));
+        QTableView* grid = viewer.grid();
+        grid->setFocus();
+        grid->setCurrentIndex(grid->model()->index(2, 1));
+        if (menu_key) {
+            // What the platform sends for the Menu key: the point of the grid's input cursor, in
+            // the grid's own coordinates.
+            const QPoint at = grid->rect().topLeft() + QPoint(2, 2);
+            QContextMenuEvent event(QContextMenuEvent::Keyboard, at, grid->mapToGlobal(at));
+            QApplication::sendEvent(grid, &event);
+        } else {
+            QTest::keyClick(grid, Qt::Key_F10, Qt::ShiftModifier);
+        }
+        QMenu* menu = nullptr;
+        for (QMenu* candidate : viewer.findChildren<QMenu*>(QStringLiteral("row_menu"))) {
+            if (candidate->isVisible()) {
+                menu = candidate;
+            }
+        }
+        ASSERT_NE(menu, nullptr);
+        ASSERT_NE(menu->activeAction(), nullptr);
+        EXPECT_EQ(menu->activeAction()->text(), QStringLiteral("&Copy"));
+        EXPECT_TRUE(menu->geometry().contains(
+            grid->viewport()->mapToGlobal(grid->visualRect(grid->currentIndex()).center())));
+        QGuiApplication::clipboard()->clear();
+        menu_item(*menu, QStringLiteral("Copy &Full Path"))->trigger();
+        EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("/data/left/c.txt"));
+        menu->close();
+    }
+}
+
 TEST_F(TableViewerTest, OneSidedRowsOpenTheirFileAndFolder) {
     state.left_root = QStringLiteral("/data/left");
     state.right_root = QStringLiteral("/data/right");
