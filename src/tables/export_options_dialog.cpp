@@ -75,7 +75,8 @@ ExportOptionsDialog::ExportOptionsDialog(CompareState& state, QWidget* parent)
     prompt_label_ = new QLabel(QStringLiteral("Choose the tables you want to export:"), this);
     prompt_label_->setObjectName(QStringLiteral("prompt_label"));
     QFont label_font(QStringLiteral("Comic Sans MS"));
-    label_font.setPointSizeF(12);
+    // The design's fonts grow with the application's text, as the twips do.
+    label_font.setPointSizeF(12 * twips::text_scale());
     label_font.setBold(true);
     prompt_label_->setFont(label_font);
     prompt_label_->setForegroundRole(QPalette::WindowText);
@@ -84,7 +85,7 @@ ExportOptionsDialog::ExportOptionsDialog(CompareState& state, QWidget* parent)
     prompt_label_->adjustSize();  // the label sizes itself to its text
 
     QFont box_font(QStringLiteral("MS Sans Serif"));
-    box_font.setPointSizeF(9.75);
+    box_font.setPointSizeF(9.75 * twips::text_scale());
     for (std::size_t i = 0; i < kBoxes.size(); ++i) {
         const BoxDesign& design = kBoxes[i];
         auto* box = new QCheckBox(QString::fromLatin1(design.caption), this);
