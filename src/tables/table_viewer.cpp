@@ -134,6 +134,8 @@ bool TableViewer::load(int selector_index) {
     corner_text_ = QStringLiteral("Entry #");
     if (k >= 0 && k < kTableKindCount) {
         setWindowTitle(table_name(static_cast<TableKind>(k)));
+        // A screen reader calls the grid by the table it shows.
+        grid_->setAccessibleName(windowTitle());
         kind_ = k;
         left_root_ = ctx_.state.left_root;
         right_root_ = ctx_.state.right_root;

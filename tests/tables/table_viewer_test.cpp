@@ -11,6 +11,7 @@
 #include "tables/table_model.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
@@ -177,6 +178,10 @@ TEST_F(TableViewerTest, EachTableKindHasItsCaptionHeadingsAndCells) {
         ASSERT_TRUE(viewer.load(c.kind));
         EXPECT_FALSE(viewer.close_after_load());
         EXPECT_EQ(viewer.windowTitle(), c.caption);
+        QAccessibleInterface* grid = QAccessible::queryAccessibleInterface(viewer.grid());
+        ASSERT_NE(grid, nullptr);
+        EXPECT_EQ(grid->role(), QAccessible::Table);
+        EXPECT_EQ(grid->text(QAccessible::Name), c.caption);
         ASSERT_EQ(viewer.grid_cols(), c.heading_row.size());
         ASSERT_EQ(viewer.grid_rows(), static_cast<int>(c.rows.size()) + 1);
         for (int j = 0; j < viewer.grid_cols(); ++j) {
