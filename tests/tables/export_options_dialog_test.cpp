@@ -87,6 +87,31 @@ TEST_F(ExportOptionsDialogTest, DesignOfTheWindowAndItsControls) {
     EXPECT_EQ(button(dialog, "cancel_button")->geometry(), QRect(272, 248, 57, 25));
 }
 
+// With one and a half times the application's text, the dialog and its fonts are one and a half
+// times as large, and every text still shows whole.
+TEST_F(ExportOptionsDialogTest, ALargerFontMakesTheDialogLargerInProportion) {
+    const QFont kept = QApplication::font();
+    QFont larger = kept;
+    larger.setPointSizeF(kept.pointSizeF() * 1.5);
+    QApplication::setFont(larger);
+    {
+        ExportOptionsDialog dialog(state);
+        EXPECT_EQ(dialog.size(), QSize(504, 419));  // 5040 x 4185 twips at 10 twips a pixel
+        EXPECT_EQ(button(dialog, "ok_button")->geometry(), QRect(408, 324, 86, 38));
+        for (int n = 1; n <= 5; ++n) {
+            const QCheckBox* check_box = box(dialog, n);
+            EXPECT_GT(check_box->font().pointSizeF(), 9.75) << n;
+            EXPECT_LE(check_box->font().pointSizeF(), 9.75 * 1.5) << n;
+            EXPECT_LE(check_box->sizeHint().width(), check_box->width()) << n;
+            EXPECT_LE(check_box->geometry().right(), 492) << n;
+        }
+        const auto* label = dialog.findChild<QLabel*>(QStringLiteral("prompt_label"));
+        EXPECT_GT(label->font().pointSizeF(), 12.0);
+        EXPECT_LE(label->geometry().right(), 492);
+    }
+    QApplication::setFont(kept);
+}
+
 TEST_F(ExportOptionsDialogTest, FocusStartsOnTheFirstBoxAndFollowsTheDesignOrder) {
     ExportOptionsDialog dialog(state);
     dialog.show();
