@@ -20,6 +20,7 @@
 #include <QTextBoundaryFinder>
 #include <QTextCharFormat>
 #include <QTextLayout>
+#include <QTimer>
 #include <QTimerEvent>
 
 #include <algorithm>
@@ -106,20 +107,32 @@ LogView::LogView(QWidget* parent) : QAbstractScrollArea(parent) {
 LogView::~LogView() = default;
 
 void LogView::append(QStringView text) {
-    const qsizetype at = character_count();
+    note_appended_from(character_count());
     text_.append(text);
     note_appended();
-    announce_insert(at, text);
 }
 
 void LogView::append_line(const QString& line) {
-    const qsizetype at = character_count();
+    note_appended_from(character_count());
     text_.append_line(line);
     note_appended();
-    if (accessibility_active()) {
-        // One piece, so that assistive technology hears of one insertion.
-        announce_insert(at, QString(line + QStringLiteral("\r\n")));
+}
+
+void LogView::note_appended_from(qsizetype offset) {
+    // A run appends tens of thousands of lines a second; an event for each would drown a screen
+    // reader. The text appended since the last look at the box is told as one insertion.
+    if (appended_from_ < 0 && accessibility_active()) {
+        appended_from_ = offset;
     }
+}
+
+void LogView::announce_appended() {
+    if (appended_from_ < 0) {
+        return;
+    }
+    const qsizetype from = appended_from_;
+    appended_from_ = -1;
+    announce_insert(from, text_between(position_of(from), end()));
 }
 
 void LogView::note_appended() {
@@ -132,6 +145,7 @@ void LogView::note_appended() {
 }
 
 void LogView::clear() {
+    announce_appended();
     if (accessibility_active() && character_count() > 0) {
         announce_remove(0, toPlainText());
     }
@@ -200,6 +214,7 @@ void LogView::set_selection(Position anchor, Position caret) {
 }
 
 void LogView::set_caret(Position position, bool extend) {
+    announce_appended();
     position = text_.clamped(position);
     caret_ = position;
     if (!extend) {
@@ -224,6 +239,7 @@ void LogView::set_caret(Position position, bool extend) {
 }
 
 void LogView::insert(QStringView text) {
+    announce_appended();
     remove_selection();
     const qsizetype at = offset_of(caret_);
     const Position after = text_.insert(caret_, text);
@@ -234,6 +250,7 @@ void LogView::insert(QStringView text) {
 }
 
 void LogView::remove_range(Position from, Position to) {
+    announce_appended();
     if (accessibility_active()) {
         announce_remove(offset_of(from), text_between(from, to));
     }
@@ -406,6 +423,7 @@ void set_range(QScrollBar* bar, int minimum, int maximum) {
 }  // namespace
 
 void LogView::sync() {
+    announce_appended();
     QScrollBar* vertical = verticalScrollBar();
     const int shown = visible_lines();
     const qsizetype last_first = std::max<qsizetype>(0, line_count() - shown);
@@ -614,6 +632,11 @@ bool LogView::event(QEvent* event) {
 }
 
 void LogView::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier) {
+        event->accept();
+        open_menu_from_keyboard();
+        return;
+    }
     if (handle_key(event)) {
         event->accept();
         return;
@@ -785,7 +808,24 @@ void LogView::contextMenuEvent(QContextMenuEvent* event) {
     delete_action->setEnabled(has_selection());
     menu.addSeparator();
     menu.addAction(QStringLiteral("Select All"), this, &LogView::select_all);
+    if (event->reason() == QContextMenuEvent::Keyboard) {
+        // Opened from the keyboard, the menu starts on its first item that can be chosen, which
+        // a screen reader then says.
+        for (QAction* action : menu.actions()) {
+            if (action->isEnabled() && !action->isSeparator()) {
+                QTimer::singleShot(0, &menu, [&menu, action] { menu.setActiveAction(action); });
+                break;
+            }
+        }
+    }
     menu.exec(event->globalPos());
+}
+
+void LogView::open_menu_from_keyboard() {
+    // At the caret, as the Menu key opens it.
+    const QPoint at = caret_rect().center();
+    QContextMenuEvent event(QContextMenuEvent::Keyboard, at, mapToGlobal(at));
+    contextMenuEvent(&event);
 }
 
 void LogView::focusInEvent(QFocusEvent* event) {

@@ -75,7 +75,8 @@ public:
     // Replaces the selection, if any, with text at the caret, as typing or pasting does.
     void insert(QStringView text);
 
-    // Puts the scroll bars in line with the text appended since the last sync.
+    // Puts the scroll bars in line with the text appended since the last sync, and tells
+    // assistive technology of that text, in one insertion.
     void sync();
 
     // Character offsets into toPlainText(), for assistive technology, and back: O(log n).
@@ -92,6 +93,8 @@ public:
 
     void copy() const;
     void cut();
+    // The context menu at the caret, as the Menu key and Shift+F10 open it.
+    void open_menu_from_keyboard();
     void paste();
     void select_all();
 
@@ -133,6 +136,11 @@ private:
 
     // Marks the lines changed and asks for a repaint, once until the next sync.
     void note_appended();
+    // Keeps where the appends since the last look began, while assistive technology listens.
+    void note_appended_from(qsizetype offset);
+    // Tells assistive technology of the text appended since then, as one insertion; every other
+    // change and every caret move tells it first, so the events come in the order of the edits.
+    void announce_appended();
     // Tells assistive technology of text that went in or came out at an offset.
     void announce_insert(qsizetype offset, QStringView text) const;
     void announce_remove(qsizetype offset, const QString& text) const;
@@ -175,9 +183,10 @@ private:
     QList<QTextLayout::FormatRange> preedit_formats_;
     Position caret_;
     Position anchor_;
-    int preferred_x_ = -1;        // the x that moves up and down keep, -1 when unset
-    int widest_ = 0;              // the widest line measured so far, in pixels
-    bool lines_changed_ = false;  // appended since the last sync
+    int preferred_x_ = -1;          // the x that moves up and down keep, -1 when unset
+    int widest_ = 0;                // the widest line measured so far, in pixels
+    bool lines_changed_ = false;    // appended since the last sync
+    qsizetype appended_from_ = -1;  // where the text yet to be announced begins, -1 for none
     bool caret_shown_ = true;
     bool dragging_ = false;
     QBasicTimer blink_;

@@ -19,11 +19,22 @@ void* LogViewAccessible::interface_cast(QAccessible::InterfaceType type) {
     if (type == QAccessible::TextInterface) {
         return static_cast<QAccessibleTextInterface*>(this);
     }
+    if (type == QAccessible::EditableTextInterface) {
+        return static_cast<QAccessibleEditableTextInterface*>(this);
+    }
     return QAccessibleWidget::interface_cast(type);
 }
 
 QString LogViewAccessible::text(QAccessible::Text kind) const {
     return kind == QAccessible::Value ? box()->toPlainText() : QAccessibleWidget::text(kind);
+}
+
+QAccessible::State LogViewAccessible::state() const {
+    QAccessible::State state = QAccessibleWidget::state();
+    state.editable = true;
+    state.multiLine = true;
+    state.selectableText = true;
+    return state;
 }
 
 void LogViewAccessible::selection(int index, int* start, int* end) const {
@@ -85,8 +96,34 @@ void LogViewAccessible::scrollToSubstring(int start, int) {
 }
 
 QString LogViewAccessible::attributes(int offset, int* start, int* end) const {
-    *start = *end = offset;
+    const int count = characterCount();
+    // -2 asks for the caret's place; the end of the text belongs to the run before it.
+    if (offset == -2) {
+        offset = cursorPosition();
+    }
+    if (offset == -1) {
+        offset = count;
+    }
+    if (offset < 0 || offset > count) {
+        *start = *end = -1;
+        return {};
+    }
+    *start = 0;
+    *end = count;
     return {};
+}
+
+void LogViewAccessible::deleteText(int start, int end) {
+    replaceText(start, end, QString());
+}
+
+void LogViewAccessible::insertText(int offset, const QString& text) {
+    replaceText(offset, offset, text);
+}
+
+void LogViewAccessible::replaceText(int start, int end, const QString& text) {
+    box()->set_selection(box()->position_of(start), box()->position_of(std::max(start, end)));
+    box()->insert(text);
 }
 
 namespace {

@@ -2,6 +2,7 @@
 
 #include "engine/run_control.h"
 #include "main_window/app_icon.h"
+#include "main_window/combo_box_accessible.h"
 #include "main_window/filters_dialog.h"
 #include "main_window/folder_completer.h"
 #include "main_window/folder_text.h"
@@ -53,6 +54,10 @@ constexpr int kProgressSteps = 10000;
 
 // The item the selector shows after start-up and Reset.
 constexpr int kIdleTable = 4;
+
+// During a run the status line's text reaches assistive technology at most this often: a screen
+// reader that hears of every change falls behind and goes silent.
+constexpr int kStatusDescriptionMs = 250;
 
 QPushButton* make_button(const QString& name, const QString& caption, QWidget* parent) {
     auto* button = new QPushButton(caption, parent);
@@ -167,6 +172,9 @@ MainWindow::MainWindow(CompareState& state, UiServices& ui, RecentFolders& recen
     build_menus();
     set_focus_order();
     set_tooltips();
+    set_accessible_names();
+    status_description_timer_.setSingleShot(true);
+    connect(&status_description_timer_, &QTimer::timeout, this, [this] { describe_status(); });
 
     // Lines gathered in the log go into the box before any event is handled.
     ui_.set_before_pump([this] {
@@ -379,6 +387,27 @@ void MainWindow::set_tooltips() {
     }
 }
 
+void MainWindow::set_accessible_names() {
+    install_combo_box_accessibility();
+    // What a screen reader calls the controls whose caption does not say it: the folder boxes
+    // would be named by their text, the browse buttons by their "...". A combo box's line edit is
+    // what takes the focus, so it carries the name too.
+    const auto name = [](QWidget* control, const QString& text) {
+        control->setAccessibleName(text);
+        if (auto* box = qobject_cast<QComboBox*>(control); box != nullptr && box->lineEdit()) {
+            box->lineEdit()->setAccessibleName(text);
+        }
+    };
+    name(left_folder_box_, QStringLiteral("Left folder"));
+    name(right_folder_box_, QStringLiteral("Right folder"));
+    name(left_browse_button_, QStringLiteral("Choose the left folder\u2026"));
+    name(right_browse_button_, QStringLiteral("Choose the right folder\u2026"));
+    name(table_selector_, QStringLiteral("Table to show"));
+    name(progress_bar_, QStringLiteral("Progress"));
+    name(status_label_, QStringLiteral("Status"));
+    name(log_box_, QStringLiteral("Log"));
+}
+
 QPushButton* MainWindow::button_for_access_key(const QKeySequence& key) const {
     for (QPushButton* button : push_buttons()) {
         if (button->isEnabled() && button->isVisible() &&
@@ -497,21 +526,23 @@ bool MainWindow::focus_on_run_buttons() const {
 
 void MainWindow::enter_running_state() {
     // Qt hands the focus of a button being disabled to the next enabled control, which is Clear
-    // Log at this point: the next Space would empty the log. Stop takes it instead.
-    const bool start_had_focus = focusWidget() == nullptr || focusWidget() == start_button_;
-    set_controls_running(true);
-    if (start_had_focus) {
+    // Log at this point: the next Space would empty the log. Stop takes it instead, before Start
+    // is disabled, so that the focus moves once, straight to where it stays.
+    if (focusWidget() == nullptr || focusWidget() == start_button_) {
+        stop_button_->setEnabled(true);
         stop_button_->setFocus(Qt::OtherFocusReason);
     }
+    set_controls_running(true);
     set_progress_value(0);
 }
 
 void MainWindow::leave_running_state() {
-    const bool to_start = focus_on_run_buttons();
-    set_controls_running(false);
-    if (to_start) {
+    // Likewise Start takes the focus of Stop or Pause before they are disabled.
+    if (focus_on_run_buttons()) {
+        start_button_->setEnabled(true);
         start_button_->setFocus(Qt::OtherFocusReason);
     }
+    set_controls_running(false);
     set_progress_value(0);
     set_status(QString());
 }
@@ -571,6 +602,27 @@ void MainWindow::show_status() {
     if (status_label_->text() != status_text_) {
         status_label_->setText(status_text_);
         status_label_->adjustSize();
+        describe_status();
+    }
+}
+
+void MainWindow::describe_status() {
+    // Named "Status", the label says its text as its description; its own name no longer changes
+    // with every text. During a run the description follows the text a few times a second, the
+    // last text always included.
+    const QString shown = status_label_->text();
+    if (status_label_->accessibleDescription() == shown) {
+        status_description_timer_.stop();
+        return;
+    }
+    const qint64 since = since_status_described_.isValid() ? since_status_described_.elapsed()
+                                                           : kStatusDescriptionMs;
+    if (runs_in_progress_ == 0 || since >= kStatusDescriptionMs) {
+        status_description_timer_.stop();
+        status_label_->setAccessibleDescription(shown);
+        since_status_described_.start();
+    } else if (!status_description_timer_.isActive()) {
+        status_description_timer_.start(static_cast<int>(kStatusDescriptionMs - since));
     }
 }
 
@@ -629,6 +681,7 @@ void MainWindow::start() {
     --runs_in_progress_;
     log_->flush();
     show_status();
+    describe_status();
     show_pending_progress();
     // A close that came while the run was on the stack waited for it to unwind.
     if (closing_ && runs_in_progress_ == 0) {
@@ -797,6 +850,11 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
         const auto* shortcut = static_cast<QShortcutEvent*>(event);
         if (!shortcut->isAmbiguous()) {
             if (auto* button = qobject_cast<QAbstractButton*>(watched)) {
+                // The control takes the focus as it acts, as Qt's own access keys do, so that a
+                // screen reader says what the key did: Alt+I is heard as the box, ticked or not.
+                if (button->focusPolicy() != Qt::NoFocus) {
+                    button->setFocus(Qt::ShortcutFocusReason);
+                }
                 button->click();
                 return true;
             }

@@ -10,8 +10,10 @@
 #include "recent/recent_folders.h"
 #include "tables/table_commands.h"
 
+#include <QElapsedTimer>
 #include <QMainWindow>
 #include <QStringList>
+#include <QTimer>
 
 #include <array>
 #include <functional>
@@ -111,6 +113,7 @@ private:
     void build_menus();
     void set_focus_order();
     void set_tooltips();
+    void set_accessible_names();
     // The window's push buttons, in focus order.
     std::array<QPushButton*, 8> push_buttons() const {
         return {left_browse_button_, right_browse_button_, start_button_, stop_button_,
@@ -151,6 +154,8 @@ private:
     void show_progress();
     // Puts the last text given to set_status into the status label.
     void show_status();
+    // Hands the status line's text to assistive technology, a few times a second during a run.
+    void describe_status();
     void show_pending_progress();
     void apply_layout();
 
@@ -204,6 +209,8 @@ private:
 
     QString status_text_;
     bool status_pending_ = false;
+    QElapsedTimer since_status_described_;  // since the description last changed
+    QTimer status_description_timer_;       // brings the description up to date
 
     int runs_in_progress_ = 0;
     bool closing_ = false;

@@ -6,6 +6,7 @@
 #include <private/qcoreapplication_p.h>
 #include <qpa/qwindowsysteminterface.h>
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
 #include <QDate>
 #include <QEventLoop>
@@ -203,10 +204,18 @@ bool QtUiServices::due(qint64 interval_ms) const {
     return !since_events_.isValid() || since_events_.elapsed() >= interval_ms;
 }
 
+bool QtUiServices::due_for(qint64 interval_ms) const {
+    if (due(interval_ms)) {
+        return true;
+    }
+    // The clock first: asking whether assistive technology is on costs more than reading it.
+    return kAssistedIntervalMs < interval_ms && due(kAssistedIntervalMs) && QAccessible::isActive();
+}
+
 void QtUiServices::pump(PumpMode mode) {
     switch (mode) {
         case PumpMode::Poll:
-            if (!input_held_ && !due(poll_interval_ms_)) {
+            if (!input_held_ && !due_for(poll_interval_ms_)) {
                 return;
             }
             input_held_ = false;
@@ -224,7 +233,7 @@ void QtUiServices::pump(PumpMode mode) {
             // none was due) is handled by the very next full pump, whatever its interval says:
             // a click during the scans acts at the first gate.
             input_held_ = true;
-            if (!due(paint_interval_ms_)) {
+            if (!due_for(paint_interval_ms_)) {
                 return;
             }
             run_before_pump();

@@ -66,6 +66,9 @@ public:
     // PaintOnly.
     static constexpr qint64 kPollIntervalMs = 16;
     static constexpr qint64 kPaintIntervalMs = 16;
+    // Both, while assistive technology is on: its questions come as events, and a screen reader
+    // asks many in a row, each waiting for the answer to the last.
+    static constexpr qint64 kAssistedIntervalMs = 4;
     // Other intervals, for tests that need a pump that surely skips or surely handles.
     void set_intervals(qint64 poll_ms, qint64 paint_ms) {
         poll_interval_ms_ = poll_ms;
@@ -77,6 +80,8 @@ private:
 
     bool show_dialog(bool save);
     bool due(qint64 interval_ms) const;
+    // Whether the interval, or the shorter one while assistive technology is on, has passed.
+    bool due_for(qint64 interval_ms) const;
     // One round of event handling, with nested event loops counted as holds.
     void handle_events(QEventLoop::ProcessEventsFlags flags, bool repaint_only = false);
     // The application is about to handle an event; true when the event is to be held back.

@@ -1,13 +1,17 @@
 #pragma once
 
 // Lengths on the windows are given in twips (1/1440 inch). These helpers turn them into pixels
-// of the screen's logical resolution and back: 15 twips to the pixel at 96 logical dots per inch.
+// of the screen's logical resolution and back: 15 twips to the pixel at 96 logical dots per inch
+// and the design's text size. A larger application font makes a twip larger in the same
+// proportion, so that the same rules lay a window out in proportion to its text: at one and a half
+// times the font every control is one and a half times as large, and no caption is cut.
 // Values stay real numbers through every computation; only the widget calls round them, once,
 // when a length is handed to Qt.
 //
 // Header only, over QtGui: it belongs to the window side of this folder (quorlin_platform_qt),
 // which the windows link; the QtCore-only quorlin_platform does not hold it.
 
+#include <QFont>
 #include <QGuiApplication>
 #include <QPoint>
 #include <QRect>
@@ -35,8 +39,26 @@ inline double logical_dpi() {
     return kDefaultDpi;
 }
 
+// The application font's size that the twips of the windows were laid out for: Qt's own default.
+inline constexpr double kDesignPointSize = 9.0;
+
+// How much larger the application's text is than the design's: 1 at the default font.
+inline double text_scale() {
+    if (QGuiApplication::instance() == nullptr) {
+        return 1.0;
+    }
+    const QFont font = QGuiApplication::font();
+    if (font.pointSizeF() > 0) {
+        return font.pointSizeF() / kDesignPointSize;
+    }
+    if (font.pixelSize() > 0) {
+        return font.pixelSize() / (kDesignPointSize * logical_dpi() / 72.0);
+    }
+    return 1.0;
+}
+
 inline double per_pixel() {
-    return kPerInch / logical_dpi();
+    return kPerInch / (logical_dpi() * text_scale());
 }
 
 // Twips to pixels, unrounded.

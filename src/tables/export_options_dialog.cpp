@@ -54,9 +54,8 @@ QPushButton* make_button(QWidget* parent, const char* name, const QString& capti
     auto* button = new QPushButton(caption, parent);
     button->setObjectName(QString::fromLatin1(name));
     button->setGeometry(twips::rect(4080, top, 855, 375));
-    // Neither button is a default button: the dialog must not pick one for Enter.
+    // The dialog's default button is fixed (Ok): no button takes that part as the focus moves.
     button->setAutoDefault(false);
-    button->setDefault(false);
     return button;
 }
 
@@ -76,7 +75,8 @@ ExportOptionsDialog::ExportOptionsDialog(CompareState& state, QWidget* parent)
     prompt_label_ = new QLabel(QStringLiteral("Choose the tables you want to export:"), this);
     prompt_label_->setObjectName(QStringLiteral("prompt_label"));
     QFont label_font(QStringLiteral("Comic Sans MS"));
-    label_font.setPointSizeF(12);
+    // The design's fonts grow with the application's text, as the twips do.
+    label_font.setPointSizeF(12 * twips::text_scale());
     label_font.setBold(true);
     prompt_label_->setFont(label_font);
     prompt_label_->setForegroundRole(QPalette::WindowText);
@@ -85,7 +85,7 @@ ExportOptionsDialog::ExportOptionsDialog(CompareState& state, QWidget* parent)
     prompt_label_->adjustSize();  // the label sizes itself to its text
 
     QFont box_font(QStringLiteral("MS Sans Serif"));
-    box_font.setPointSizeF(9.75);
+    box_font.setPointSizeF(9.75 * twips::text_scale());
     for (std::size_t i = 0; i < kBoxes.size(); ++i) {
         const BoxDesign& design = kBoxes[i];
         auto* box = new QCheckBox(QString::fromLatin1(design.caption), this);
@@ -97,6 +97,8 @@ ExportOptionsDialog::ExportOptionsDialog(CompareState& state, QWidget* parent)
     }
     ok_button_ = make_button(this, "ok_button", QStringLiteral("&Ok"), 3240);
     cancel_button_ = make_button(this, "cancel_button", QStringLiteral("&Cancel"), 3720);
+    // Enter accepts the choice from any box, as Ok does.
+    ok_button_->setDefault(true);
 
     QWidget* previous = boxes_[0];
     for (QWidget* next :
@@ -132,8 +134,9 @@ void ExportOptionsDialog::cancel() {
 }
 
 void ExportOptionsDialog::keyPressEvent(QKeyEvent* event) {
-    // Esc cancels the dialog, as Cancel does.
-    if (!handle_window_key(*this, *event, [this] { cancel(); })) {
+    // Esc cancels the dialog, as Cancel does; Enter presses Ok unless Cancel has the focus.
+    if (!handle_window_key(
+            *this, *event, [this] { cancel(); }, ok_button_)) {
         QDialog::keyPressEvent(event);
     }
 }

@@ -13,6 +13,7 @@
 
 #include <QAbstractButton>
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QDesktopServices>
 #include <QGuiApplication>
 #include <QHeaderView>
@@ -133,6 +134,8 @@ bool TableViewer::load(int selector_index) {
     corner_text_ = QStringLiteral("Entry #");
     if (k >= 0 && k < kTableKindCount) {
         setWindowTitle(table_name(static_cast<TableKind>(k)));
+        // A screen reader calls the grid by the table it shows.
+        grid_->setAccessibleName(windowTitle());
         kind_ = k;
         left_root_ = ctx_.state.left_root;
         right_root_ = ctx_.state.right_root;
@@ -303,8 +306,19 @@ bool TableViewer::eventFilter(QObject* watched, QEvent* event) {
         corner_->style()->drawControl(QStyle::CE_Header, &option, &painter, corner_);
         return true;
     }
+    if (watched == grid_ && event->type() == QEvent::ContextMenu &&
+        static_cast<QContextMenuEvent*>(event)->reason() == QContextMenuEvent::Keyboard) {
+        // The Menu key opens the menu of the current row, by its cell.
+        show_current_row_menu();
+        return true;
+    }
     if (watched == grid_ && event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_F10 && key->modifiers() == Qt::ShiftModifier) {
+            // Shift+F10 does what the Menu key does.
+            show_current_row_menu();
+            return true;
+        }
         if (key->matches(QKeySequence::Copy)) {
             copy_selection();
             return true;
@@ -545,6 +559,23 @@ void TableViewer::show_row_menu(const QPoint& position) {
     QMenu* menu = make_row_menu(index.row());
     menu->setAttribute(Qt::WA_DeleteOnClose);
     menu->popup(grid_->viewport()->mapToGlobal(position));
+}
+
+void TableViewer::show_current_row_menu() {
+    const QModelIndex current = grid_->currentIndex();
+    if (!current.isValid()) {
+        return;
+    }
+    QMenu* menu = make_row_menu(current.row());
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(grid_->viewport()->mapToGlobal(grid_->visualRect(current).center()));
+    // Opened from the keyboard, the menu starts on its first item, which a screen reader says.
+    for (QAction* action : menu->actions()) {
+        if (action->isEnabled() && !action->isSeparator()) {
+            menu->setActiveAction(action);
+            break;
+        }
+    }
 }
 
 }  // namespace quorlin

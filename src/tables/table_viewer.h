@@ -90,6 +90,8 @@ public:
     void activate_row(int row);
     // The context menu of a row, built afresh each time.
     QMenu* make_row_menu(int row);
+    // The menu of the current row, opened from the keyboard on the row's cell.
+    void show_current_row_menu();
     // The width of the fixed column of entry numbers, in pixels.
     int number_column_width() const;
 

@@ -5,13 +5,16 @@
 
 namespace quorlin {
 
-bool handle_window_key(QWidget& window, QKeyEvent& event, const std::function<void()>& cancel) {
+bool handle_window_key(QWidget& window, QKeyEvent& event, const std::function<void()>& cancel,
+                       QPushButton* default_button) {
     switch (event.key()) {
         case Qt::Key_Enter:
         case Qt::Key_Return:
             if (event.modifiers() == Qt::NoModifier || event.modifiers() == Qt::KeypadModifier) {
                 if (auto* button = qobject_cast<QPushButton*>(window.focusWidget())) {
                     button->click();
+                } else if (default_button != nullptr && default_button->isEnabled()) {
+                    default_button->click();
                 }
                 event.accept();
                 return true;

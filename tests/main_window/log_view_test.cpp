@@ -507,6 +507,51 @@ TEST_F(LogViewTest, AssistiveTechnologyReadsTheTextCaretAndSelection) {
                                                 QPoint(1, 0)));
 }
 
+TEST_F(LogViewTest, AssistiveTechnologySeesAnEditableMultiLineTextAndEditsIt) {
+    QAccessibleInterface* access = QAccessible::queryAccessibleInterface(&box_);
+    ASSERT_NE(access, nullptr);
+    const QAccessible::State state = access->state();
+    EXPECT_TRUE(state.editable);
+    EXPECT_TRUE(state.multiLine);
+    EXPECT_FALSE(state.readOnly);
+    QAccessibleEditableTextInterface* edit = access->editableTextInterface();
+    ASSERT_NE(edit, nullptr);
+
+    box_.insert(QStringLiteral("one\ntwo"));
+    edit->insertText(4, QStringLiteral("new "));
+    EXPECT_EQ(box_.toPlainText(), QStringLiteral("one\nnew two"));
+    edit->replaceText(0, 3, QStringLiteral("1"));
+    EXPECT_EQ(box_.toPlainText(), QStringLiteral("1\nnew two"));
+    edit->deleteText(1, 6);
+    EXPECT_EQ(box_.toPlainText(), QStringLiteral("1two"));
+    EXPECT_EQ(box_.caret(), (Position{0, 1}));
+}
+
+// A screen reader reads a line up to the end of the run of attributes that holds its offset: the
+// run must cover the line's last character too, and the end of the text.
+TEST_F(LogViewTest, TheRunOfAttributesCoversTheWholeText) {
+    box_.append_line(QStringLiteral("# of files only right has: 7"));
+    box_.append_line(QStringLiteral("Done."));
+    QAccessibleTextInterface* text = QAccessible::queryAccessibleInterface(&box_)->textInterface();
+    const int count = text->characterCount();
+    ASSERT_EQ(count, 35);
+    box_.set_caret(Position{1, 2});
+    struct Case {
+        int offset;
+        int start;
+        int end;
+    };
+    for (const Case& c :
+         {Case{0, 0, count}, Case{27, 0, count}, Case{count - 1, 0, count}, Case{count, 0, count},
+          Case{-1, 0, count}, Case{-2, 0, count}, Case{count + 1, -1, -1}, Case{-3, -1, -1}}) {
+        int start = -5;
+        int end = -5;
+        text->attributes(c.offset, &start, &end);
+        EXPECT_EQ(start, c.start) << c.offset;
+        EXPECT_EQ(end, c.end) << c.offset;
+    }
+}
+
 // What an input method sends while the user composes, and when the composition is committed.
 void compose(QWidget* box, const QString& preedit, int cursor) {
     QInputMethodEvent event(preedit,
@@ -603,25 +648,32 @@ protected:
     }
 };
 
-TEST(LogViewAccessibility, AppendedTextIsAnnouncedAsInserted) {
+// Appends between two looks at the box are told as one insertion, before whatever comes next.
+TEST(LogViewAccessibility, AppendedTextIsAnnouncedAsOneInsertionAtTheNextLook) {
     ListenedLogView box;
     box.insert(QStringLiteral("typed"));
     box.texts.clear();
     box.append_line(QStringLiteral(" one"));
     box.append_line(QStringLiteral("two"));
     box.append(u"three\r\nfour");
+    EXPECT_TRUE(box.texts.empty());
     box.set_selection(Position{0, 0}, Position{0, 2});
     box.cursor_moves.clear();
     box.cut();
+    box.append_line(QStringLiteral("five"));
+    box.sync();
+    box.append_line(QStringLiteral("six"));
+    box.clear();
     using E = QAccessible::Event;
     const std::vector<ListenedLogView::Text> expected = {
-        {E::TextInserted, 5, QStringLiteral(" one\n")},
-        {E::TextInserted, 10, QStringLiteral("two\n")},
-        {E::TextInserted, 14, QStringLiteral("three\nfour")},
+        {E::TextInserted, 5, QStringLiteral(" one\ntwo\nthree\nfour")},
         {E::TextRemoved, 0, QStringLiteral("ty")},
+        {E::TextInserted, 22, QStringLiteral("five\n")},
+        {E::TextInserted, 27, QStringLiteral("six\n")},
+        {E::TextRemoved, 0, QStringLiteral("ped one\ntwo\nthree\nfourfive\nsix\n")},
     };
     EXPECT_EQ(box.texts, expected);
-    EXPECT_EQ(box.cursor_moves, std::vector<int>{0});
+    EXPECT_EQ(box.cursor_moves.front(), 0);
 }
 
 TEST_F(LogViewTest, OffsetsStayRightThroughAppendsAndEditsOfALongLog) {

@@ -3,7 +3,10 @@
 #include "main_window/separator_line.h"
 #include "main_window_fixture.h"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QComboBox>
+#include <QGroupBox>
 
 #include <map>
 #include <vector>
@@ -265,6 +268,105 @@ TEST_F(MainWindowWidgetLayout, EveryResizeAndAMinimiseAndRestoreLayOutAgain) {
     EXPECT_EQ(find<QWidget>("left_folder_box")->width(),
               widened.at(QStringLiteral("left_folder_box")).width());
     EXPECT_EQ(find<QWidget>("log_box")->height(), widened.at(QStringLiteral("log_box")).height());
+}
+
+// The application font at a multiple of its size, for the length of a test.
+class ScopedApplicationFont {
+public:
+    explicit ScopedApplicationFont(double factor) : kept_(QApplication::font()) {
+        QFont larger = kept_;
+        larger.setPointSizeF(kept_.pointSizeF() * factor);
+        QApplication::setFont(larger);
+    }
+    ~ScopedApplicationFont() { QApplication::setFont(kept_); }
+    ScopedApplicationFont(const ScopedApplicationFont&) = delete;
+    ScopedApplicationFont& operator=(const ScopedApplicationFont&) = delete;
+
+private:
+    QFont kept_;
+};
+
+// A place in the client area's coordinates.
+QRect in_client(QWidget* widget, QWidget* client) {
+    return QRect(widget->mapTo(client, QPoint(0, 0)), widget->size());
+}
+
+// With one and a half times the text, the same rules lay the window out one and a half times as
+// large: every caption whole, no control over another.
+TEST_F(MainWindowWidgetLayout, ALargerFontLaysTheWindowOutInProportion) {
+    ASSERT_GT(QApplication::font().pointSizeF(), 0);
+    show_form();
+    const auto normal = geometries();
+    const QSize normal_client = main_window().centralWidget()->size();
+    main_window_.reset();
+
+    const ScopedApplicationFont larger(1.5);
+    show_form();
+    // The offscreen screen may be smaller than the window: give it the client area in proportion.
+    QWidget* client = main_window().centralWidget();
+    const QSize wanted(qRound(normal_client.width() * 1.5), qRound(normal_client.height() * 1.5));
+    main_window().resize(main_window().size() + wanted - client->size());
+    ASSERT_TRUE(testing::wait_until([&] { return client->size() == wanted; }));
+
+    // Across, every control stands where one and a half times the default puts it; down, all
+    // those above the log and the progress bar at the bottom (the combo boxes, whose height
+    // the style gives, take a little more or less).
+    const auto near = [](int actual, double expected) {
+        return std::abs(actual - expected) <= 1.5;
+    };
+    for (const Row& row : kWorkedExample) {
+        const QRect now = find<QWidget>(row.name)->geometry();
+        const QRect before = normal.at(QString::fromLatin1(row.name));
+        EXPECT_TRUE(near(now.x(), before.x() * 1.5)) << row.name << " x " << now.x();
+        EXPECT_TRUE(near(now.width(), before.width() * 1.5)) << row.name << " w " << now.width();
+        const bool below_combo_rows =
+            row.control == Control::LogFrame || row.control == Control::LogBox ||
+            row.control == Control::TableSelector || row.control == Control::ShowButton ||
+            row.control == Control::LeftFolderBox || row.control == Control::RightFolderBox;
+        if (!below_combo_rows) {
+            EXPECT_TRUE(near(now.y(), before.y() * 1.5)) << row.name << " y " << now.y();
+            EXPECT_TRUE(near(now.height(), before.height() * 1.5))
+                << row.name << " h " << now.height();
+        }
+    }
+
+    // Every button's caption fits in the button.
+    for (const char* name :
+         {"left_browse_button", "right_browse_button", "start_button", "stop_button",
+          "pause_button", "clear_log_button", "reset_button", "show_button"}) {
+        auto* button = find<QAbstractButton>(name);
+        const int caption = button->fontMetrics().horizontalAdvance(
+            QString(button->text()).remove(QLatin1Char('&')));
+        EXPECT_LE(caption + 4, button->width()) << name;
+    }
+    // Every frame's title fits above what lies in it or over it.
+    struct Frame {
+        const char* frame;
+        const char* inside;
+    };
+    for (const Frame& f : {Frame{"folder_frame", "left_folder_box"},
+                           Frame{"status_frame", "status_label"}, Frame{"log_frame", "log_box"}}) {
+        auto* frame = find<QGroupBox>(f.frame);
+        const int title_bottom = in_client(frame, client).y() + frame->fontMetrics().height();
+        EXPECT_LE(title_bottom, in_client(find<QWidget>(f.inside), client).y()) << f.frame;
+        EXPECT_LE(frame->fontMetrics().horizontalAdvance(frame->title()), frame->width())
+            << f.frame;
+    }
+    // No control lies over another.
+    std::vector<std::pair<const char*, QRect>> controls;
+    for (const char* name :
+         {"left_folder_box", "left_browse_button", "right_folder_box", "right_browse_button",
+          "start_button", "stop_button", "pause_button", "clear_log_button", "reset_button",
+          "ignore_content_box", "status_frame", "log_box", "table_selector", "show_button",
+          "progress_bar"}) {
+        controls.emplace_back(name, in_client(find<QWidget>(name), client));
+    }
+    for (std::size_t i = 0; i < controls.size(); ++i) {
+        for (std::size_t j = i + 1; j < controls.size(); ++j) {
+            EXPECT_FALSE(controls[i].second.intersects(controls[j].second))
+                << controls[i].first << " and " << controls[j].first;
+        }
+    }
 }
 
 }  // namespace

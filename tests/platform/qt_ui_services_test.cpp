@@ -1,5 +1,7 @@
 #include "platform/qt_ui_services.h"
 
+#include "support/accessibility_events.h"
+
 #include <qpa/qwindowsysteminterface.h>
 #include <QAbstractEventDispatcher>
 #include <QAbstractItemView>
@@ -86,6 +88,22 @@ TEST(QtUiServices, PollHandlesAPostedEventOnceTheIntervalHasPassed) {
     QThread::msleep(QtUiServices::kPollIntervalMs + 2);
     ui.pump();
     EXPECT_EQ(receiver.count, 1);
+}
+
+TEST(QtUiServices, WhileAssistiveTechnologyListensThePumpHandlesEventsSooner) {
+    testing::AccessibilityEvents listening;
+    ASSERT_TRUE(testing::AccessibilityEvents::active());
+    QtUiServices ui;
+    Counter receiver(kPosted);
+    ui.pump();
+    // A screen reader's question waits a few milliseconds, not a whole frame.
+    static_assert(QtUiServices::kAssistedIntervalMs + 2 < QtUiServices::kPollIntervalMs);
+    for (const PumpMode mode : {PumpMode::Poll, PumpMode::PaintOnly}) {
+        QCoreApplication::postEvent(&receiver, new QEvent(kPosted));
+        QThread::msleep(QtUiServices::kAssistedIntervalMs + 2);
+        ui.pump(mode);
+    }
+    EXPECT_EQ(receiver.count, 2);
 }
 
 TEST(QtUiServices, BeforePumpHookRunsOnlyWhenEventsAreHandled) {

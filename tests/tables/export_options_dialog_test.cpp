@@ -87,6 +87,31 @@ TEST_F(ExportOptionsDialogTest, DesignOfTheWindowAndItsControls) {
     EXPECT_EQ(button(dialog, "cancel_button")->geometry(), QRect(272, 248, 57, 25));
 }
 
+// With one and a half times the application's text, the dialog and its fonts are one and a half
+// times as large, and every text still shows whole.
+TEST_F(ExportOptionsDialogTest, ALargerFontMakesTheDialogLargerInProportion) {
+    const QFont kept = QApplication::font();
+    QFont larger = kept;
+    larger.setPointSizeF(kept.pointSizeF() * 1.5);
+    QApplication::setFont(larger);
+    {
+        ExportOptionsDialog dialog(state);
+        EXPECT_EQ(dialog.size(), QSize(504, 419));  // 5040 x 4185 twips at 10 twips a pixel
+        EXPECT_EQ(button(dialog, "ok_button")->geometry(), QRect(408, 324, 86, 38));
+        for (int n = 1; n <= 5; ++n) {
+            const QCheckBox* check_box = box(dialog, n);
+            EXPECT_GT(check_box->font().pointSizeF(), 9.75) << n;
+            EXPECT_LE(check_box->font().pointSizeF(), 9.75 * 1.5) << n;
+            EXPECT_LE(check_box->sizeHint().width(), check_box->width()) << n;
+            EXPECT_LE(check_box->geometry().right(), 492) << n;
+        }
+        const auto* label = dialog.findChild<QLabel*>(QStringLiteral("prompt_label"));
+        EXPECT_GT(label->font().pointSizeF(), 12.0);
+        EXPECT_LE(label->geometry().right(), 492);
+    }
+    QApplication::setFont(kept);
+}
+
 TEST_F(ExportOptionsDialogTest, FocusStartsOnTheFirstBoxAndFollowsTheDesignOrder) {
     ExportOptionsDialog dialog(state);
     dialog.show();
@@ -154,21 +179,34 @@ TEST_F(ExportOptionsDialogTest, CloseBoxKeepsTheLastValue) {
     }
 }
 
-TEST_F(ExportOptionsDialogTest, EnterPressesOnlyTheFocusedButtonAndEscCancels) {
-    state.export_mask = 3;
-    ExportOptionsDialog dialog(state);
-    dialog.show();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
-
-    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
-        QTest::keyClick(box(dialog, 1), key);
-        EXPECT_TRUE(dialog.isVisible()) << key;
-        EXPECT_EQ(state.export_mask, 3) << key;
+TEST_F(ExportOptionsDialogTest, EnterPressesOkOrTheFocusedButtonAndEscCancels) {
+    // Ok is the default button: Enter from a box accepts the boxes as they stand, Enter on a
+    // button presses that button.
+    struct EnterCase {
+        const char* focus;
+        Qt::Key key;
+        std::int16_t mask;
+    };
+    for (const EnterCase& c : {EnterCase{"only_left_box", Qt::Key_Return, 17},
+                               EnterCase{"size_and_content_box", Qt::Key_Enter, 0},
+                               EnterCase{"ok_button", Qt::Key_Return, 16},
+                               EnterCase{"cancel_button", Qt::Key_Return, -1}}) {
+        state.export_mask = 3;
+        ExportOptionsDialog dialog(state);
+        dialog.show();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+        EXPECT_TRUE(button(dialog, "ok_button")->isDefault());
+        EXPECT_FALSE(button(dialog, "cancel_button")->isDefault());
+        QWidget* focus = dialog.findChild<QWidget*>(QString::fromLatin1(c.focus));
+        ASSERT_NE(focus, nullptr);
+        focus->setFocus();
+        if (auto* check_box = qobject_cast<QCheckBox*>(focus)) {
+            QTest::keyClick(check_box, Qt::Key_Space);  // toggles the focused box first
+        }
+        QTest::keyClick(focus, c.key);
+        EXPECT_FALSE(dialog.isVisible()) << c.focus;
+        EXPECT_EQ(state.export_mask, c.mask) << c.focus;
     }
-    button(dialog, "ok_button")->setFocus();
-    QTest::keyClick(button(dialog, "ok_button"), Qt::Key_Return);
-    EXPECT_FALSE(dialog.isVisible());
-    EXPECT_EQ(state.export_mask, 16);
 
     // Esc does what Cancel does, wherever the focus is; with a modifier it is no Esc.
     struct Case {

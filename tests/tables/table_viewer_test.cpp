@@ -11,6 +11,7 @@
 #include "tables/table_model.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
@@ -177,6 +178,10 @@ TEST_F(TableViewerTest, EachTableKindHasItsCaptionHeadingsAndCells) {
         ASSERT_TRUE(viewer.load(c.kind));
         EXPECT_FALSE(viewer.close_after_load());
         EXPECT_EQ(viewer.windowTitle(), c.caption);
+        QAccessibleInterface* grid = QAccessible::queryAccessibleInterface(viewer.grid());
+        ASSERT_NE(grid, nullptr);
+        EXPECT_EQ(grid->role(), QAccessible::Table);
+        EXPECT_EQ(grid->text(QAccessible::Name), c.caption);
         ASSERT_EQ(viewer.grid_cols(), c.heading_row.size());
         ASSERT_EQ(viewer.grid_rows(), static_cast<int>(c.rows.size()) + 1);
         for (int j = 0; j < viewer.grid_cols(); ++j) {
@@ -790,6 +795,48 @@ TEST_F(TableViewerTest, CopyFullPathTakesEverySelectedRowAndTheOtherItemsTheRowC
         ASSERT_NE(menu, nullptr);
         menu_item(*menu, QStringLiteral("Open &Left File"))->trigger();
         EXPECT_EQ(opened.urls, QList<QUrl>{QUrl::fromLocalFile(c.opened)});
+        menu->close();
+    }
+}
+
+// Shift+F10 and the Menu key open the menu of the current row, by its cell, on its first item.
+TEST_F(TableViewerTest, TheKeyboardOpensTheCurrentRowsMenuOnItsFirstItem) {
+    state.left_root = QStringLiteral("/data/left");
+    for (const char* name : {"\\a.txt", "\\b.txt", "\\c.txt", "\\d.txt"}) {
+        add_entry(QString::fromLatin1(name) + QStringLiteral("&1"), state.only_left);
+    }
+    for (const bool menu_key : {false, true}) {
+        SCOPED_TRACE(menu_key ? "Menu" : "Shift+F10");
+        TableViewer viewer(ctx);
+        ASSERT_TRUE(viewer.load(0));
+        viewer.show();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&viewer));
+        QTableView* grid = viewer.grid();
+        grid->setFocus();
+        grid->setCurrentIndex(grid->model()->index(2, 1));
+        if (menu_key) {
+            // What the platform sends for the Menu key: the point of the grid's input cursor, in
+            // the grid's own coordinates.
+            const QPoint at = grid->rect().topLeft() + QPoint(2, 2);
+            QContextMenuEvent event(QContextMenuEvent::Keyboard, at, grid->mapToGlobal(at));
+            QApplication::sendEvent(grid, &event);
+        } else {
+            QTest::keyClick(grid, Qt::Key_F10, Qt::ShiftModifier);
+        }
+        QMenu* menu = nullptr;
+        for (QMenu* candidate : viewer.findChildren<QMenu*>(QStringLiteral("row_menu"))) {
+            if (candidate->isVisible()) {
+                menu = candidate;
+            }
+        }
+        ASSERT_NE(menu, nullptr);
+        ASSERT_NE(menu->activeAction(), nullptr);
+        EXPECT_EQ(menu->activeAction()->text(), QStringLiteral("&Copy"));
+        EXPECT_TRUE(menu->geometry().contains(
+            grid->viewport()->mapToGlobal(grid->visualRect(grid->currentIndex()).center())));
+        QGuiApplication::clipboard()->clear();
+        menu_item(*menu, QStringLiteral("Copy &Full Path"))->trigger();
+        EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("/data/left/c.txt"));
         menu->close();
     }
 }
