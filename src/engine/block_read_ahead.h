@@ -17,6 +17,9 @@ namespace quorlin {
 //
 // A reader opens both files again on its helper, whose table of open files is its own, and reads
 // only while they are the very files of the pair; else the blocks are left to the comparing thread.
+//
+// Buys: bigfile-1g 0.039 s against 0.106 s with the comparing thread reading every block itself
+// (bench/run bigfile-1g, 4 cores); cold, 0.57 s against 0.83 s.
 class BlockReadAhead {
 public:
     // One file of the pair: its handle, open in the thread that makes this object, and its path.

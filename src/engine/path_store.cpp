@@ -97,37 +97,15 @@ std::uint32_t PathStore::folder_of(QStringView folder) {
     if (folder.isEmpty()) {
         return 0;
     }
-    // One hash of the folder finds it and, when it is new, stays with it.
-    const std::size_t hash = qHash(folder, seed());
-    if (folder_table_.size() < 2 * folders_.size() + 2) {
-        grow_folder_table();
+    const auto found = folder_ids_.constFind(folder);
+    if (found != folder_ids_.constEnd()) {
+        return *found;
     }
-    const std::size_t mask = folder_table_.size() - 1;
-    std::size_t at = hash & mask;
-    for (; folder_table_[at] != 0; at = (at + 1) & mask) {
-        const std::uint32_t id = folder_table_[at] - 1;
-        const Folder& f = folders_[id];
-        if (f.hash == hash && same_text(QStringView(f.text, f.size), folder)) {
-            return id;
-        }
-    }
+    const char16_t* text = keep(folder);
     const auto id = static_cast<std::uint32_t>(folders_.size());
-    folders_.push_back(Folder{keep(folder), folder.size(), hash});
-    folder_table_[at] = id + 1;
+    folders_.push_back(Folder{text, folder.size(), qHash(folder, seed())});
+    folder_ids_.insert(QStringView(text, folder.size()), id);
     return id;
-}
-
-void PathStore::grow_folder_table() {
-    const std::size_t size = std::max<std::size_t>(64, folder_table_.size() * 2);
-    folder_table_.assign(size, 0);
-    const std::size_t mask = size - 1;
-    for (std::size_t id = 1; id < folders_.size(); ++id) {
-        std::size_t at = folders_[id].hash & mask;
-        while (folder_table_[at] != 0) {
-            at = (at + 1) & mask;
-        }
-        folder_table_[at] = static_cast<std::uint32_t>(id + 1);
-    }
 }
 
 void PathStore::append(QStringView path) {

@@ -81,8 +81,6 @@ private:
     // A copy of text in the blocks.
     const char16_t* keep(QStringView text);
     std::uint32_t folder_of(QStringView folder);
-    // Doubles the folder table and places every folder again.
-    void grow_folder_table();
 
     static constexpr qsizetype kBlock = qsizetype{1} << 17;  // characters
 
@@ -123,9 +121,9 @@ private:
     };
 
     Entries entries_;
-    // The folders by hash, open addressing, at most half full: 0 is free, else a folder's number
-    // plus one. The empty folder (number 0) is never in it.
-    std::vector<std::uint32_t> folder_table_;
+    // The folders' numbers by their text, which the keys view in the blocks. The empty folder
+    // (number 0) is never in it.
+    QHash<QStringView, std::uint32_t> folder_ids_;
 };
 
 // root followed by the relative path, in one string of its exact size.

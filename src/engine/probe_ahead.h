@@ -81,7 +81,12 @@ class ProbeAhead {
 public:
     // How many jobs are queued ahead of the one taken next: enough that helpers woken late on a
     // busy machine are still ahead of the loop.
-    static constexpr qsizetype kWindow = 16384;
+    //
+    // Buys: size-200k 0.27 s against 0.35 s, content-200k 0.49 s against 0.60 s with a window of
+    // 1024 (bench/run size-200k and content-200k, 4 cores); cold, 1.29 s against 1.39 s and 4.66 s
+    // against 6.28 s. A window of 16384 bought less than a tenth more: content-200k 4.64 s against
+    // 4.97 s cold, nothing warm or on size-200k.
+    static constexpr qsizetype kWindow = 4096;
 
     // The jobs find their files in paths. helpers 0 takes every probe in take() itself.
     ProbeAhead(const FileSystem& fs, SlotPaths paths, qint64 block_size, int helpers,

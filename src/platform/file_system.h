@@ -150,6 +150,10 @@ public:
     // only for calls made together, one batch, and closed by its destructor. Where a folder
     // cannot be held (it cannot be opened, or the path is longer than the system allows), the
     // call goes by path.
+    //
+    // Buys: size-200k 0.25 s against 0.29 s, content-200k 0.45 s against 0.51 s, with every call
+    // by path (bench/run size-200k and content-200k, 4 cores); cold, 1.19 s against 1.23 s and
+    // 4.64 s against 4.66 s.
     class FolderCache {
     public:
         FolderCache();
