@@ -211,9 +211,7 @@ int main(int argc, char** argv) {
 
     // Foreground, read only, served by many threads at once.
     std::vector<std::string> fuse_args = {
-        argv[0],
-        "-f",
-        "-o",
+        argv[0], "-f", "-o",
         "ro,fsname=quorlin_bench_share,max_threads=" + threads + ",max_idle_threads=" + threads,
         places[1]};
     std::vector<char*> fuse_argv;
