@@ -25,6 +25,10 @@ namespace quorlin {
 // helper needs room in its address space and a few open files, and where the limits leave too
 // little for one there are none.
 //
+// Once made, it also makes the status calls of a listing without entry types side by side, where
+// they are slow (FileSystem::set_many_calls): the thread that lists makes some of them itself and
+// waits for the rest.
+//
 // Helpers are plain threads with small stacks and no event loop; they take no signal, so that an
 // interrupt reaches the main thread, and they share a few allocation arenas instead of each
 // reserving its own.
