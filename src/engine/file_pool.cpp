@@ -452,6 +452,8 @@ void FilePool::after_fork_in_child() {
     pool->busy_ = 0;
     pool->no_more_threads_ = true;
     pool->mutex_.unlock();
+    // With no helper, calls made together are made in turn.
+    FileSystem::set_many_calls(nullptr);
 }
 
 void start_on_file_pool(std::function<void()> work, int priority) {

@@ -100,6 +100,7 @@ public:
     // Keeps the jobs after position next, the next one to be taken, queued up to a window ahead
     // and not beyond last: with nothing queued the queue begins at next, and once at most half a
     // window is queued the positions after it go in, so that the helpers get batches of some size.
+    // Until a task has told how long its jobs took, each push queues at most kBatch jobs.
     void queue_ahead(qsizetype next, qsizetype last, bool compare);
     // Jobs pushed and not yet taken.
     std::size_t queued() const { return queued_; }
