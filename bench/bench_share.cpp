@@ -118,22 +118,24 @@ int share_access(const char* path, int mode) {
     return access(source_path(path).c_str(), mode) == 0 ? 0 : -errno;
 }
 
-int share_opendir(const char* path, fuse_file_info* info) {
+int share_opendir(const char* path, fuse_file_info* /*info*/) {
     wait_as_share();
     DIR* dir = opendir(source_path(path).c_str());
     if (dir == nullptr) {
         return -errno;
     }
-    info->fh = reinterpret_cast<uint64_t>(dir);
+    closedir(dir);
     return 0;
 }
 
 // The whole folder in one answer: one call, one wait.
-int share_readdir(const char* /*path*/, void* buffer, fuse_fill_dir_t fill, off_t /*offset*/,
-                  fuse_file_info* info, fuse_readdir_flags /*flags*/) {
+int share_readdir(const char* path, void* buffer, fuse_fill_dir_t fill, off_t /*offset*/,
+                  fuse_file_info* /*info*/, fuse_readdir_flags /*flags*/) {
     wait_as_share();
-    DIR* dir = reinterpret_cast<DIR*>(info->fh);
-    rewinddir(dir);
+    DIR* dir = opendir(source_path(path).c_str());
+    if (dir == nullptr) {
+        return -errno;
+    }
     errno = 0;
     while (const dirent* entry = readdir(dir)) {
         struct stat st {};
@@ -146,12 +148,13 @@ int share_readdir(const char* /*path*/, void* buffer, fuse_fill_dir_t fill, off_
             break;
         }
     }
-    return errno == 0 ? 0 : -errno;
+    const int error = errno;
+    closedir(dir);
+    return -error;
 }
 
-int share_releasedir(const char* /*path*/, fuse_file_info* info) {
+int share_releasedir(const char* /*path*/, fuse_file_info* /*info*/) {
     wait_as_share();
-    closedir(reinterpret_cast<DIR*>(info->fh));
     return 0;
 }
 
