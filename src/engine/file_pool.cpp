@@ -1,5 +1,6 @@
 #include "engine/file_pool.h"
 
+#include "platform/file_system.h"
 #include "platform/file_table.h"
 
 #include <QThread>
@@ -7,6 +8,10 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
 #include <new>
 
 #include <csignal>
@@ -74,8 +79,11 @@ constexpr std::uint64_t kArenaReserve = std::uint64_t{64} << 20;
 // More arenas than this gain the helpers nothing: their small blocks come from caches of each
 // thread's own, and they hold few large ones.
 constexpr int kMostArenas = 8;
-// Helpers for work that waits on the device, at most.
+// Helpers for work that waits on the device, at first.
 constexpr int kMostDeviceThreads = 32;
+// Helpers for work that waits on calls slow to answer (a network share), at most: the pool grows
+// towards them only while its helpers wait and work still finds none of them free.
+constexpr int kMostWaitingThreads = 128;
 
 // The soft limit of resource, or 0 when there is none.
 std::uint64_t soft_limit(int resource) {
@@ -158,6 +166,14 @@ int file_pool_device_threads() {
     return threads;
 }
 
+int file_pool_waiting_threads() {
+    static const int threads =
+        file_pool_threads() == 0
+            ? 0
+            : std::max(file_pool_device_threads(), helpers_within_limits(kMostWaitingThreads));
+    return threads;
+}
+
 void note_helper_work(std::int64_t wall_ns, std::int64_t core_ns) {
     const std::int64_t cpu = noted_cpu.fetch_add(core_ns, std::memory_order_relaxed) + core_ns;
     const std::int64_t wall = noted_wall.fetch_add(wall_ns, std::memory_order_relaxed) + wall_ns;
@@ -171,7 +187,7 @@ void note_helper_work(std::int64_t wall_ns, std::int64_t core_ns) {
         return;
     }
     if (cpu * 2 < wall) {
-        file_pool().set_max_threads(file_pool_device_threads());
+        file_pool().grow_for_waiting_work(file_pool_device_threads(), file_pool_waiting_threads());
     } else if (cpu * 5 > wall * 4) {
         file_pool().set_max_threads(file_pool_threads());
     }
@@ -215,6 +231,53 @@ int file_pool_threads() {
     return threads;
 }
 
+namespace {
+
+// Calls made together on the pool, for a caller that waits for all of them (FileSystem's
+// ManyCalls): the caller makes calls too, so none waits behind other work of the pool, and a
+// helper that comes once every call is taken does nothing.
+void many_calls_on_pool(std::size_t count, const std::function<void(std::size_t)>& each) {
+    struct Shared {
+        std::size_t count = 0;
+        const std::function<void(std::size_t)>* each = nullptr;
+        std::atomic<std::size_t> next{0};
+        std::mutex mutex;
+        std::condition_variable all_done;
+        std::size_t done = 0;
+    };
+    auto shared = std::make_shared<Shared>();
+    shared->count = count;
+    shared->each = &each;
+    // each is called only for an index taken below count, and the caller waits for every such
+    // call: a helper that comes later touches nothing but the shared counts.
+    const auto make_calls = [](Shared& s) {
+        for (std::size_t i = s.next.fetch_add(1); i < s.count; i = s.next.fetch_add(1)) {
+            (*s.each)(i);
+            const std::lock_guard lock(s.mutex);
+            if (++s.done == s.count) {
+                s.all_done.notify_all();
+            }
+        }
+    };
+    const auto helpers =
+        std::min<std::size_t>(count - std::min<std::size_t>(count, 1),
+                              static_cast<std::size_t>(std::max(file_pool().max_threads(), 0)));
+    for (std::size_t h = 0; h < helpers; ++h) {
+        // Before other work: a thread waits for these.
+        start_on_file_pool(
+            [shared, make_calls] {
+                const HelperClock clock;
+                make_calls(*shared);
+            },
+            1);
+    }
+    make_calls(*shared);
+    std::unique_lock lock(shared->mutex);
+    shared->all_done.wait(lock, [&shared] { return shared->done == shared->count; });
+}
+
+}  // namespace
+
 FilePool::FilePool() {
     // One core stays with the window, whose thread decides every step.
     const int wanted = helpers_within_limits(std::clamp(usable_cores() - 1, 0, 31));
@@ -226,6 +289,9 @@ FilePool::FilePool() {
     }
     first_threads_ = threads_;
     max_ = std::max(1, threads_);
+    if (threads_ > 0) {
+        FileSystem::set_many_calls(&many_calls_on_pool);
+    }
 }
 
 int FilePool::max_threads() const {
@@ -235,6 +301,10 @@ int FilePool::max_threads() const {
 
 void FilePool::set_max_threads(int count) {
     std::lock_guard lock(mutex_);
+    resize(count);
+}
+
+void FilePool::resize(int count) {
     max_ = std::max(1, count);
     // Work that waits gets the helpers it may have now.
     std::size_t waiting = 0;
@@ -245,6 +315,16 @@ void FilePool::set_max_threads(int count) {
         --waiting;
     }
     wake_.notify_all();
+}
+
+void FilePool::grow_for_waiting_work(int floor, int ceiling) {
+    std::lock_guard lock(mutex_);
+    int count = std::max(floor, max_);
+    // Every helper at work and work still queued: calls slow to answer are best many at once.
+    if (max_ >= floor && busy_ >= max_ && !queue_.empty()) {
+        count = std::max(count, std::min(ceiling, max_ * 2));
+    }
+    resize(count);
 }
 
 void FilePool::start(std::function<void()> work, int priority) {
@@ -372,6 +452,8 @@ void FilePool::after_fork_in_child() {
     pool->busy_ = 0;
     pool->no_more_threads_ = true;
     pool->mutex_.unlock();
+    // With no helper, calls made together are made in turn.
+    FileSystem::set_many_calls(nullptr);
 }
 
 void start_on_file_pool(std::function<void()> work, int priority) {

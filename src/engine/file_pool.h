@@ -25,6 +25,10 @@ namespace quorlin {
 // helper needs room in its address space and a few open files, and where the limits leave too
 // little for one there are none.
 //
+// Once made, it also makes the status calls of a listing without entry types side by side, where
+// they are slow (FileSystem::set_many_calls): the thread that lists makes some of them itself and
+// waits for the rest.
+//
 // Helpers are plain threads with small stacks and no event loop; they take no signal, so that an
 // interrupt reaches the main thread, and they share a few allocation arenas instead of each
 // reserving its own.
@@ -37,6 +41,9 @@ public:
     int max_threads() const;
     // More helpers are started as work needs them, up to count; fewer finish what they are at.
     void set_max_threads(int count);
+    // Sizing for work whose helpers mostly wait: at least floor helpers; while every helper is at
+    // work and more work is queued, twice as many as now, up to ceiling.
+    void grow_for_waiting_work(int floor, int ceiling);
     // Queues work; a higher priority is begun first, work of one priority in its order.
     void start(std::function<void()> work, int priority);
     // The helpers started when the pool was made.
@@ -45,6 +52,9 @@ public:
 private:
     friend FilePool& file_pool();
     FilePool();
+    // The helpers at work at once, at most, now count; helpers are started for work that waits.
+    // Under the lock.
+    void resize(int count);
     // Starts one more helper; false when the system gives no more threads. Under the lock.
     bool spawn();
     void serve();
@@ -78,10 +88,14 @@ int file_pool_threads();
 // The helpers it runs at once while its work mostly waits on the device (a cold cache): reads
 // that wait are best many at a time, so that the device always has some to do.
 int file_pool_device_threads();
+// The helpers it runs at once, at most, while its work waits on calls slow to answer (a network
+// share), where the number of calls in flight, not the cores, sets the speed.
+int file_pool_waiting_threads();
 // Tells the pool how long a piece of its work took and how much of that its helper spent on a
 // core or ready for one (the rest it waited on a device). The pool runs file_pool_device_threads()
-// helpers while recent work spent less than half its time so, and file_pool_threads() again once
-// it spends most of it so.
+// helpers while recent work spent less than half its time so, and doubles them from there, up to
+// file_pool_waiting_threads(), while such work still finds every helper at work and more queued;
+// it runs file_pool_threads() again once its work spends most of its time so.
 void note_helper_work(std::int64_t wall_ns, std::int64_t core_ns);
 
 // Measures one piece of a helper's work for note_helper_work.

@@ -1,6 +1,7 @@
 #include "engine/probe_ahead.h"
 
 #include <algorithm>
+#include <chrono>
 #include <iterator>
 #include <utility>
 
@@ -81,18 +82,20 @@ void ProbeAhead::push(qsizetype first, qsizetype last, bool compare) {
     // The loop starts the first batch of a push; each batch, once begun, starts two more. A start
     // wakes a helper, which costs the thread that asks tens of microseconds: the helpers bear
     // nearly all of them.
-    const std::size_t count = (jobs + kBatch - 1) / kBatch;
+    const std::size_t batch = batch_jobs();
+    const std::size_t count = (jobs + batch - 1) / batch;
     const auto launchers =
         helpers_ > 0 ? std::make_shared<std::vector<Batch::Launcher>>() : nullptr;
     const std::size_t front = batches_.size();
     for (std::size_t b = 0; b < count; ++b) {
-        const qsizetype begin = first + static_cast<qsizetype>(b * kBatch);
-        const qsizetype end = std::min(last, begin + static_cast<qsizetype>(kBatch) - 1);
+        const qsizetype begin = first + static_cast<qsizetype>(b * batch);
+        const qsizetype end = std::min(last, begin + static_cast<qsizetype>(batch) - 1);
         // The probes go into memory of this thread's, which frees them.
         auto probes = std::make_shared<std::vector<PairProbe>>();
         probes->reserve(static_cast<std::size_t>(end - begin + 1));
         batches_.emplace_back([&fs = fs_, &paths = paths_, block_size = block_size_, begin, end,
-                               compare, probes, launchers, b] {
+                               compare, probes, launchers, b, job_ns = job_ns_] {
+            const auto started = std::chrono::steady_clock::now();
             if (launchers) {
                 for (const std::size_t next : {2 * b + 1, 2 * b + 2}) {
                     if (next < launchers->size()) {
@@ -109,6 +112,9 @@ void ProbeAhead::push(qsizetype first, qsizetype last, bool compare) {
                 probes->push_back(probe_pair(fs, paths, job_at(paths, k, compare, hint), block_size,
                                              buffers, &folders));
             }
+            const std::chrono::nanoseconds took = std::chrono::steady_clock::now() - started;
+            job_ns->store(std::max<std::int64_t>(1, took.count() / (end - begin + 1)),
+                          std::memory_order_relaxed);
             return std::move(*probes);
         });
     }
@@ -124,13 +130,28 @@ void ProbeAhead::push(qsizetype first, qsizetype last, bool compare) {
     end_ = last + 1;
 }
 
+std::size_t ProbeAhead::batch_jobs() const {
+    const std::int64_t job_ns = job_ns_->load(std::memory_order_relaxed);
+    if (job_ns == 0) {
+        return kFirstBatch;
+    }
+    return static_cast<std::size_t>(
+        std::clamp<std::int64_t>(kBatchNs / job_ns, 1, static_cast<std::int64_t>(kBatch)));
+}
+
 void ProbeAhead::queue_ahead(qsizetype next, qsizetype last, bool compare) {
     if (queued_ == 0) {
         end_ = next;
     }
     const qsizetype ahead = end_ - next;  // the jobs queued of positions next on
     if (end_ <= last && ahead <= window_ / 2) {
-        push(end_, std::min(last, next + window_ - 1), compare);
+        qsizetype until = std::min(last, next + window_ - 1);
+        if (job_ns_->load(std::memory_order_relaxed) == 0) {
+            // Until a task tells how long jobs take, a few small tasks: the next push sizes its
+            // tasks by them.
+            until = std::min(until, end_ + static_cast<qsizetype>(kBatch) - 1);
+        }
+        push(end_, until, compare);
     }
 }
 

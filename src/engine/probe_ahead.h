@@ -8,6 +8,8 @@
 
 #include <QString>
 
+#include <atomic>
+#include <cstdint>
 #include <deque>
 #include <memory>
 #include <optional>
@@ -103,6 +105,7 @@ public:
     // Keeps the jobs after position next, the next one to be taken, queued up to a window ahead
     // and not beyond last: with nothing queued the queue begins at next, and once at most half a
     // window is queued the positions after it go in, so that the helpers get batches of some size.
+    // Until a task has told how long its jobs took, each push queues at most kBatch jobs.
     void queue_ahead(qsizetype next, qsizetype last, bool compare);
     // Jobs pushed and not yet taken.
     std::size_t queued() const { return queued_; }
@@ -119,9 +122,16 @@ public:
 private:
     using Batch = PoolTask<std::vector<PairProbe>>;
 
-    // How many jobs one task of the pool probes: few tasks, so that the pool's lock and the
-    // wake-ups of its threads cost the loop little.
+    // How many jobs one task of the pool probes, at most: few tasks, so that the pool's lock and
+    // the wake-ups of its threads cost the loop little. Where calls are slow to answer (a network
+    // share) fewer jobs make a task, so that many are in flight at once: a task is then about
+    // kBatchNs of work, by the time the jobs of earlier tasks took. Before any task has told its
+    // time, the first jobs queued go in tasks of kFirstBatch, and no more than kBatch of them.
     static constexpr std::size_t kBatch = 128;
+    static constexpr std::size_t kFirstBatch = 4;
+    static constexpr std::int64_t kBatchNs = 2'000'000;
+    // The jobs of one task by the time a job took lately (job_ns_): 1 to kBatch, or kFirstBatch.
+    std::size_t batch_jobs() const;
 
     const FileSystem& fs_;
     const SlotPaths paths_;
@@ -134,6 +144,10 @@ private:
     std::size_t next_ = 0;
     std::size_t queued_ = 0;
     qsizetype end_ = 0;  // the position after the last one queued
+    // The wall time one job of a task took lately, in nanoseconds; 0 before any task ended. Tasks
+    // set it wherever they run.
+    std::shared_ptr<std::atomic<std::int64_t>> job_ns_ =
+        std::make_shared<std::atomic<std::int64_t>>(0);
 };
 
 }  // namespace quorlin

@@ -16,9 +16,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
+#include <ctime>
+#include <string>
+#include <thread>
 #include <utility>
+#include <vector>
 
 namespace quorlin {
 
@@ -70,14 +76,54 @@ bool has_write_bit(const struct stat& st) {
 
 // ---- Listing --------------------------------------------------------------------------------
 
+namespace {
+
+std::atomic<FileSystem::ManyCalls> many_calls{nullptr};
+
+// A status call that takes this long waits on something slower than memory (a device, a network
+// share): the next ones of the folder are then made together.
+constexpr std::int64_t kSlowCallNs = 50'000;
+// The entries a listing reads ahead at a time, once its status calls are made together.
+constexpr std::size_t kEntriesAhead = 256;
+
+std::int64_t monotonic_ns() {
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return std::int64_t{t.tv_sec} * 1'000'000'000 + t.tv_nsec;
+}
+
+}  // namespace
+
+void FileSystem::set_many_calls(ManyCalls calls) {
+    many_calls.store(calls);
+}
+
 struct FileSystem::Listing::Impl {
+    // An entry read ahead of its turn, with what it is once its status calls are made.
+    struct Ahead {
+        std::string name;
+        unsigned char type = DT_UNKNOWN;
+        bool kept = false;  // a file or a folder that the listing returns
+        bool is_folder = false;
+        bool by_lister = false;  // its status is asked for by the thread that lists
+    };
+
     DIR* dir = nullptr;
+    QByteArray folder;             // the folder's native path
     QByteArray pattern;            // for the files; empty when every name matches
     bool no_file_matches = false;  // the pattern names no native name
     bool done = false;
     bool failed = false;
-    const dirent* current = nullptr;
+    const char* current = nullptr;  // the name of the entry the listing stopped at
     int current_attributes = 0;
+    // Once a status call of an entry without a type was slow, entries are read ahead a batch at a
+    // time and their status calls made together: the batch, the next to hand out, and whether
+    // reading them ended the folder (on a failure: read_failed).
+    bool reading_ahead = false;
+    std::vector<Ahead> ahead;
+    std::size_t next_ahead = 0;
+    bool ahead_ended = false;
+    bool read_failed = false;
 
     ~Impl() {
         if (dir != nullptr) {
@@ -88,11 +134,11 @@ struct FileSystem::Listing::Impl {
     // What an entry is, with as few calls as the listing allows: d_type says it for plain
     // files and folders; links and file systems that do not fill d_type need one status call.
     // Returns false for entries that no listing returns (system entries, links to folders).
-    bool classify(const dirent* entry, bool& is_folder) const {
-        unsigned char type = entry->d_type;
+    // dir_fd is the folder's handle, or AT_FDCWD with name the entry's whole path.
+    static bool classify(int dir_fd, const char* name, unsigned char type, bool& is_folder) {
         if (type == DT_UNKNOWN) {
             struct stat st {};
-            if (system_calls().fstatat(dirfd(dir), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+            if (system_calls().fstatat(dir_fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
                 return false;
             }
             if (S_ISREG(st.st_mode)) {
@@ -116,8 +162,7 @@ struct FileSystem::Listing::Impl {
                 // A link to a file is a file; a link to anything else is left out, so that no
                 // link can lead the scan back into the tree or out of it.
                 struct stat st {};
-                if (system_calls().fstatat(dirfd(dir), entry->d_name, &st, 0) != 0 ||
-                    !S_ISREG(st.st_mode)) {
+                if (system_calls().fstatat(dir_fd, name, &st, 0) != 0 || !S_ISREG(st.st_mode)) {
                     return false;
                 }
                 is_folder = false;
@@ -125,6 +170,123 @@ struct FileSystem::Listing::Impl {
             }
             default:
                 return false;
+        }
+    }
+
+    // The next entry of the folder that is not hidden ("." and ".." are hidden too), or null at
+    // the end or at a failure (then failed is set).
+    const dirent* read_entry(bool& read_failed_now) const {
+        for (;;) {
+            errno = 0;
+            const dirent* entry = system_calls().readdir(dir);
+            if (entry == nullptr) {
+                read_failed_now = errno != 0;
+                return nullptr;
+            }
+            if (entry->d_name[0] != '.') {
+                return entry;
+            }
+        }
+    }
+
+    // Reads the next batch of entries and tells what each is, the status calls of the batch made
+    // together. False when the folder had no more.
+    bool read_ahead() {
+        ahead.clear();
+        next_ahead = 0;
+        if (ahead_ended) {
+            return false;
+        }
+        while (ahead.size() < kEntriesAhead) {
+            bool failed_now = false;
+            const dirent* entry = read_entry(failed_now);
+            if (entry == nullptr) {
+                ahead_ended = true;
+                read_failed = failed_now;
+                break;
+            }
+            ahead.push_back(Ahead{entry->d_name, entry->d_type});
+        }
+        // The folder's handle is in this thread's table of open files; a helper may have a table
+        // of its own (platform/file_table.h), so it reaches the entry by its whole path.
+        const std::thread::id lister = std::this_thread::get_id();
+        const auto classify_one = [this, lister](std::size_t i) {
+            Ahead& entry = ahead[i];
+            if (std::this_thread::get_id() == lister) {
+                entry.kept = classify(dirfd(dir), entry.name.c_str(), entry.type, entry.is_folder);
+                return;
+            }
+            std::string path;
+            path.reserve(folder.size() + 1 + entry.name.size());
+            path.append(folder.constData(), static_cast<std::size_t>(folder.size()));
+            path += '/';
+            path += entry.name;
+#if defined(PATH_MAX)
+            if (path.size() >= PATH_MAX) {
+                entry.by_lister = true;  // too long for a path: the lister asks by name
+                return;
+            }
+#endif
+            entry.kept = classify(AT_FDCWD, path.c_str(), entry.type, entry.is_folder);
+        };
+        if (const ManyCalls calls = many_calls.load(); calls != nullptr && ahead.size() > 1) {
+            calls(ahead.size(), classify_one);
+            for (Ahead& entry : ahead) {
+                if (entry.by_lister) {
+                    entry.kept =
+                        classify(dirfd(dir), entry.name.c_str(), entry.type, entry.is_folder);
+                }
+            }
+        } else {
+            for (std::size_t i = 0; i < ahead.size(); ++i) {
+                classify_one(i);
+            }
+        }
+        return !ahead.empty();
+    }
+
+    // The next entry that the listing returns, or false at its end; sets is_folder and current.
+    bool next_kept(bool& is_folder) {
+        if (reading_ahead) {
+            for (;;) {
+                if (next_ahead == ahead.size() && !read_ahead()) {
+                    failed = read_failed;
+                    return false;
+                }
+                const Ahead& entry = ahead[next_ahead++];
+                if (entry.kept) {
+                    is_folder = entry.is_folder;
+                    current = entry.name.c_str();
+                    return true;
+                }
+            }
+        }
+        for (;;) {
+            bool failed_now = false;
+            const dirent* entry = read_entry(failed_now);
+            if (entry == nullptr) {
+                failed = failed_now;
+                return false;
+            }
+            const std::int64_t before = entry->d_type == DT_UNKNOWN ? monotonic_ns() : 0;
+            const bool kept = classify(dirfd(dir), entry->d_name, entry->d_type, is_folder);
+            if (before != 0 && monotonic_ns() - before >= kSlowCallNs &&
+                many_calls.load() != nullptr) {
+                // Status calls are slow here: the rest of the folder is read ahead and its
+                // status calls made together. This entry goes first.
+                reading_ahead = true;
+                ahead.push_back(Ahead{entry->d_name, entry->d_type, kept, is_folder});
+                if (!kept) {
+                    return next_kept(is_folder);
+                }
+                next_ahead = 1;
+                current = ahead.front().name.c_str();
+                return true;
+            }
+            if (kept) {
+                current = entry->d_name;
+                return true;
+            }
         }
     }
 };
@@ -139,29 +301,19 @@ bool FileSystem::Listing::advance() {
         return false;
     }
     for (;;) {
-        errno = 0;
-        const dirent* entry = system_calls().readdir(impl_->dir);
-        if (entry == nullptr) {
+        bool is_folder = false;
+        if (!impl_->next_kept(is_folder)) {
             // The end, or a failure part-way: either way the listing ends here.
-            impl_->failed = errno != 0;
             impl_->done = true;
             impl_->current = nullptr;
             return false;
         }
-        const char* name = entry->d_name;
-        if (name[0] == '.') {
-            continue;  // hidden, "." and ".." too
-        }
-        bool is_folder = false;
-        if (!impl_->classify(entry, is_folder)) {
-            continue;
-        }
+        const char* name = impl_->current;
         if (!is_folder &&
             (impl_->no_file_matches ||
              (!impl_->pattern.isEmpty() && fnmatch(impl_->pattern.constData(), name, 0) != 0))) {
             continue;
         }
-        impl_->current = entry;
         impl_->current_attributes = is_folder ? kDirectory : kNormal;
         return true;
     }
@@ -183,7 +335,7 @@ QString FileSystem::Listing::name() const {
 
 void FileSystem::Listing::append_name(QString& out) const {
     if (impl_ && impl_->current) {
-        const char* name = impl_->current->d_name;
+        const char* name = impl_->current;
         append_from_native_name(out, name, std::strlen(name));
     }
 }
@@ -418,6 +570,7 @@ FileSystem::Listing FileSystem::start_files_and_folders(const QString& folder_an
     }
     if (!native.isEmpty()) {
         listing.impl_->dir = system_calls().opendir(native.constData());
+        listing.impl_->folder = native;
         listing.impl_->failed =
             listing.impl_->dir == nullptr && errno != ENOENT && errno != ENOTDIR;
     }

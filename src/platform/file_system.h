@@ -5,7 +5,9 @@
 #include <QByteArray>
 #include <QString>
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -174,6 +176,16 @@ public:
         Handle handle_;   // its handle, none when it could not be opened
         qsizetype native_length_ = 0;  // the bytes of its native path
     };
+
+    // Runs each(i) for every i below count, as many at once as it can, and returns once all have
+    // returned; each(i) may be called on any thread.
+    using ManyCalls = void (*)(std::size_t count, const std::function<void(std::size_t)>& each);
+    // Where a listing gives no entry types and the status call that tells an entry's type is slow
+    // (a network share, a cold device), a listing reads the next entries ahead and makes their
+    // status calls together through calls; entries still come in the system's order, and a
+    // listing that fails part-way ends where it would have. Without calls (nullptr, as at first)
+    // every status call is made in turn. Set while no listing is in use.
+    static void set_many_calls(ManyCalls calls);
 
     // The mapping of platform/native_names.h, for the callers that reach the system themselves.
     // The native form of a path; empty when the path names nothing, and every operation then

@@ -37,6 +37,46 @@ TEST(FilePool, MoreHelpersWhileTheWorkWaitsOnTheDevice) {
     EXPECT_EQ(file_pool().max_threads(), file_pool_threads());
 }
 
+// Work that waits on calls slow to answer (a share) and still finds every helper at work gets
+// twice the helpers, up to file_pool_waiting_threads(); work that waits but finds a helper free
+// gets no more.
+TEST(FilePool, WaitingWorkThatFindsNoHelperFreeDoublesTheHelpers) {
+    if (file_pool_threads() == 0) {
+        GTEST_SKIP() << "one core: no helpers";
+    }
+    ASSERT_GE(file_pool_waiting_threads(), 2 * file_pool_device_threads());
+    note_helper_work(100 * kMs, 5 * kMs);
+    ASSERT_EQ(file_pool().max_threads(), file_pool_device_threads());
+    // Nothing queued: the pool stays as it is.
+    note_helper_work(100 * kMs, 5 * kMs);
+    EXPECT_EQ(file_pool().max_threads(), file_pool_device_threads());
+
+    std::promise<void> go;
+    const std::shared_future<void> gone = go.get_future().share();
+    std::atomic<int> at_work{0};
+    const int helpers = file_pool_device_threads();
+    // Every helper at work, one after the other, and one more piece of work queued.
+    for (int i = 0; i < helpers + 1; ++i) {
+        start_on_file_pool([&at_work, gone] {
+            ++at_work;
+            gone.wait();
+        });
+        while (i < helpers && at_work.load() <= i) {
+            std::this_thread::yield();
+        }
+    }
+    note_helper_work(100 * kMs, 5 * kMs);
+    EXPECT_EQ(file_pool().max_threads(),
+              std::min(2 * file_pool_device_threads(), file_pool_waiting_threads()));
+    go.set_value();
+    while (at_work.load() < helpers + 1) {
+        std::this_thread::yield();
+    }
+    // Work that keeps its helpers on a core gets one helper per core again.
+    note_helper_work(100 * kMs, 95 * kMs);
+    EXPECT_EQ(file_pool().max_threads(), file_pool_threads());
+}
+
 TEST(FilePool, ATaskIsDoneOnceByWhoeverComesFirst) {
     for (const bool started : {false, true}) {
         SCOPED_TRACE(started);

@@ -1,6 +1,7 @@
 #include "engine/probe_ahead.h"
 
 #include "support/qt_printers.h"
+#include "support/system_call_faults.h"
 #include "support/temp_tree.h"
 
 #include <QDir>
@@ -11,7 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <optional>
+#include <thread>
 #include <vector>
 
 namespace quorlin {
@@ -157,6 +160,34 @@ TEST_F(ProbeAheadTest, AWindowOfJobsIsKeptAheadOfTheNextStep) {
         }
     }
     EXPECT_EQ(ahead.queued(), 0U);
+}
+
+// Before any job has told how long jobs take, the first ones go to several helpers in small
+// tasks, so that calls slow to answer (a share) are many at once from the start: with the opens
+// held, several wait side by side.
+TEST_F(ProbeAheadTest, TheFirstJobsAreProbedSideBySide) {
+    if (file_pool_threads() < 3) {
+        GTEST_SKIP() << "too few helpers";
+    }
+    constexpr int kJobs = 64;
+    make_tree(kJobs);
+    using testing::SystemCallFaults;
+    SystemCallFaults faults;
+    faults.hold(SystemCallFaults::Call::Open);
+    ProbeAhead ahead(fs_, paths(), kBlock, file_pool_threads());
+    ahead.queue_ahead(1, kJobs, true);
+    bool side_by_side = false;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!side_by_side && std::chrono::steady_clock::now() < end) {
+        side_by_side = faults.held(SystemCallFaults::Call::Open) >= 3;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    faults.release(SystemCallFaults::Call::Open);
+    EXPECT_TRUE(side_by_side) << "opens in flight at once: fewer than three";
+    for (int k = 0; k < kJobs; ++k) {
+        ahead.queue_ahead(k + 1, kJobs, true);
+        expect_probe(k, ahead.take());
+    }
 }
 
 TEST_F(ProbeAheadTest, SizesOnlyWhenTheBytesAreNotCompared) {

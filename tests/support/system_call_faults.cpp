@@ -9,6 +9,7 @@
 #include <array>
 #include <cassert>
 #include <cerrno>
+#include <condition_variable>
 #include <csignal>
 #include <mutex>
 #include <set>
@@ -23,6 +24,9 @@ namespace {
 using Call = SystemCallFaults::Call;
 
 struct Fault {
+    bool holding = false;  // calls wait until passes lets them on
+    int passes = 0;
+    int waiting = 0;
     int error = 0;
     int after = 0;
     int times = 0;
@@ -33,6 +37,8 @@ struct Fault {
 
 // The calls of a run may come from helper threads, so the faults are taken under a lock.
 std::mutex fault_mutex;
+std::condition_variable passes_given;
+bool no_types = false;
 std::array<Fault, SystemCallFaults::kCallCount> faults;
 std::size_t write_limit = 0;  // 0: no limit
 bool installed = false;
@@ -76,6 +82,15 @@ bool take_fault(Call call) {
     std::unique_lock lock(fault_mutex);
     Fault& fault = faults[static_cast<std::size_t>(call)];
     ++fault.count;
+    if (fault.holding) {
+        ++fault.waiting;
+        passes_given.notify_all();
+        passes_given.wait(lock, [&fault] { return !fault.holding || fault.passes > 0; });
+        --fault.waiting;
+        if (fault.holding) {
+            --fault.passes;
+        }
+    }
     if (fault.signal != 0 && fault.signal_after-- == 0) {
         const int signal = std::exchange(fault.signal, 0);
         lock.unlock();
@@ -159,7 +174,19 @@ const SystemCalls kFaultyCalls{
         return take_fault(Call::Opendir) ? nullptr : real_system_calls().opendir(path);
     },
     [](DIR* dir) -> dirent* {
-        return take_fault(Call::Readdir) ? nullptr : real_system_calls().readdir(dir);
+        if (take_fault(Call::Readdir)) {
+            return nullptr;
+        }
+        dirent* entry = real_system_calls().readdir(dir);
+        bool untyped = false;
+        {
+            const std::lock_guard lock(fault_mutex);
+            untyped = no_types;
+        }
+        if (entry != nullptr && untyped) {
+            entry->d_type = DT_UNKNOWN;
+        }
+        return entry;
     },
     [](DIR* dir) {
         const bool fails = take_fault(Call::Closedir);
@@ -223,6 +250,7 @@ SystemCallFaults::SystemCallFaults() {
     assert(!installed && "one SystemCallFaults at a time");
     installed = true;
     faults = {};
+    no_types = false;
     write_limit = 0;
     reads_path.clear();
     reads_fds.clear();
@@ -230,6 +258,13 @@ SystemCallFaults::SystemCallFaults() {
 }
 
 SystemCallFaults::~SystemCallFaults() {
+    {
+        const std::lock_guard lock(fault_mutex);
+        for (Fault& fault : faults) {
+            fault.holding = false;
+        }
+        passes_given.notify_all();
+    }
     replace_system_calls(nullptr);
     installed = false;
 }
@@ -263,6 +298,35 @@ void SystemCallFaults::limit_writes(std::size_t bytes) {
 int SystemCallFaults::count(Call call) const {
     const std::lock_guard lock(fault_mutex);
     return faults[static_cast<std::size_t>(call)].count;
+}
+
+void SystemCallFaults::hold(Call call) {
+    const std::lock_guard lock(fault_mutex);
+    Fault& fault = faults[static_cast<std::size_t>(call)];
+    fault.holding = true;
+    fault.passes = 0;
+}
+
+void SystemCallFaults::let_pass(Call call, int count) {
+    const std::lock_guard lock(fault_mutex);
+    faults[static_cast<std::size_t>(call)].passes += count;
+    passes_given.notify_all();
+}
+
+void SystemCallFaults::release(Call call) {
+    const std::lock_guard lock(fault_mutex);
+    faults[static_cast<std::size_t>(call)].holding = false;
+    passes_given.notify_all();
+}
+
+int SystemCallFaults::held(Call call) const {
+    const std::lock_guard lock(fault_mutex);
+    return faults[static_cast<std::size_t>(call)].waiting;
+}
+
+void SystemCallFaults::list_without_types() {
+    const std::lock_guard lock(fault_mutex);
+    no_types = true;
 }
 
 }  // namespace quorlin::testing

@@ -58,6 +58,18 @@ public:
     void limit_writes(std::size_t bytes);
     // How many times call was made so far, the failed ones included.
     int count(Call call) const;
+
+    // From now on calls of call wait before they go on (or fail), until let_pass or release lets
+    // them: a test sees how many are in flight at once.
+    void hold(Call call);
+    // Lets the next count calls of call that wait, or come to wait, go on.
+    void let_pass(Call call, int count);
+    // Lets every call of call go on, now and from now on.
+    void release(Call call);
+    // How many calls of call wait now.
+    int held(Call call) const;
+    // From now on a listing gives no entry types (DT_UNKNOWN), as some file systems do.
+    void list_without_types();
 };
 
 }  // namespace quorlin::testing
