@@ -74,6 +74,7 @@ struct FileSystem::Listing::Impl {
     DIR* dir = nullptr;
     QByteArray pattern;            // for the files; empty when every name matches
     bool no_file_matches = false;  // the pattern names no native name
+    bool hidden_listed = false;
     bool done = false;
     bool failed = false;
     const dirent* current = nullptr;
@@ -149,8 +150,13 @@ bool FileSystem::Listing::advance() {
             return false;
         }
         const char* name = entry->d_name;
+        int hidden = kNormal;
         if (name[0] == '.') {
-            continue;  // hidden, "." and ".." too
+            // Hidden; "." and ".." are no entries at all.
+            if (!impl_->hidden_listed || name[1] == '\0' || (name[1] == '.' && name[2] == '\0')) {
+                continue;
+            }
+            hidden = kHidden;
         }
         bool is_folder = false;
         if (!impl_->classify(entry, is_folder)) {
@@ -162,7 +168,7 @@ bool FileSystem::Listing::advance() {
             continue;
         }
         impl_->current = entry;
-        impl_->current_attributes = is_folder ? kDirectory : kNormal;
+        impl_->current_attributes = (is_folder ? kDirectory : kNormal) | hidden;
         return true;
     }
 }
@@ -398,9 +404,11 @@ std::optional<int> FileSystem::attributes(const QString& path) const {
     return bits;
 }
 
-FileSystem::Listing FileSystem::start_files_and_folders(const QString& folder_and_pattern) const {
+FileSystem::Listing FileSystem::start_files_and_folders(const QString& folder_and_pattern,
+                                                        HiddenEntries hidden) const {
     Listing listing;
     listing.impl_ = std::make_unique<Listing::Impl>();
+    listing.impl_->hidden_listed = hidden == HiddenEntries::Listed;
     const qsizetype sep = last_separator(folder_and_pattern);
     const QString pattern = folder_and_pattern.mid(sep + 1);
     if (pattern != QLatin1String("*.*") && pattern != QLatin1String("*")) {
