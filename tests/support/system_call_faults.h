@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 namespace quorlin::testing {
 
@@ -58,6 +59,11 @@ public:
     void limit_writes(std::size_t bytes);
     // How many times call was made so far, the failed ones included.
     int count(Call call) const;
+    // From now on the native path of every open, folder listing and status call is recorded (of
+    // a call by name in an open folder, the folder's path, "/" and the name), so that a test can
+    // tell which paths were reached at all.
+    void record_paths();
+    std::vector<std::string> paths() const;
 };
 
 }  // namespace quorlin::testing
