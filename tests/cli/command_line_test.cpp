@@ -612,7 +612,7 @@ TEST_F(CompareCommand, TheFilterOptionsLeaveOutWhatTheyNameInTheOrderGiven) {
     tree_.file(QStringLiteral("a/.env"), "e");
     tree_.file(QStringLiteral("b/.env"), "e");
     tree_.file(QStringLiteral("b/z.o"), "4");
-    tree_.file(QStringLiteral("negate.txt"), "\xef\xbb\xbf# keep one\r\n!keep.o");
+    tree_.file(QStringLiteral("negate.txt"), "\xef\xbb\xbf!keep.o\r\n# brings one back");
     tree_.file(QStringLiteral("folders.txt"), "build/\n");
     const QString negate = tree_.path(QStringLiteral("negate.txt"));
     const QString folders = tree_.path(QStringLiteral("folders.txt"));
