@@ -13,6 +13,17 @@ case_prepare() {
   bench_node_modules_pair 200000 100000
 }
 
+# What both read: everything but the node_modules folders, which neither lists.
+case_warm() {
+  local root entry paths=()
+  for root in "$BENCH_LEFT" "$BENCH_RIGHT"; do
+    for entry in "$root"/*; do
+      [ "${entry##*/}" = node_modules ] || paths+=("$entry")
+    done
+  done
+  bench_warm_data "${paths[@]}"
+}
+
 case_peer() {
   { diff -rq -x node_modules "$BENCH_LEFT" "$BENCH_RIGHT" || [ $? -eq 1 ]; } | wc -l
 }
