@@ -122,6 +122,39 @@ bench_big_pair() {
   BENCH_RIGHT_FILE=$BENCH_RIGHT/big.bin
 }
 
+# bench_node_modules_pair FILES MODULE_FILES [SEED]: the pair of bench_tree_pair FILES, each tree
+# also holding a node_modules folder of MODULE_FILES small files in several levels
+# (quorlin_bench_node_modules). Its own data, named for the pair it is made from: the pair's files
+# are hard links, so it costs only the node_modules folders, and a new pair makes it anew. Sets
+# what bench_tree_pair sets; its summary is the pair's, with node_modules_files added.
+bench_node_modules_pair() {
+  local files=$1 modules=$2 seed=${3:-$BENCH_SEED}
+  bench_tree_pair "$files" "$seed"
+  local base=${BENCH_SUMMARY%/summary.txt}
+  local stem=node-modules-f$files-m$modules-s$seed tag name dir
+  tag=$({ basename "$base"; cat "$BENCH_HERE/bench_node_modules.cpp"; } | sha1sum | cut -c1-10)
+  name=$stem-g$tag
+  dir=$BENCH_DATA/$name
+  bench_drop_stale "$stem" "$name"
+  if [ ! -f "$dir/summary.txt" ]; then
+    rm -rf "$dir" "$dir.partial"
+    bench_log "making $dir"
+    mkdir -p "$dir.partial" || bench_die "cannot create $dir.partial"
+    local side s=0
+    for side in left right; do
+      cp -al "$base/$side" "$dir.partial/$side" || bench_die "cannot link $base/$side"
+      "$BENCH_BIN/quorlin_bench_node_modules" --seed "$((seed * 2 + s))" --files "$modules" \
+        --out "$dir.partial/$side/node_modules" >/dev/null || bench_die "making node_modules failed"
+      s=1
+    done
+    { cat "$base/summary.txt"; echo "node_modules_files=$modules"; } >"$dir.partial/summary.txt"
+    mv "$dir.partial" "$dir" || bench_die "cannot rename $dir.partial"
+  fi
+  BENCH_LEFT=$dir/left
+  BENCH_RIGHT=$dir/right
+  BENCH_SUMMARY=$dir/summary.txt
+}
+
 # Brings folders and inodes below the paths into memory (what a scan reads).
 bench_warm_meta() {
   "$BENCH_BIN/quorlin_bench_trees" warm "$@" || bench_die "warming $* failed"

@@ -99,6 +99,7 @@ CommandLine parse_command_line(const QStringList& arguments) {
     CommandLine line;
     line.action = compare ? CommandLine::Action::Compare : CommandLine::Action::Window;
     bool tables_given = false;
+    bool filters_given = false;
     bool options_end = false;
     for (qsizetype i = 0; i < arguments.size(); ++i) {
         const QString& a = arguments.at(i);
@@ -165,6 +166,39 @@ CommandLine parse_command_line(const QStringList& arguments) {
             tables_given = true;
             continue;
         }
+        // What the run leaves out.
+        if (a == QLatin1String("--gitignore")) {
+            line.use_gitignore = true;
+            filters_given = true;
+            continue;
+        }
+        if (a == QLatin1String("--hidden")) {
+            line.compare_hidden = true;
+            filters_given = true;
+            continue;
+        }
+        if (const int got = value_of(QLatin1StringView("--exclude"), value); got != 0) {
+            if (got < 0) {
+                return error(QStringLiteral("--exclude needs a rule"));
+            }
+            if (value.contains(u'\n') || value.contains(u'\r')) {
+                return error(QStringLiteral(
+                    "--exclude takes one rule, without a line break; --exclude-from reads a "
+                    "file of them"));
+            }
+            line.rule_sources.append({CommandLine::RuleSource::Kind::Rule, value});
+            filters_given = true;
+            continue;
+        }
+        if (const int got = value_of(QLatin1StringView("--exclude-from"), value); got != 0) {
+            if (got < 0 || value.isEmpty()) {
+                return error(QStringLiteral("--exclude-from needs a file name"));
+            }
+            line.rule_sources.append({CommandLine::RuleSource::Kind::File, value});
+            filters_given = true;
+            continue;
+        }
+
         if (!compare) {
             if (const int length = toolkit_option_length(a, i + 1 < arguments.size()); length > 0) {
                 i += length - 1;
@@ -177,6 +211,10 @@ CommandLine parse_command_line(const QStringList& arguments) {
     if (!compare) {
         if (line.content || !line.export_file.isEmpty() || tables_given) {
             return error(QStringLiteral("--content, --export and --tables need --compare"));
+        }
+        if (filters_given) {
+            return error(QStringLiteral(
+                "--exclude, --exclude-from, --gitignore and --hidden need --compare"));
         }
         if (line.folders.size() > 2) {
             return error(QStringLiteral("at most two folders, LEFT and RIGHT"));
@@ -195,7 +233,9 @@ CommandLine parse_command_line(const QStringList& arguments) {
 QString command_line_usage() {
     return QStringLiteral(
         "Usage: quorlin [LEFT [RIGHT]]\n"
-        "       quorlin --compare [--content] [--export FILE [--tables LIST]] LEFT RIGHT\n"
+        "       quorlin --compare [--content] [--export FILE [--tables LIST]]\n"
+        "                         [--exclude RULE]... [--exclude-from FILE]... [--gitignore]\n"
+        "                         [--hidden] LEFT RIGHT\n"
         "\n"
         "Without --compare, opens the window with LEFT and RIGHT in the two folder boxes.\n"
         "\n"
@@ -207,8 +247,24 @@ QString command_line_usage() {
         "                 Export Log does; an existing file is replaced\n"
         "  --tables LIST  the tables to export, separated by commas: only-left, only-right,\n"
         "                 identical, content, size, or all\n"
+        "  --exclude RULE\n"
+        "                 leave out of both trees what RULE names: one line of a .gitignore\n"
+        "                 file, read as git reads it, relative to each of the two folders\n"
+        "                 (\"build/\", \"*.o\", \"/docs/*.html\", \"!keep.o\"); may be given "
+        "again\n"
+        "  --exclude-from FILE\n"
+        "                 the same for every line of FILE; a FILE that is missing or cannot\n"
+        "                 be read is trouble, and nothing is compared\n"
+        "  --gitignore    also leave out what the trees' own .gitignore files and each\n"
+        "                 tree's .git/info/exclude leave out, as git does in a checkout of\n"
+        "                 each tree, and every .git; a .gitignore can bring back with \"!\"\n"
+        "                 what --exclude left out\n"
+        "  --hidden       compare hidden files and folders too (names beginning with \".\")\n"
         "  --help         show this help and exit\n"
         "  --version      show the version and exit\n"
+        "\n"
+        "With --exclude, --exclude-from, --gitignore or --hidden, the log says how many files\n"
+        "and folders were left out of each tree. The window's own filters are never used here.\n"
         "\n"
         "Exit status: 0 when no pair differs and no file is on one side only, 1 when some\n"
         "do, 2 on trouble or when a file or folder could not be read (the comparison is\n"

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -8,7 +9,9 @@ namespace quorlin {
 // What the program was asked to do by its arguments:
 //
 //   quorlin [LEFT [RIGHT]]
-//   quorlin --compare [--content] [--export FILE [--tables LIST]] LEFT RIGHT
+//   quorlin --compare [--content] [--export FILE [--tables LIST]]
+//                     [--exclude RULE]... [--exclude-from FILE]... [--gitignore] [--hidden]
+//                     LEFT RIGHT
 //   quorlin --help | --version
 //
 // Options may come in any order before "--", which ends them; "--export=FILE" and "--tables=LIST"
@@ -28,7 +31,19 @@ struct CommandLine {
     bool content = false;
     QString export_file;  // empty: no export
     int table_mask = 0;   // the export's tables, as the bits of the export mask
-    QString error;        // for Action::Error: what is wrong, in one line
+
+    // What the run leaves out: the user's rules, in the order given, each one rule (--exclude)
+    // or a file of rules (--exclude-from), read when the run starts; the trees' own .gitignore
+    // files (--gitignore); hidden entries compared too (--hidden).
+    struct RuleSource {
+        enum class Kind { Rule, File };
+        Kind kind = Kind::Rule;
+        QString text;  // the rule, or the file's path
+    };
+    QList<RuleSource> rule_sources;
+    bool use_gitignore = false;
+    bool compare_hidden = false;
+    QString error;  // for Action::Error: what is wrong, in one line
 };
 
 // Parses the arguments that follow the program's name.

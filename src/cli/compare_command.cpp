@@ -5,7 +5,10 @@
 #include "engine/compare_state.h"
 #include "engine/comparison_run.h"
 #include "engine/run_control.h"
+#include "filters/filter_options.h"
+#include "filters/rules_file.h"
 #include "platform/file_system.h"
+#include "platform/shown_text.h"
 #include "tables/log_export.h"
 
 #include <optional>
@@ -38,6 +41,40 @@ bool is_terminal(std::FILE* stream) {
 #endif
 }
 
+// The filters of the command line alone: the user's rules in the order given, a file's lines in
+// its place. A rules file that cannot be had gives std::nullopt, with the message on err.
+std::optional<FilterOptions> filters_of(const CommandLine& line, const FileSystem& fs,
+                                        std::FILE* err) {
+    FilterOptions filters;
+    filters.use_gitignore = line.use_gitignore;
+    filters.compare_hidden = line.compare_hidden;
+    for (const CommandLine::RuleSource& source : line.rule_sources) {
+        if (source.kind == CommandLine::RuleSource::Kind::Rule) {
+            filters.rules += source.text + u'\n';
+            continue;
+        }
+        const RulesFile file = read_rules_file(fs, source.text);
+        if (file.outcome != RulesFile::Outcome::Read) {
+            say(err, QStringLiteral("quorlin: the rules file %1 %2; nothing was compared")
+                         .arg(shown_text(source.text), file.outcome == RulesFile::Outcome::Missing
+                                                           ? QStringLiteral("does not exist")
+                                                           : QStringLiteral("cannot be read")));
+            return std::nullopt;
+        }
+        // Each file is read as a file of its own: a byte order mark begins it, and its last
+        // line ends with it.
+        QStringView text(file.text);
+        if (text.startsWith(QChar(0xFEFF))) {
+            text = text.sliced(1);
+        }
+        filters.rules += text;
+        if (!text.isEmpty() && !text.endsWith(u'\n')) {
+            filters.rules += u'\n';
+        }
+    }
+    return filters;
+}
+
 }  // namespace
 
 int run_compare_command(const CommandLine& line, std::FILE* out, std::FILE* err) {
@@ -49,6 +86,10 @@ int run_compare_command(const CommandLine& line, std::FILE* out, std::FILE* err,
                         ConsoleUiServices& ui) {
     const bool exporting = !line.export_file.isEmpty();
     CompareState state;
+    const std::optional<FilterOptions> filters = filters_of(line, state.file_system, err);
+    if (!filters) {
+        return kExitTrouble;
+    }
     ConsoleRunView view(line.folders.value(0), line.folders.value(1), !line.content, out,
                         exporting ? ConsoleRunView::KeepLog::Yes : ConsoleRunView::KeepLog::No);
     // On a terminal the lines show as the run goes, at the pace the window repaints; into a file
@@ -58,6 +99,7 @@ int run_compare_command(const CommandLine& line, std::FILE* out, std::FILE* err,
     }
 
     RunContext ctx{state, view, ui};
+    ctx.filters = *filters;
     ui.catch_interrupts([&ctx] { stop_run(ctx); });
     view.set_interrupted([&ui] { return ui.interrupted(); });
     run_comparison(ctx);

@@ -84,6 +84,8 @@ private:
     enum class Scans { Complete, Abandoned, NotCurrent };
     // Both scans, left then right. Abandoned when a stop made the rest of them pointless.
     Scans scan_both();
+    // The line that says what the filters left out of both trees.
+    void log_left_out(LeftOut left, LeftOut right);
     // Slot i of the left list, the step's path, with its probe. A handler inside a yield may
     // replace the lists; the run then no longer is current and reads them no more.
     Step classify(qsizetype i, PairProbe& probe);
@@ -126,6 +128,13 @@ Run::Scans Run::scan_both() {
             view_.note_unread();
         }
     };
+    // Rules that cannot be read leave nothing out: what they would have left out is compared.
+    hooks.rules_unreadable = [this](const QString& file) {
+        if (current()) {
+            view_.update_log(shown_text(file) +
+                             QStringLiteral(" cannot be read; its rules are not used."));
+        }
+    };
     // A run that is no longer itself reads no more. A stop seen while the left tree holds a file
     // ends the run at the first gate, before any path is examined: the rest of both trees would
     // change nothing. A left tree still without files may turn out to hold none, and a run that
@@ -136,27 +145,47 @@ Run::Scans Run::scan_both() {
     const QString pattern = QStringLiteral("*.*");
     // The right tree's helpers begin at once, so that its folders are listed while the left
     // tree's are taken.
+    const ScanFilters filters = ScanFilters::of(ctx_.filters);
     FolderScan left(state_.file_system, state_.left_root, state_.left_root.size(), pattern, hooks,
-                    ctx_.helpers);
+                    ctx_.helpers, filters);
     FolderScan right(state_.file_system, state_.right_root, state_.right_root.size(), pattern,
-                     hooks, ctx_.helpers);
+                     hooks, ctx_.helpers, filters);
     state_.root_len = state_.left_root.size();
-    const bool left_complete = left.collect(state_.left_files);
+    bool complete = left.collect(state_.left_files);
     if (!current()) {
         right.cancel();
         return Scans::NotCurrent;
     }
-    if (!left_complete) {
+    if (complete) {
+        state_.root_len = state_.right_root.size();
+        scanning_right_ = true;
+        complete = right.collect(state_.right_files);
+        if (!current()) {
+            return Scans::NotCurrent;
+        }
+    } else {
         right.cancel();
-        return Scans::Abandoned;
     }
-    state_.root_len = state_.right_root.size();
-    scanning_right_ = true;
-    const bool right_complete = right.collect(state_.right_files);
-    if (!current()) {
-        return Scans::NotCurrent;
+    if (filters.in_force()) {
+        log_left_out(left.left_out(), right.left_out());
     }
-    return right_complete ? Scans::Complete : Scans::Abandoned;
+    return complete ? Scans::Complete : Scans::Abandoned;
+}
+
+// "1 file", "2 files", "0 folders".
+QString counted(qint64 n, const char* one, const char* more) {
+    return QString::number(n) + u' ' + QLatin1StringView(n == 1 ? one : more);
+}
+
+QString left_out_text(LeftOut left_out) {
+    return counted(left_out.files, "file", "files") + QStringLiteral(" and ") +
+           counted(left_out.folders, "folder", "folders");
+}
+
+void Run::log_left_out(LeftOut left, LeftOut right) {
+    view_.update_log(QStringLiteral("Left out by the filters: ") + left_out_text(left) +
+                     QStringLiteral(" on the left, ") + left_out_text(right) +
+                     QStringLiteral(" on the right."));
 }
 
 void Run::go() {

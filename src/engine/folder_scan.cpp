@@ -1,6 +1,7 @@
 #include "engine/folder_scan.h"
 
 #include "engine/file_pool.h"
+#include "filters/rules_file.h"
 
 #include <pthread.h>
 
@@ -27,9 +28,16 @@ constexpr qsizetype kNameRoom = 256;
 struct FolderScan::Node {
     enum class State { Queued, Listing, Done };
 
-    explicit Node(QString prefix) : full_prefix(std::move(prefix)) {}
+    Node(QString prefix, FolderFilter parent, QString own_name)
+        : full_prefix(std::move(prefix)),
+          parent_filter(std::move(parent)),
+          name(std::move(own_name)) {}
 
     const QString full_prefix;  // the folder followed by "\"
+    // With filters in force: the filter of the folder's parent and the folder's name, from which
+    // the folder's own filter is made each time it is listed; no name for the root.
+    const FolderFilter parent_filter;
+    const QString name;
     State state = State::Queued;
     std::uint64_t epoch = 0;
     // What its listing found, in listing order: the names of its files one after the other in
@@ -39,15 +47,41 @@ struct FolderScan::Node {
     std::vector<std::uint32_t> name_ends;
     std::vector<NodePtr> subfolders;
     bool unreadable = false;
+    // What the filters left out of the folder's entries, and its rules files that could not be
+    // read.
+    std::uint32_t files_left_out = 0;
+    std::uint32_t folders_left_out = 0;
+    QStringList unreadable_rules;
+
+    // Takes what a listing into another node of the same folder found.
+    void take_listing(Node& listed) {
+        names = std::move(listed.names);
+        name_ends = std::move(listed.name_ends);
+        subfolders = std::move(listed.subfolders);
+        unreadable = listed.unreadable;
+        files_left_out = listed.files_left_out;
+        folders_left_out = listed.folders_left_out;
+        unreadable_rules = std::move(listed.unreadable_rules);
+    }
+    void forget_listing() {
+        names.clear();
+        name_ends.clear();
+        subfolders.clear();
+        files_left_out = 0;
+        folders_left_out = 0;
+        unreadable_rules.clear();
+    }
 };
 
 FolderScan::FolderScan(const FileSystem& fs, const QString& folder, qsizetype root_len,
-                       const QString& pattern, ScanHooks hooks, int helpers)
+                       const QString& pattern, ScanHooks hooks, int helpers, ScanFilters filters)
     : fs_(fs),
       root_len_(root_len),
       pattern_(pattern),
       hooks_(std::move(hooks)),
       helpers_(forked_child.load() ? 0 : std::max(0, helpers)),
+      filters_(std::move(filters)),
+      filtered_(filters_.in_force()),
       root_(make_node(folder + u'\\')) {
     if (hooks_.holds) {
         holds_ = hooks_.holds();
@@ -74,11 +108,17 @@ void FolderScan::cancel() {
     work_.clear();
 }
 
-FolderScan::NodePtr FolderScan::make_node(const QString& full_prefix) const {
-    return std::make_shared<Node>(full_prefix);
+FolderScan::NodePtr FolderScan::make_node(const QString& full_prefix,
+                                          const FolderFilter& parent_filter,
+                                          const QString& name) const {
+    return std::make_shared<Node>(full_prefix, parent_filter, name);
 }
 
 void FolderScan::list(Node& node) const {
+    if (filtered_) {
+        list_filtered(node);
+        return;
+    }
     // The relative path is the full path less its first root_len characters. The folder starts
     // with the root, so this cuts inside the prefix; a root_len past the prefix cuts into the
     // names, which the loop below follows as well.
@@ -114,6 +154,76 @@ void FolderScan::list(Node& node) const {
         node.subfolders.push_back(make_node(full_prefix + entries.name() + u'\\'));
     }
     // The names are kept for the whole run: no room left over.
+    node.names.squeeze();
+    node.unreadable = entries.failed();
+}
+
+IgnoreRules FolderScan::rules_of(Node& node, const QString& file, bool link_followed) const {
+    const RulesFile read =
+        read_rules_file(fs_, file, link_followed ? RulesLink::Followed : RulesLink::Refused);
+    if (read.outcome == RulesFile::Outcome::Unreadable) {
+        node.unreadable_rules << file;
+    }
+    return IgnoreRules::parse(read.text);
+}
+
+FolderFilter FolderScan::filter_of(Node& node) const {
+    const bool root = node.name.isEmpty();
+    IgnoreRules info_exclude;
+    IgnoreRules own;
+    if (filters_.use_gitignore) {
+        // git reads the root's exclude file through a link, and no .gitignore through one.
+        if (root) {
+            info_exclude =
+                rules_of(node, node.full_prefix + QStringLiteral(".git\\info\\exclude"), true);
+        }
+        own = rules_of(node, node.full_prefix + QStringLiteral(".gitignore"), false);
+    }
+    if (root) {
+        return FolderFilter::for_root(
+            filters_.user_rules, info_exclude, own,
+            filters_.use_gitignore ? GitEntries::LeftOut : GitEntries::Listed);
+    }
+    return node.parent_filter.for_subfolder(node.name, own);
+}
+
+void FolderScan::list_filtered(Node& node) const {
+    // As list(), with each entry asked about before it is kept.
+    const QString& full_prefix = node.full_prefix;
+    const qsizetype name_cut = root_len_ - std::min(root_len_, full_prefix.size());
+    const FolderFilter filter = filter_of(node);
+    const bool ask = !filter.keeps_everything();
+    FileSystem::Listing entries = fs_.start_files_and_folders(
+        full_prefix + pattern_, filters_.compare_hidden ? FileSystem::HiddenEntries::Listed
+                                                        : FileSystem::HiddenEntries::Skipped);
+    while (entries.advance()) {
+        if (cancelled_.load(std::memory_order_relaxed)) {
+            break;
+        }
+        if ((entries.attributes() & FileSystem::kDirectory) == 0) {
+            const qsizetype start = node.names.size();
+            if (node.names.capacity() - start <= kNameRoom) {
+                node.names.reserve(start + std::max(start / 2, kNameRoom) + 1);
+            }
+            entries.append_name(node.names);
+            if (ask && filter.left_out(QStringView(node.names).sliced(start), EntryKind::File)) {
+                node.names.truncate(start);
+                ++node.files_left_out;
+                continue;
+            }
+            if (name_cut > 0) {
+                node.names.remove(start, std::min(name_cut, node.names.size() - start));
+            }
+            node.name_ends.push_back(static_cast<std::uint32_t>(node.names.size()));
+            continue;
+        }
+        QString name = entries.name();
+        if (ask && filter.left_out(name, EntryKind::Folder)) {
+            ++node.folders_left_out;
+            continue;
+        }
+        node.subfolders.push_back(make_node(full_prefix + name + u'\\', filter, name));
+    }
     node.names.squeeze();
     node.unreadable = entries.failed();
 }
@@ -162,17 +272,14 @@ void FolderScan::helper() {
             node->epoch = epoch;
         }
         // Listed into a node of its own: the folder's node may be queued afresh meanwhile.
-        const NodePtr listed = make_node(node->full_prefix);
+        const NodePtr listed = make_node(node->full_prefix, node->parent_filter, node->name);
         list(*listed);
         int more = 0;
         bool published = false;
         {
             std::unique_lock lock(mutex_);
             if (epoch == epoch_ && !stopping_) {
-                node->names = std::move(listed->names);
-                node->name_ends = std::move(listed->name_ends);
-                node->subfolders = std::move(listed->subfolders);
-                node->unreadable = listed->unreadable;
+                node->take_listing(*listed);
                 more = publish(node);
                 published = true;
             }
@@ -223,9 +330,7 @@ FolderScan::NodePtr FolderScan::next_queued() {
 void FolderScan::list_here(const NodePtr& node, std::unique_lock<std::mutex>& lock) {
     node->state = Node::State::Listing;
     node->epoch = epoch_;
-    node->names.clear();
-    node->name_ends.clear();
-    node->subfolders.clear();
+    node->forget_listing();
     lock.unlock();
     list(*node);
     lock.lock();
@@ -299,6 +404,13 @@ bool FolderScan::collect(PathList& list) {
         }
         take(next);
         // The listing is the scan's own from here on: no helper touches a node once it is done.
+        if (hooks_.rules_unreadable) {
+            for (const QString& file : next->unreadable_rules) {
+                hooks_.rules_unreadable(file);
+            }
+        }
+        left_out_.files += next->files_left_out;
+        left_out_.folders += next->folders_left_out;
         if (next->unreadable && hooks_.unreadable) {
             hooks_.unreadable(next->full_prefix.chopped(1));
         }

@@ -1,8 +1,12 @@
 #pragma once
 
 #include "engine/compare_state.h"
+#include "filters/filter_options.h"
+#include "filters/folder_filter.h"
+#include "filters/ignore_rules.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <atomic>
 #include <condition_variable>
@@ -13,6 +17,29 @@
 #include <vector>
 
 namespace quorlin {
+
+// What a scan leaves out of its tree: the entries its rules leave out (FolderFilter), with the
+// rules of every folder's own .gitignore and of the root's .git/info/exclude over the user's when
+// use_gitignore, and hidden entries unless compare_hidden. The default lists what a scan always
+// listed: it reads no rules and asks nothing about any entry.
+struct ScanFilters {
+    IgnoreRules user_rules;
+    bool use_gitignore = false;
+    bool compare_hidden = false;
+
+    static ScanFilters of(const FilterOptions& options) {
+        return {IgnoreRules::parse(options.rules), options.use_gitignore, options.compare_hidden};
+    }
+    bool in_force() const { return use_gitignore || compare_hidden || !user_rules.empty(); }
+};
+
+// What the filters left out of a scan: the files, and the folders, each of which counts once
+// whatever it holds. Entries that are never listed (hidden ones unless they are compared, system
+// entries) are not counted: no filter left them out.
+struct LeftOut {
+    qint64 files = 0;
+    qint64 folders = 0;
+};
 
 // What a scan tells the run around it and asks of it. Every member may be empty.
 struct ScanHooks {
@@ -26,6 +53,10 @@ struct ScanHooks {
     // Called at its turn for each folder that exists but cannot be listed (no permission, a path
     // longer than the system allows, an I/O error), with its full path without the final "\".
     std::function<void(const QString& folder)> unreadable;
+    // Called at its folder's turn, before unreadable, for each file of rules (a .gitignore, the
+    // root's .git/info/exclude) that is there but cannot be read, with its full path. The folder
+    // is scanned without those rules.
+    std::function<void(const QString& file)> rules_unreadable;
     // Asked at each folder's turn, right after progress, and again once the folder's files are
     // in the list: true ends the scan there, the rest of the tree neither listed nor waited for.
     std::function<bool()> abandon;
@@ -49,11 +80,16 @@ struct ScanHooks {
 // begun. It alone calls the hooks other than listed_ahead. A folder listed ahead is seen as it was
 // when it was listed, unless hooks.holds moved since. With no helpers (one core, or a process
 // forked from one that had them) the calling thread lists every folder at its turn.
+//
+// With filters in force, each folder's filter is made from its parent's when the folder is
+// listed, its own .gitignore read then too, and every entry is asked about before it is kept: a
+// folder left out is never listed, and nothing under it is read. Filters are values: the helpers
+// use copies of them.
 class FolderScan {
 public:
     // Helpers begin listing at once. The hooks are kept for the whole scan.
     FolderScan(const FileSystem& fs, const QString& folder, qsizetype root_len,
-               const QString& pattern, ScanHooks hooks, int helpers);
+               const QString& pattern, ScanHooks hooks, int helpers, ScanFilters filters = {});
     // Stops the helpers and waits for those at work, each of which leaves the folder it is
     // listing at its next entry: none outlives the scan.
     ~FolderScan();
@@ -66,6 +102,8 @@ public:
     // Tells the helpers to stop, without waiting for them: each leaves the folder it is listing
     // at its next entry, and none begins another. The scan takes nothing more after it.
     void cancel();
+    // What the filters left out of the folders taken so far.
+    LeftOut left_out() const { return left_out_; }
 
 private:
     struct Node;
@@ -76,9 +114,16 @@ private:
         std::size_t next = 0;
     };
 
-    NodePtr make_node(const QString& full_prefix) const;
+    // A node of the folder full_prefix, whose filter is made from parent_filter for name.
+    NodePtr make_node(const QString& full_prefix, const FolderFilter& parent_filter = {},
+                      const QString& name = {}) const;
     // Lists node into itself; the caller marked it as being listed.
     void list(Node& node) const;
+    // The same with the filters in force.
+    void list_filtered(Node& node) const;
+    // The filter of node's own entries, with the rules files it reads for it.
+    FolderFilter filter_of(Node& node) const;
+    IgnoreRules rules_of(Node& node, const QString& file, bool link_followed) const;
     // Publishes what list() found: the node is done and its subfolders wait for a helper.
     // Returns how many helpers to start. Called under the lock.
     int publish(const NodePtr& node);
@@ -103,7 +148,10 @@ private:
     const QString pattern_;
     const ScanHooks hooks_;
     const int helpers_;
+    const ScanFilters filters_;
+    const bool filtered_;
     NodePtr root_;
+    LeftOut left_out_;
     std::uint64_t holds_ = 0;
 
     std::mutex mutex_;

@@ -138,6 +138,13 @@ struct Anchored {
     int level = 0;
 };
 
+// The part of one folder's path below the folder of a source of anchored rules, made once for all
+// the rules of that source (they share its base), as a folder is made.
+struct HeadCache {
+    std::uint32_t base = UINT32_MAX;
+    std::string text;
+};
+
 // What decides so far while an entry is asked about.
 struct Verdict {
     int order = -1;
@@ -341,18 +348,21 @@ struct FolderFilter::Folder {
 
     // The path below the rule's folder of this folder, followed by "/" unless it is the rule's
     // folder itself: what every path of an entry here begins with.
-    std::string_view below_base(const Anchored& anchored, std::string& out) const {
-        out.clear();
-        if (anchored.base < path.size()) {
-            out.append(path, anchored.base, std::string::npos);
-            out.push_back('/');
+    std::string_view below_base(const Anchored& anchored, HeadCache& cache) const {
+        if (cache.base != anchored.base) {
+            cache.base = anchored.base;
+            cache.text.clear();
+            if (anchored.base < path.size()) {
+                cache.text.append(path, anchored.base, std::string::npos);
+                cache.text.push_back('/');
+            }
         }
-        return out;
+        return cache.text;
     }
 
     // Takes an anchored rule that may reach this folder: kept when it can match here or below,
     // and sorted into what names an entry here.
-    void consider(const Anchored& anchored, std::string& scratch) {
+    void consider(const Anchored& anchored, HeadCache& scratch) {
         const IgnoreRule& rule = *anchored.rule;
         const std::string_view head = below_base(anchored, scratch);
         const std::size_t compared =
@@ -387,7 +397,7 @@ struct FolderFilter::Folder {
     }
 
     // Adds the anchored rules of a source whose folder is this one.
-    void add_source(const IgnoreRules& source, int first_order, std::string& scratch) {
+    void add_source(const IgnoreRules& source, int first_order, HeadCache& scratch) {
         const auto base = static_cast<std::uint32_t>(path.empty() ? 0 : path.size() + 1);
         int order = first_order;
         for (const IgnoreRule& rule : source.rules()) {
@@ -429,7 +439,7 @@ FolderFilter FolderFilter::for_root(const IgnoreRules& user_rules, const IgnoreR
     auto names = std::make_shared<Names>();
     names->git_entries_left_out = git_entries == GitEntries::LeftOut;
     auto folder = std::make_shared<Folder>();
-    std::string scratch;
+    HeadCache scratch;
     for (const IgnoreRules* source : {&user_rules, &info_exclude, &own_rules}) {
         const int first_order = names->next_order;
         names->add_source(*source);
@@ -457,7 +467,7 @@ FolderFilter FolderFilter::for_subfolder(QStringView name, const IgnoreRules& ow
         folder->path.push_back('/');
     }
     append_name_bytes(name, folder->path);
-    std::string scratch;
+    HeadCache scratch;
     for (Anchored anchored : folder_->reaching) {
         ++anchored.level;
         folder->consider(anchored, scratch);

@@ -8,6 +8,8 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
+
 namespace quorlin {
 
 RulesFile read_rules_file(const FileSystem& fs, const QString& path, RulesLink link) {
@@ -15,8 +17,15 @@ RulesFile read_rules_file(const FileSystem& fs, const QString& path, RulesLink l
     if (link == RulesLink::Refused) {
         const QByteArray native = FileSystem::to_native(path);
         struct stat st {};
-        if (!native.isEmpty() && system_calls().lstat(native.constData(), &st) == 0 &&
-            S_ISLNK(st.st_mode)) {
+        if (native.isEmpty()) {
+            return result;
+        }
+        if (system_calls().lstat(native.constData(), &st) != 0) {
+            // Most folders of a tree have no .gitignore: one call tells so.
+            if (errno == ENOENT || errno == ENOTDIR) {
+                return result;
+            }
+        } else if (S_ISLNK(st.st_mode)) {
             result.outcome = RulesFile::Outcome::Unreadable;
             return result;
         }

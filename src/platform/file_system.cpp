@@ -112,6 +112,7 @@ struct FileSystem::Listing::Impl {
     QByteArray folder;             // the folder's native path
     QByteArray pattern;            // for the files; empty when every name matches
     bool no_file_matches = false;  // the pattern names no native name
+    bool hidden_listed = false;
     bool done = false;
     bool failed = false;
     const char* current = nullptr;  // the name of the entry the listing stopped at
@@ -173,8 +174,8 @@ struct FileSystem::Listing::Impl {
         }
     }
 
-    // The next entry of the folder that is not hidden ("." and ".." are hidden too), or null at
-    // the end or at a failure (then failed is set).
+    // The next entry of the folder that is not hidden, unless hidden entries are listed ("." and
+    // ".." never are), or null at the end or at a failure (then read_failed_now is set).
     const dirent* read_entry(bool& read_failed_now) const {
         for (;;) {
             errno = 0;
@@ -183,7 +184,10 @@ struct FileSystem::Listing::Impl {
                 read_failed_now = errno != 0;
                 return nullptr;
             }
-            if (entry->d_name[0] != '.') {
+            const char* name = entry->d_name;
+            // "." and ".." are no entries at all; other hidden ones only when they are asked for.
+            if (name[0] != '.' ||
+                (hidden_listed && name[1] != '\0' && (name[1] != '.' || name[2] != '\0'))) {
                 return entry;
             }
         }
@@ -314,7 +318,8 @@ bool FileSystem::Listing::advance() {
              (!impl_->pattern.isEmpty() && fnmatch(impl_->pattern.constData(), name, 0) != 0))) {
             continue;
         }
-        impl_->current_attributes = is_folder ? kDirectory : kNormal;
+        impl_->current_attributes =
+            (is_folder ? kDirectory : kNormal) | (name[0] == '.' ? kHidden : kNormal);
         return true;
     }
 }
@@ -550,9 +555,11 @@ std::optional<int> FileSystem::attributes(const QString& path) const {
     return bits;
 }
 
-FileSystem::Listing FileSystem::start_files_and_folders(const QString& folder_and_pattern) const {
+FileSystem::Listing FileSystem::start_files_and_folders(const QString& folder_and_pattern,
+                                                        HiddenEntries hidden) const {
     Listing listing;
     listing.impl_ = std::make_unique<Listing::Impl>();
+    listing.impl_->hidden_listed = hidden == HiddenEntries::Listed;
     const qsizetype sep = last_separator(folder_and_pattern);
     const QString pattern = folder_and_pattern.mid(sep + 1);
     if (pattern != QLatin1String("*.*") && pattern != QLatin1String("*")) {

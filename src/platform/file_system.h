@@ -211,13 +211,18 @@ public:
     // The attribute bits of a path (follows links to files, not to folders), or std::nullopt.
     std::optional<int> attributes(const QString& path) const;
 
+    // Whether a listing returns the hidden entries among the others.
+    enum class HiddenEntries { Skipped, Listed };
+
     // A listing of "folder\pattern" that reads the folder once for a scan: every plain file whose
     // name matches the pattern, and every folder whatever its name, each with its attribute bits,
     // in the system's order. The pattern "*.*" matches every name; other patterns follow the
-    // usual wildcard rules ("*", "?"). "." and ".." are left out; hidden and system entries are
-    // never returned. "\*.*" lists the root of the file system. A folder that cannot be opened
-    // gives a listing that ends at once.
-    Listing start_files_and_folders(const QString& folder_and_pattern) const;
+    // usual wildcard rules ("*", "?"). "." and ".." are left out, and so are system entries;
+    // hidden entries are returned, with kHidden among their bits, only when asked for.
+    // "\*.*" lists the root of the file system. A folder that cannot be opened gives a listing
+    // that ends at once.
+    Listing start_files_and_folders(const QString& folder_and_pattern,
+                                    HiddenEntries hidden = HiddenEntries::Skipped) const;
 
     // Opens an existing file for reading; is_open() is false when it cannot be opened. Never waits
     // on a pipe.

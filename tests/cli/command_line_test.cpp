@@ -128,6 +128,14 @@ TEST(CommandLineParse, BadArgumentsSayWhatIsWrong) {
          "unknown table \"sizes\""},
         {{"--compare", "--export", "o", "--tables", "size,", "a", "b"}, "unknown table \"\""},
         {{"--compare", "--export", "o", "/l", "/r", "--tables"}, "--tables needs a list"},
+        {{"--compare", "/l", "/r", "--exclude"}, "--exclude needs a rule"},
+        {{"--compare", "--exclude", "a\nb", "/l", "/r"}, "--exclude takes one rule"},
+        {{"--compare", "--exclude=a\r", "/l", "/r"}, "--exclude takes one rule"},
+        {{"--compare", "/l", "/r", "--exclude-from"}, "--exclude-from needs a file name"},
+        {{"--compare", "--exclude-from=", "/l", "/r"}, "--exclude-from needs a file name"},
+        {{"--gitignore", "/l", "/r"}, "need --compare"},
+        {{"--hidden", "/l"}, "need --compare"},
+        {{"--exclude", "x", "/l"}, "need --compare"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.arguments.join(u' ').toStdString());
@@ -137,11 +145,38 @@ TEST(CommandLineParse, BadArgumentsSayWhatIsWrong) {
     }
 }
 
+// The filters: the user's rules in the order given, one rule or one file of rules at a time.
+TEST(CommandLineParse, TheFilterOptions) {
+    using Kind = CommandLine::RuleSource::Kind;
+    const CommandLine none = parse_command_line({"--compare", "/l", "/r"});
+    EXPECT_TRUE(none.rule_sources.isEmpty());
+    EXPECT_FALSE(none.use_gitignore);
+    EXPECT_FALSE(none.compare_hidden);
+
+    const CommandLine line = parse_command_line(
+        {"--exclude", "*.o", "--compare", "--exclude-from", "rules.txt", "/l", "--exclude=!a.o",
+         "--gitignore", "--exclude", "", "--exclude-from=more", "--hidden", "/r"});
+    ASSERT_EQ(line.action, Action::Compare) << line.error.toStdString();
+    EXPECT_EQ(line.folders, (QStringList{"/l", "/r"}));
+    const std::vector<std::pair<Kind, QString>> expected = {
+        {Kind::Rule, "*.o"}, {Kind::File, "rules.txt"}, {Kind::Rule, "!a.o"},
+        {Kind::Rule, ""},    {Kind::File, "more"},
+    };
+    ASSERT_EQ(line.rule_sources.size(), static_cast<qsizetype>(expected.size()));
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(line.rule_sources[static_cast<qsizetype>(i)].kind, expected[i].first) << i;
+        EXPECT_EQ(line.rule_sources[static_cast<qsizetype>(i)].text, expected[i].second) << i;
+    }
+    EXPECT_TRUE(line.use_gitignore);
+    EXPECT_TRUE(line.compare_hidden);
+}
+
 TEST(CommandLineParse, UsageAndVersion) {
     const QString usage = command_line_usage();
     EXPECT_TRUE(usage.startsWith(QStringLiteral("Usage: quorlin [LEFT [RIGHT]]\n")));
     for (const char* option : {"--compare", "--content", "--export FILE", "--tables LIST",
-                               "only-left, only-right", "--help", "--version"}) {
+                               "only-left, only-right", "--exclude RULE", "--exclude-from FILE",
+                               "--gitignore", "--hidden", "--help", "--version"}) {
         EXPECT_TRUE(usage.contains(QLatin1String(option))) << option;
     }
     EXPECT_EQ(version_text(), QStringLiteral("quorlin " QUORLIN_VERSION));
@@ -564,6 +599,103 @@ TEST_F(CompareCommand, AComparisonThatLeftOutWhatItCouldNotReadIsTrouble) {
         for (const char* locked : {"a/locked", "b/locked", "a/dark"}) {
             ::chmod(tree_.native(QString::fromLatin1(locked)).constData(), 0755);
         }
+    }
+}
+
+// The four filter options, and the rules in the order given: a later rule decides over an
+// earlier one, whichever option gave it. The log says what was left out before the comparison.
+TEST_F(CompareCommand, TheFilterOptionsLeaveOutWhatTheyNameInTheOrderGiven) {
+    tree_.file(QStringLiteral("a/x.o"), "1");
+    tree_.file(QStringLiteral("a/keep.o"), "2");
+    tree_.file(QStringLiteral("a/build/y"), "3");
+    tree_.file(QStringLiteral("a/.gitignore"), "!x.o\n");
+    tree_.file(QStringLiteral("a/.env"), "e");
+    tree_.file(QStringLiteral("b/.env"), "e");
+    tree_.file(QStringLiteral("b/z.o"), "4");
+    tree_.file(QStringLiteral("negate.txt"), "\xef\xbb\xbf!keep.o\r\n# brings one back");
+    tree_.file(QStringLiteral("folders.txt"), "build/\n");
+    const QString negate = tree_.path(QStringLiteral("negate.txt"));
+    const QString folders = tree_.path(QStringLiteral("folders.txt"));
+    const QByteArray start = "Starting collecting files...\n";
+    const QByteArray scanned = "Done. Start comparing...\n";
+    const struct {
+        const char* what;
+        QStringList options;
+        QByteArray left_out;
+        QStringList compared;  // the left paths in the log, sorted
+        int status;
+    } rows[] = {
+        {"a rule, then a file that brings one back",
+         {"--exclude", "*.o", "--exclude-from", negate, "--exclude-from", folders},
+         "Left out by the filters: 1 file and 1 folder on the left, 1 file and 0 folders on the "
+         "right.\n",
+         {"\\keep.o"},
+         kExitDifferent},
+        {"the file first: the rule after it decides",
+         {"--exclude-from", negate, "--exclude=*.o", "--exclude-from", folders},
+         "Left out by the filters: 2 files and 1 folder on the left, 1 file and 0 folders on the "
+         "right.\n",
+         {},
+         kExitSame},
+        {"the tree's .gitignore over the user's rules",
+         {"--exclude", "*.o", "--gitignore"},
+         "Left out by the filters: 1 file and 0 folders on the left, 1 file and 0 folders on the "
+         "right.\n",
+         {"\\build\\y", "\\x.o"},
+         kExitDifferent},
+        {"hidden files compared",
+         {"--hidden", "--exclude", "*.o", "--exclude", ".gitignore", "--exclude", "build"},
+         "Left out by the filters: 3 files and 1 folder on the left, 1 file and 0 folders on the "
+         "right.\n",
+         {"\\.env"},
+         kExitSame},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        const Result r = run(QStringList{QStringLiteral("--compare")} + row.options +
+                             QStringList{left(), right()});
+        EXPECT_EQ(r.status, row.status);
+        EXPECT_EQ(r.err, QByteArray());
+        ASSERT_TRUE(r.out.startsWith(start + row.left_out + scanned)) << r.out.constData();
+        QStringList compared;
+        for (const QByteArray& line : r.out.split('\n')) {
+            if (line.startsWith('\\')) {
+                compared << QString::fromUtf8(line.left(line.indexOf(' ')));
+            }
+        }
+        compared.sort();
+        EXPECT_EQ(compared, row.compared) << r.out.constData();
+    }
+}
+
+// A rules file that is not there, or cannot be read, is trouble: nothing is compared.
+TEST_F(CompareCommand, ARulesFileThatCannotBeHadIsTroubleAndNothingIsCompared) {
+    tree_.file(QStringLiteral("a/f"), "1");
+    tree_.file(QStringLiteral("b/g"), "2");
+    const QString missing = tree_.path(QStringLiteral("missing.txt"));
+    const Result r = run(
+        {QStringLiteral("--compare"), QStringLiteral("--exclude-from"), missing, left(), right()});
+    EXPECT_EQ(r.status, kExitTrouble);
+    EXPECT_EQ(r.out, QByteArray());
+    EXPECT_EQ(r.err, "quorlin: the rules file " + missing.toUtf8() +
+                         " does not exist; nothing was compared\n");
+
+    const QString locked = tree_.path(QStringLiteral("locked.txt"));
+    tree_.file(QStringLiteral("locked.txt"), "f\n");
+    ASSERT_EQ(::chmod(QFile::encodeName(locked).constData(), 0), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(tree_.root()).constData(), 0755), 0);
+    for (const QString& file : {locked, tree_.path(QStringLiteral("a"))}) {
+        SCOPED_TRACE(file.toStdString());
+        const std::optional<QByteArray> out = testing::run_unprivileged([&] {
+            const Result locked_run =
+                run({QStringLiteral("--compare"), QStringLiteral("--exclude-from"), file, left(),
+                     right()});
+            return QByteArray::number(locked_run.status) + '\n' + locked_run.out + "--\n" +
+                   locked_run.err;
+        });
+        ASSERT_TRUE(out.has_value());
+        EXPECT_EQ(*out, "2\n--\nquorlin: the rules file " + file.toUtf8() +
+                            " cannot be read; nothing was compared\n");
     }
 }
 

@@ -3,6 +3,7 @@
 #include "engine/folder_scan.h"
 #include "run_fixture.h"
 #include "support/system_call_faults.h"
+#include "support/unprivileged.h"
 #include "support/worked_example.h"
 
 #include <QDateTime>
@@ -1298,6 +1299,130 @@ TEST_F(ComparisonRun, EveryTableFollowsTheOrderOfItsList) {
                   std::count_if(std::begin(rows), std::end(rows),
                                 [kind](const Row& row) { return row.kind == kind; }));
     }
+}
+
+// With filters in force, one more line before the comparison says what they left out of each
+// tree: entries the run would otherwise have listed, a folder once whatever it holds. What they
+// leave out is in no table and no counter, and a path left out on one side only is one-sided.
+TEST_F(ComparisonRun, WhatTheFiltersLeaveOutIsCountedOnceAndComparedNowhere) {
+    left(QStringLiteral("a.o"), "1");
+    left(QStringLiteral("sub/b.o"), "2");
+    left(QStringLiteral("build/x"), "3");
+    left(QStringLiteral("build/deeper/y"), "4");
+    left(QStringLiteral(".hidden.o"), "5");  // hidden, and not compared: not counted
+    left(QStringLiteral("same.txt"), "s");
+    left(QStringLiteral("only.log"), "l");
+    left(QStringLiteral(".gitignore"), "*.log\n");
+    right(QStringLiteral("c.o"), "6");
+    right(QStringLiteral("same.txt"), "s");
+    right(QStringLiteral("only.log"), "l");
+    view.ignore = false;
+
+    const struct {
+        const char* what;
+        FilterOptions filters;
+        QStringList before_comparing;
+        QStringList lines;  // of the main loop, in any order
+        int same;
+        int only_left;
+        int only_right;
+    } rows[] = {
+        {"no filters",
+         {},
+         {},
+         {"\\a.o doesn't exist under R.", "\\sub\\b.o doesn't exist under R.",
+          "\\build\\x doesn't exist under R.", "\\build\\deeper\\y doesn't exist under R.",
+          "\\same.txt is identical.", "\\only.log is identical."},
+         2,
+         4,
+         1},
+        {"the user's rules",
+         {QStringLiteral("*.o\nbuild/\n"), false, false},
+         {"Left out by the filters: 2 files and 1 folder on the left, 1 file and 0 folders on "
+          "the right."},
+         {"\\same.txt is identical.", "\\only.log is identical."},
+         2,
+         0,
+         0},
+        // The left tree's .gitignore decides for the left tree alone.
+        {"the trees' rules",
+         {QStringLiteral("*.o"), true, false},
+         {"Left out by the filters: 3 files and 0 folders on the left, 1 file and 0 folders on "
+          "the right."},
+         {"\\build\\x doesn't exist under R.", "\\build\\deeper\\y doesn't exist under R.",
+          "\\same.txt is identical."},
+         1,
+         2,
+         1},
+        {"hidden entries alone",
+         {QString(), false, true},
+         {"Left out by the filters: 0 files and 0 folders on the left, 0 files and 0 folders on "
+          "the right."},
+         {"\\a.o doesn't exist under R.", "\\sub\\b.o doesn't exist under R.",
+          "\\build\\x doesn't exist under R.", "\\build\\deeper\\y doesn't exist under R.",
+          "\\same.txt is identical.", "\\only.log is identical.",
+          "\\.hidden.o doesn't exist under R.", "\\.gitignore doesn't exist under R."},
+         2,
+         6,
+         1},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        ctx.filters = row.filters;
+        run_comparison(ctx);
+        ASSERT_GE(view.log.size(), 2 + row.before_comparing.size());
+        EXPECT_EQ(view.log.mid(0, 2 + row.before_comparing.size()),
+                  QStringList{kStart} + row.before_comparing + QStringList{kScanned});
+        QStringList lines = view.log.mid(2 + row.before_comparing.size(), row.lines.size());
+        QStringList expected = row.lines;
+        expected.replaceInStrings(QStringLiteral("under R."),
+                                  QStringLiteral("under ") + right_root() + u'.');
+        lines.sort();
+        expected.sort();
+        EXPECT_EQ(lines, expected);
+        EXPECT_EQ(view.log.mid(2 + row.before_comparing.size() + row.lines.size()),
+                  report(static_cast<int>(row.lines.size()), row.same, 0, row.only_left,
+                         row.only_right, false));
+        EXPECT_EQ(state.only_left.last(), row.only_left);
+        EXPECT_EQ(state.only_right.last(), row.only_right);
+        view.log.clear();
+    }
+}
+
+// A file of rules that cannot be read is named in the log, and the run goes on without its
+// rules: an unreadable file and a .gitignore that is a link, the root's own among them.
+TEST_F(ComparisonRun, RulesThatCannotBeReadAreNamedAndNotUsed) {
+    left(QStringLiteral(".gitignore"), "*.log\n");
+    left(QStringLiteral("sub/.gitignore"), "*.tmp\n");
+    left(QStringLiteral("sub/a.tmp"), "t");
+    left(QStringLiteral("b.log"), "l");
+    left(QStringLiteral("linked/c.tmp"), "c");
+    tree.link(QStringLiteral("a/linked/.gitignore"), tree.path(QStringLiteral("a/sub/.gitignore")));
+    ASSERT_EQ(::chmod(tree.native(QStringLiteral("a/.gitignore")).constData(), 0), 0);
+    ASSERT_EQ(::chmod(tree.native(QStringLiteral("a/sub/.gitignore")).constData(), 0), 0);
+    // The unprivileged user must reach the tree (a temporary folder is private).
+    ASSERT_EQ(::chmod(tree.native(QString()).constData(), 0755), 0);
+    ctx.filters = {QString(), true, false};
+    const std::optional<QByteArray> out = testing::run_unprivileged([this] {
+        run_comparison(ctx);
+        return (view.log.join(u'\n') + QStringLiteral("\n--\n") +
+                QString::number(state.n_only_left))
+            .toUtf8();
+    });
+    ASSERT_TRUE(out.has_value()) << "the unprivileged run did not finish";
+    const QString text = QString::fromUtf8(*out);
+    const QString note = QStringLiteral(" cannot be read; its rules are not used.");
+    for (const QString& file : {left_root() + QStringLiteral("\\.gitignore"),
+                                left_root() + QStringLiteral("\\sub\\.gitignore"),
+                                left_root() + QStringLiteral("\\linked\\.gitignore")}) {
+        EXPECT_TRUE(text.contains(file + note + u'\n')) << text.toStdString();
+    }
+    for (const char* compared : {"\\b.log", "\\sub\\a.tmp", "\\linked\\c.tmp"}) {
+        EXPECT_TRUE(text.contains(QLatin1String(compared) + QStringLiteral(" doesn't exist")))
+            << compared;
+    }
+    EXPECT_TRUE(text.contains(QStringLiteral("Left out by the filters: 0 files and 0 folders")));
+    EXPECT_TRUE(text.endsWith(QStringLiteral("\n--\n3"))) << text.toStdString();
 }
 
 }  // namespace

@@ -18,6 +18,7 @@ namespace quorlin {
 namespace {
 
 using testing::GitSandbox;
+using testing::TreeGenerator;
 using testing::walk_kept;
 
 std::set<std::string> minus(const std::set<std::string>& a, const std::set<std::string>& b) {
@@ -236,89 +237,8 @@ INSTANTIATE_TEST_SUITE_P(Table, RuleCorners, ::testing::Range<std::size_t>(0, co
 // other way round; with the user's rules as git's core.excludesFile too.
 class GeneratedTrees : public ::testing::TestWithParam<int> {};
 
-const std::vector<std::string>& name_pool() {
-    static const std::vector<std::string> names = {
-        "a",     "b",   "ab",     "abc",    "x.o",      "y.o",      "z.log", "keep.txt",
-        "build", "doc", "src",    "Foo",    "foo",      "foo bar",  "a ",    "#c",
-        "!n",    "[x]", "d1",     "d2",     "\xc3\xa9", "x.tar.gz", "t~",    ".hidden",
-        "1",     "2x",  "lib.so", "keep.o", "out",      "cache",    "logs",  "B.O"};
-    return names;
-}
-
-const std::vector<std::string>& rule_templates() {
-    // {n} and {m} are names of the pool, {d} the name of a folder of the pool.
-    static const std::vector<std::string> templates = {
-        "{n}",          "{n}/",    "/{n}",    "/{n}/",    "!{n}",       "!{n}/",
-        "*.o",          "*.log",   "!keep.*", "{d}/{n}",  "{d}/**/{n}", "**/{n}",
-        "{d}/**",       "**/{d}/", "?",       "??",       "[ab]*",      "[!a]*",
-        "[[:digit:]]*", "[a-c]",   "*~",      "*.tar.gz", "\\#c",       "\\!n",
-        "#{n}",         "",        "{n}   ",  "a\\ ",     "{d}/*",      "*/{n}",
-        "!{d}/",        "/**/{n}", "{n}/**/", "x[",       "!/{d}/{n}",  "{d}/?",
-        "*.O",          "{n}*",    "*{m}",    "!*.o",     "{d}/{m}/",   "/{d}/**/{m}"};
-    return templates;
-}
-
-class Generator {
-public:
-    explicit Generator(std::uint32_t seed) : random_(seed) {}
-
-    std::uint32_t below(std::uint32_t n) { return static_cast<std::uint32_t>(random_() % n); }
-    const std::string& name() { return name_pool()[below(name_pool().size())]; }
-
-    std::string rule() {
-        // Rules that take every name are rare: a tree they empty shows little.
-        static const std::vector<std::string> everything = {"*", "!*", "**", "/*", "*/"};
-        std::string text = below(25) == 0 ? everything[below(everything.size())]
-                                          : rule_templates()[below(rule_templates().size())];
-        for (const char* slot : {"{n}", "{m}", "{d}"}) {
-            for (std::size_t at; (at = text.find(slot)) != std::string::npos;) {
-                text.replace(at, 3, name());
-            }
-        }
-        return text;
-    }
-
-    std::string rules(std::uint32_t most) {
-        std::string text;
-        const std::uint32_t count = 1 + below(most);
-        for (std::uint32_t i = 0; i < count; ++i) {
-            text += rule();
-            text += below(8) == 0 ? "\r\n" : "\n";
-        }
-        return text;
-    }
-
-    void tree(GitSandbox& box, const std::string& folder, int depth) {
-        if (below(5) < 2) {
-            box.file(folder.empty() ? ".gitignore" : folder + "/.gitignore", rules(6));
-        }
-        std::set<std::string> taken = {".gitignore"};
-        const std::uint32_t entries = 2 + below(7);
-        for (std::uint32_t i = 0; i < entries; ++i) {
-            const std::string& name = this->name();
-            if (!taken.insert(name).second) {
-                continue;
-            }
-            std::string path = folder;
-            if (!path.empty()) {
-                path += '/';
-            }
-            path += name;
-            if (depth < 3 && below(3) == 0) {
-                box.folder(path);
-                tree(box, path, depth + 1);
-            } else {
-                box.file(path, name);
-            }
-        }
-    }
-
-private:
-    std::mt19937 random_;
-};
-
 TEST_P(GeneratedTrees, KeepWhatGitListsAsUntracked) {
-    Generator generator(static_cast<std::uint32_t>(GetParam()));
+    TreeGenerator generator(static_cast<std::uint32_t>(GetParam()));
     GitSandbox box;
     ASSERT_TRUE(box.valid());
     generator.tree(box, {}, 0);

@@ -188,6 +188,37 @@ std::set<std::string> GitSandbox::git_untracked(const std::string& excludes_file
     return split_nul(result.out);
 }
 
+const std::vector<std::string>& name_pool() {
+    static const std::vector<std::string> names = {
+        "a",     "b",   "ab",     "abc",    "x.o",      "y.o",      "z.log", "keep.txt",
+        "build", "doc", "src",    "Foo",    "foo",      "foo bar",  "a ",    "#c",
+        "!n",    "[x]", "d1",     "d2",     "\xc3\xa9", "x.tar.gz", "t~",    ".hidden",
+        "1",     "2x",  "lib.so", "keep.o", "out",      "cache",    "logs",  "B.O"};
+    return names;
+}
+
+const std::vector<std::string>& rule_templates() {
+    // {n} and {m} are names of the pool, {d} the name of a folder of the pool.
+    static const std::vector<std::string> templates = {
+        "{n}",          "{n}/",    "/{n}",    "/{n}/",    "!{n}",       "!{n}/",
+        "*.o",          "*.log",   "!keep.*", "{d}/{n}",  "{d}/**/{n}", "**/{n}",
+        "{d}/**",       "**/{d}/", "?",       "??",       "[ab]*",      "[!a]*",
+        "[[:digit:]]*", "[a-c]",   "*~",      "*.tar.gz", "\\#c",       "\\!n",
+        "#{n}",         "",        "{n}   ",  "a\\ ",     "{d}/*",      "*/{n}",
+        "!{d}/",        "/**/{n}", "{n}/**/", "x[",       "!/{d}/{n}",  "{d}/?",
+        "*.O",          "{n}*",    "*{m}",    "!*.o",     "{d}/{m}/",   "/{d}/**/{m}"};
+    return templates;
+}
+
+std::set<std::string> GitSandbox::git_untracked_by(const std::string& excludes_file) const {
+    const Result result =
+        git({QStringLiteral("ls-files"), QStringLiteral("--others"),
+             QStringLiteral("--exclude-from=") + QString::fromStdString(excludes_file),
+             QStringLiteral("-z")});
+    EXPECT_EQ(result.exit_code, 0) << result.err.toStdString();
+    return split_nul(result.out);
+}
+
 Walked walk_kept(const std::string& root, const QString& user_rules) {
     const FileSystem fs;
     Walked walked;

@@ -7,8 +7,11 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <cstdint>
+#include <random>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace quorlin::testing {
 
@@ -47,9 +50,77 @@ public:
     // The files git lists as untracked and not ignored, with excludes_file as core.excludesFile
     // when it is not empty.
     std::set<std::string> git_untracked(const std::string& excludes_file = {}) const;
+    // The files git lists as untracked and not ignored by the rules of excludes_file alone: no
+    // .gitignore of the tree and no .git/info/exclude.
+    std::set<std::string> git_untracked_by(const std::string& excludes_file) const;
 
 private:
     QTemporaryDir dir_;
+};
+
+// The names and the rule templates the generated trees are made of.
+const std::vector<std::string>& name_pool();
+const std::vector<std::string>& rule_templates();
+
+// Trees made from a seed, with a .gitignore in many folders, rules of every form, and the names
+// those rules are about (a hidden one among them).
+class TreeGenerator {
+public:
+    explicit TreeGenerator(std::uint32_t seed) : random_(seed) {}
+
+    std::uint32_t below(std::uint32_t n) { return static_cast<std::uint32_t>(random_() % n); }
+    const std::string& name() { return name_pool()[below(name_pool().size())]; }
+
+    std::string rule() {
+        // Rules that take every name are rare: a tree they empty shows little.
+        static const std::vector<std::string> everything = {"*", "!*", "**", "/*", "*/"};
+        std::string text = below(25) == 0 ? everything[below(everything.size())]
+                                          : rule_templates()[below(rule_templates().size())];
+        for (const char* slot : {"{n}", "{m}", "{d}"}) {
+            for (std::size_t at; (at = text.find(slot)) != std::string::npos;) {
+                text.replace(at, 3, name());
+            }
+        }
+        return text;
+    }
+
+    std::string rules(std::uint32_t most) {
+        std::string text;
+        const std::uint32_t count = 1 + below(most);
+        for (std::uint32_t i = 0; i < count; ++i) {
+            text += rule();
+            text += below(8) == 0 ? "\r\n" : "\n";
+        }
+        return text;
+    }
+
+    void tree(GitSandbox& box, const std::string& folder, int depth) {
+        if (below(5) < 2) {
+            box.file(folder.empty() ? ".gitignore" : folder + "/.gitignore", rules(6));
+        }
+        std::set<std::string> taken = {".gitignore"};
+        const std::uint32_t entries = 2 + below(7);
+        for (std::uint32_t i = 0; i < entries; ++i) {
+            const std::string& name = this->name();
+            if (!taken.insert(name).second) {
+                continue;
+            }
+            std::string path = folder;
+            if (!path.empty()) {
+                path += '/';
+            }
+            path += name;
+            if (depth < 3 && below(3) == 0) {
+                box.folder(path);
+                tree(box, path, depth + 1);
+            } else {
+                box.file(path, name);
+            }
+        }
+    }
+
+private:
+    std::mt19937 random_;
 };
 
 // What a walk of the tree from the root down keeps, asking a FolderFilter made for each folder

@@ -16,6 +16,7 @@
 #include <string>
 #include <thread>
 #include <utility>
+#include <vector>
 
 namespace quorlin::testing {
 
@@ -47,6 +48,8 @@ std::string reads_path;  // empty: every read counts
 // (no thread), and its number in that table.
 using Handle = std::pair<std::thread::id, int>;
 std::set<Handle> reads_fds;  // the open files of reads_path
+bool recording = false;
+std::vector<std::string> recorded;
 
 Handle handle_of(int fd) {
     return {has_own_file_table() ? std::this_thread::get_id() : std::thread::id(), fd};
@@ -70,6 +73,24 @@ std::string folder_path(int dir_fd) {
     const std::string link = "/proc/thread-self/fd/" + std::to_string(dir_fd);
     const ssize_t n = ::readlink(link.c_str(), target, sizeof target);
     return n > 0 ? std::string(target, static_cast<std::size_t>(n)) : std::string();
+}
+
+void note_path(const char* path) {
+    const std::lock_guard lock(fault_mutex);
+    if (recording) {
+        recorded.emplace_back(path);
+    }
+}
+
+bool is_recording() {
+    const std::lock_guard lock(fault_mutex);
+    return recording;
+}
+
+void note_path_at(int dir_fd, const char* name) {
+    if (is_recording()) {
+        note_path((folder_path(dir_fd) + '/' + name).c_str());
+    }
 }
 
 bool read_counts(int fd) {
@@ -111,6 +132,7 @@ bool take_fault(Call call) {
 
 const SystemCalls kFaultyCalls{
     [](const char* path, int flags, mode_t mode) {
+        note_path(path);
         if (take_fault(Call::Open)) {
             return -1;
         }
@@ -119,6 +141,7 @@ const SystemCalls kFaultyCalls{
         return fd;
     },
     [](int dir_fd, const char* name, int flags, mode_t mode) {
+        note_path_at(dir_fd, name);
         if (take_fault(Call::Open)) {
             return -1;
         }
@@ -162,15 +185,19 @@ const SystemCalls kFaultyCalls{
         return take_fault(Call::Stat) ? -1 : real_system_calls().fstat(fd, st);
     },
     [](const char* path, struct stat* st) {
+        note_path(path);
         return take_fault(Call::Stat) ? -1 : real_system_calls().stat(path, st);
     },
     [](const char* path, struct stat* st) {
+        note_path(path);
         return take_fault(Call::Stat) ? -1 : real_system_calls().lstat(path, st);
     },
     [](int dir_fd, const char* name, struct stat* st, int flags) {
+        note_path_at(dir_fd, name);
         return take_fault(Call::Stat) ? -1 : real_system_calls().fstatat(dir_fd, name, st, flags);
     },
     [](const char* path) -> DIR* {
+        note_path(path);
         return take_fault(Call::Opendir) ? nullptr : real_system_calls().opendir(path);
     },
     [](DIR* dir) -> dirent* {
@@ -254,6 +281,8 @@ SystemCallFaults::SystemCallFaults() {
     write_limit = 0;
     reads_path.clear();
     reads_fds.clear();
+    recording = false;
+    recorded.clear();
     replace_system_calls(&kFaultyCalls);
 }
 
@@ -327,6 +356,21 @@ int SystemCallFaults::held(Call call) const {
 void SystemCallFaults::list_without_types() {
     const std::lock_guard lock(fault_mutex);
     no_types = true;
+}
+
+}  // namespace quorlin::testing
+
+namespace quorlin::testing {
+
+void SystemCallFaults::record_paths() {
+    const std::lock_guard lock(fault_mutex);
+    recording = true;
+    recorded.clear();
+}
+
+std::vector<std::string> SystemCallFaults::paths() const {
+    const std::lock_guard lock(fault_mutex);
+    return recorded;
 }
 
 }  // namespace quorlin::testing

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 namespace quorlin::testing {
 
@@ -70,6 +71,11 @@ public:
     int held(Call call) const;
     // From now on a listing gives no entry types (DT_UNKNOWN), as some file systems do.
     void list_without_types();
+    // From now on the native path of every open, folder listing and status call is recorded (of
+    // a call by name in an open folder, the folder's path, "/" and the name), so that a test can
+    // tell which paths were reached at all.
+    void record_paths();
+    std::vector<std::string> paths() const;
 };
 
 }  // namespace quorlin::testing
