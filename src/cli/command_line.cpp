@@ -3,6 +3,7 @@
 #include "engine/compare_state.h"
 
 #include <array>
+#include <optional>
 
 namespace quorlin {
 
@@ -99,6 +100,7 @@ CommandLine parse_command_line(const QStringList& arguments) {
     CommandLine line;
     line.action = compare ? CommandLine::Action::Compare : CommandLine::Action::Window;
     bool tables_given = false;
+    bool format_given = false;
     bool options_end = false;
     for (qsizetype i = 0; i < arguments.size(); ++i) {
         const QString& a = arguments.at(i);
@@ -165,6 +167,25 @@ CommandLine parse_command_line(const QStringList& arguments) {
             tables_given = true;
             continue;
         }
+        // The form of standard output.
+        if (const int got = value_of(QLatin1StringView("--format"), value); got != 0) {
+            if (got < 0) {
+                return error(QStringLiteral("--format needs a format"));
+            }
+            const std::optional<OutputFormat> format = output_format_named(value);
+            if (!format) {
+                return error(QStringLiteral("unknown format \"%1\" in --format; the formats are "
+                                            "log, tsv, csv, jsonl, nul")
+                                 .arg(value));
+            }
+            line.format = *format;
+            format_given = true;
+            continue;
+        }
+        if (a == QLatin1String("--only-differences")) {
+            line.only_differences = true;
+            continue;
+        }
         if (!compare) {
             if (const int length = toolkit_option_length(a, i + 1 < arguments.size()); length > 0) {
                 i += length - 1;
@@ -174,6 +195,14 @@ CommandLine parse_command_line(const QStringList& arguments) {
         return error(QStringLiteral("unknown option %1").arg(a));
     }
 
+    if (format_given || line.only_differences) {
+        if (!compare) {
+            return error(QStringLiteral("--format and --only-differences need --compare"));
+        }
+        if (line.only_differences && line.format == OutputFormat::Log) {
+            return error(QStringLiteral("--only-differences needs a --format other than log"));
+        }
+    }
     if (!compare) {
         if (line.content || !line.export_file.isEmpty() || tables_given) {
             return error(QStringLiteral("--content, --export and --tables need --compare"));
@@ -196,6 +225,7 @@ QString command_line_usage() {
     return QStringLiteral(
         "Usage: quorlin [LEFT [RIGHT]]\n"
         "       quorlin --compare [--content] [--export FILE [--tables LIST]] LEFT RIGHT\n"
+        "       quorlin --compare --format FORMAT [--only-differences] [OPTION...] LEFT RIGHT\n"
         "\n"
         "Without --compare, opens the window with LEFT and RIGHT in the two folder boxes.\n"
         "\n"
@@ -207,12 +237,49 @@ QString command_line_usage() {
         "                 Export Log does; an existing file is replaced\n"
         "  --tables LIST  the tables to export, separated by commas: only-left, only-right,\n"
         "                 identical, content, size, or all\n"
+        "  --format FORMAT\n"
+        "                 what standard output gets: log (the default), or one record per\n"
+        "                 path in tsv, csv, jsonl or nul (below); the log's check messages\n"
+        "                 still go to standard error\n"
+        "  --only-differences\n"
+        "                 leave the identical pairs out of the records\n"
         "  --help         show this help and exit\n"
         "  --version      show the version and exit\n"
         "\n"
         "Exit status: 0 when no pair differs and no file is on one side only, 1 when some\n"
         "do, 2 on trouble or when a file or folder could not be read (the comparison is\n"
-        "then incomplete), 130 when interrupted (Ctrl+C stops the run as Stop does).\n");
+        "then incomplete), 130 when interrupted (Ctrl+C stops the run as Stop does).\n"
+        "\n"
+        "Records: one per path, in the run's order (left paths, then the paths only the\n"
+        "right has), each written as soon as it is decided: the status (only-left,\n"
+        "only-right, identical, content, size, or unreadable for what could not be read),\n"
+        "the path relative to the roots with \"/\" between folders, in the name's own\n"
+        "bytes, and the sizes on the left and on the right (empty, or null, where a side\n"
+        "has no file).\n"
+        "  tsv    a header line, then one line a record, fields separated by TABs; a path\n"
+        "         holding a control character, a TAB, a \" or a \\, or bytes that are not\n"
+        "         UTF-8, is quoted as git quotes it (\\t, \\n, \\\", \\\\, octal for other "
+        "bytes):\n"
+        "           status\tpath\tleft_size\tright_size\n"
+        "           content\tdocs/a.txt\t120\t120\n"
+        "           only-left\t\"two\\nlines.txt\"\t7\t\n"
+        "  csv    RFC 4180: a header row, CR LF line ends, every path quoted with its \"\n"
+        "         doubled; a path that is not UTF-8, or that begins with \", is given in the\n"
+        "         quoted form of tsv (its value then begins with \"):\n"
+        "           status,path,left_size,right_size\n"
+        "           only-right,\"b \"\"draft\"\".txt\",,5\n"
+        "  jsonl  one JSON object a line: a header, one entry a record, and a summary with\n"
+        "         the report's counts and whether the run was stopped; a path that is not\n"
+        "         UTF-8 is {\"bytes\":\"<base64>\"} in place of the string:\n"
+        "           "
+        "{\"type\":\"header\",\"version\":1,\"left\":\"/l\",\"right\":\"/r\",\"content\":true}\n"
+        "           "
+        "{\"type\":\"entry\",\"status\":\"size\",\"path\":\"sub/y.txt\",\"left_size\":5,\n"
+        "            \"right_size\":7}\n"
+        "           {\"type\":\"summary\",\"examined\":3,\"identical\":1,\"different\":1,\n"
+        "            \"only_left\":1,\"only_right\":1,\"unreadable\":0,\"stopped\":false}\n"
+        "  nul    the status and the path, each ended by a NUL byte, no header, for xargs -0:\n"
+        "           quorlin --compare --format nul L R | xargs -0 -n 2 printf '%s: %s\\n'\n");
 }
 
 QString version_text() {

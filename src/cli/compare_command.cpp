@@ -47,14 +47,26 @@ int run_compare_command(const CommandLine& line, std::FILE* out, std::FILE* err)
 
 int run_compare_command(const CommandLine& line, std::FILE* out, std::FILE* err,
                         ConsoleUiServices& ui) {
-    const bool exporting = !line.export_file.isEmpty();
     CompareState state;
+    return run_compare_command(line, out, err, ui, state);
+}
+
+int run_compare_command(const CommandLine& line, std::FILE* out, std::FILE* err,
+                        ConsoleUiServices& ui, CompareState& state) {
+    const bool exporting = !line.export_file.isEmpty();
     ConsoleRunView view(line.folders.value(0), line.folders.value(1), !line.content, out,
                         exporting ? ConsoleRunView::KeepLog::Yes : ConsoleRunView::KeepLog::No);
     // On a terminal the lines show as the run goes, at the pace the window repaints; into a file
     // or a pipe they go in blocks.
     if (is_terminal(out)) {
         ui.set_before_pump([&view] { view.flush(); });
+    }
+
+    if (line.format != OutputFormat::Log) {
+        view.write_records(line.format,
+                           line.only_differences ? ResultRecords::Identical::LeftOut
+                                                 : ResultRecords::Identical::Written,
+                           state);
     }
 
     RunContext ctx{state, view, ui};
@@ -64,15 +76,20 @@ int run_compare_command(const CommandLine& line, std::FILE* out, std::FILE* err,
     ui.release_interrupts();
     ui.set_before_pump(nullptr);
 
-    const bool written = view.flush();
     bool check_failed = false;
     bool reported = false;
     for (const ConsoleUiServices::Box& box : ui.boxes()) {
+        check_failed = check_failed || box.icon == MessageIcon::Error;
+        reported = reported || box.title == QLatin1String("Report");
+    }
+    if (!check_failed) {
+        view.finish_records(!reported);
+    }
+    const bool written = view.flush();
+    for (const ConsoleUiServices::Box& box : ui.boxes()) {
         if (box.icon == MessageIcon::Error) {
             say(err, box.text);
-            check_failed = true;
         }
-        reported = reported || box.title == QLatin1String("Report");
     }
     if (check_failed) {
         return kExitTrouble;

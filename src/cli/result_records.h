@@ -1,0 +1,92 @@
+#pragma once
+
+#include "cli/output_format.h"
+#include "engine/compare_state.h"
+#include "platform/native_names.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <array>
+#include <cstdint>
+#include <functional>
+
+namespace quorlin {
+
+// The results of a run as records for a script: one per path the run decided, in the run's order
+// (the folders the scans could not list, then the left paths, then the paths only the right tree
+// has), each with its status, its path and the sizes of its two files.
+//
+// The records are read from the comparison state itself, the five tables and the paths left out
+// as unreadable, so they are the tables' entries. A path is written relative to its root, with
+// "/" between folders and no leading separator, as the name's own bytes in the native encoding:
+// the forms that cannot carry every byte quote or encode the name so that a reader gets back
+// exactly those bytes. The root itself, a folder that could not be listed, is ".".
+//
+// Statuses: only-left, only-right, identical (with sizes alone, a pair of the same size), content,
+// size, and unreadable (no sizes). Sizes are empty, or null, where a side has no file.
+//
+// The text is gathered and handed to the sink in blocks; flush() hands on what is gathered.
+class ResultRecords {
+public:
+    // Receives the next bytes; returns false when they could not be taken.
+    using Sink = std::function<bool(const char* data, qsizetype size)>;
+    enum class Identical { Written, LeftOut };
+
+    // format is any but OutputFormat::Log.
+    ResultRecords(OutputFormat format, Identical identical, Sink sink);
+
+    // What comes before the records: the header line of tsv and csv, the header object of jsonl
+    // with the two roots and whether bytes are compared; nothing in nul.
+    void write_header(const QString& left_root, const QString& right_root, bool content);
+    // The records of everything state has decided since the last call.
+    void write_decided(const CompareState& state);
+    // What comes after them: in jsonl, an object with the report's counts, the number of paths
+    // left out as unreadable and whether the run was stopped; nothing in the other forms.
+    void write_summary(const CompareState& state, bool stopped);
+    // Hands the gathered bytes to the sink. False once the sink refused any; nothing more is
+    // handed on after that.
+    bool flush();
+
+private:
+    enum class Status { OnlyLeft, OnlyRight, Identical, Content, Size, Unreadable };
+    static constexpr qint64 kNoSize = -1;
+
+    void write_table(const CompareState& state, TableKind kind);
+    void write_unread(const CompareState& state, const UnreadPath& unread);
+    // One record of the path whose native bytes are in name_.
+    void write_record(Status status, qint64 left_size, qint64 right_size);
+    // The native bytes of a relative path given in the program's form, without its leading "\",
+    // into name_; "." for the root itself.
+    void take_name(QStringView folder, QStringView name);
+
+    void put(const char* data, qsizetype size);
+    void put(QLatin1StringView text) { put(text.data(), text.size()); }
+    void put(char c);
+    void put_size(qint64 size);
+    // The name in the quoted form: between double quotes, with C escapes for the control
+    // characters, the quote and the backslash, and three octal digits for every other byte that
+    // is no printable UTF-8.
+    void put_quoted(const char* data, qsizetype size);
+    // A JSON value for a name: a string where it is valid UTF-8, else {"bytes":"<base64>"}.
+    void put_json_name(const char* data, qsizetype size);
+    void put_json_size(qint64 size);
+
+    OutputFormat format_;
+    bool identical_written_;
+    Sink sink_;
+    QByteArray buffer_;
+    bool failed_ = false;
+
+    // How much of each table and of the unread list has been written, for the state's generation.
+    std::uint64_t generation_ = 0;
+    std::array<qsizetype, kTableKindCount> written_{};
+    std::size_t unread_written_ = 0;
+
+    QString scratch_;
+    NativePath native_;
+    const char* name_ = nullptr;
+    qsizetype name_size_ = 0;
+};
+
+}  // namespace quorlin
