@@ -252,6 +252,7 @@ void ResultRecords::put_json_name(const char* data, qsizetype size) {
 
 void ResultRecords::write_header(const QString& left_root, const QString& right_root,
                                  bool content) {
+    begun_ = true;
     switch (format_) {
         case OutputFormat::Tsv:
             put(QLatin1StringView("status\tpath\tleft_size\tright_size\n"));
@@ -277,6 +278,9 @@ void ResultRecords::write_header(const QString& left_root, const QString& right_
 }
 
 void ResultRecords::write_decided(const CompareState& state) {
+    if (!begun_) {
+        return;
+    }
     if (state.generation != generation_) {
         generation_ = state.generation;
         written_.fill(0);
@@ -449,7 +453,7 @@ void ResultRecords::write_record(Status status, qint64 left_size, qint64 right_s
 }
 
 void ResultRecords::write_summary(const CompareState& state, bool stopped) {
-    if (format_ != OutputFormat::Jsonl) {
+    if (format_ != OutputFormat::Jsonl || !begun_) {
         return;
     }
     const std::pair<const char*, qint64> counts[] = {

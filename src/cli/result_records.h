@@ -39,10 +39,11 @@ public:
     // What comes before the records: the header line of tsv and csv, the header object of jsonl
     // with the two roots and whether bytes are compared; nothing in nul.
     void write_header(const QString& left_root, const QString& right_root, bool content);
-    // The records of everything state has decided since the last call.
+    // The records of everything state has decided since the last call; none before the header.
     void write_decided(const CompareState& state);
     // What comes after them: in jsonl, an object with the report's counts, the number of paths
-    // left out as unreadable and whether the run was stopped; nothing in the other forms.
+    // left out as unreadable and whether the run was stopped; nothing in the other forms, and
+    // nothing before the header.
     void write_summary(const CompareState& state, bool stopped);
     // Hands the gathered bytes to the sink. False once the sink refused any; nothing more is
     // handed on after that.
@@ -77,6 +78,7 @@ private:
     Sink sink_;
     QByteArray buffer_;
     bool failed_ = false;
+    bool begun_ = false;  // the header is written: the run has passed its checks
 
     // How much of each table and of the unread list has been written, for the state's generation.
     std::uint64_t generation_ = 0;
