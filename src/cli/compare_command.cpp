@@ -103,7 +103,10 @@ int run_compare_command(const CommandLine& line, std::FILE* out, std::FILE* err,
         return kExitInterrupted;
     }
     if (!written) {
-        say(err, QStringLiteral("quorlin: the log could not be written to standard output"));
+        say(err,
+            line.format == OutputFormat::Log
+                ? QStringLiteral("quorlin: the log could not be written to standard output")
+                : QStringLiteral("quorlin: the records could not be written to standard output"));
         return kExitTrouble;
     }
 

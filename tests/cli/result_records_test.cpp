@@ -629,6 +629,18 @@ TEST_F(Records, KeepTheExitStatusAndAFailedCheckWritesNone) {
         EXPECT_EQ(r.status, kExitTrouble);
         EXPECT_EQ(r.out, QByteArray());
         EXPECT_EQ(r.err, "Left dir does not exist.\n");
+
+        // Records that cannot be written are trouble, said on standard error.
+        std::unique_ptr<std::FILE, int (*)(std::FILE*)> full(std::fopen("/dev/full", "w"),
+                                                             std::fclose);
+        if (!full) {
+            GTEST_SKIP() << "no /dev/full here";
+        }
+        std::unique_ptr<std::FILE, int (*)(std::FILE*)> err(std::tmpfile(), std::fclose);
+        EXPECT_EQ(run_compare_command(parse_command_line(arguments(format)), full.get(), err.get()),
+                  kExitTrouble);
+        EXPECT_EQ(contents(err.get()),
+                  "quorlin: the records could not be written to standard output\n");
     }
 }
 
