@@ -201,7 +201,20 @@ void ResultRecords::put_quoted(const char* data, qsizetype size) {
 }
 
 void ResultRecords::put_json_name(const char* data, qsizetype size) {
-    if (!traits_of(data, size).utf8) {
+    // Most names are printable ASCII: those are written as they are.
+    const auto* s = reinterpret_cast<const unsigned char*>(data);
+    qsizetype ascii = 0;
+    while (ascii < size && s[ascii] >= 0x20 && s[ascii] < 0x80 && s[ascii] != '"' &&
+           s[ascii] != '\\') {
+        ++ascii;
+    }
+    if (ascii == size) {
+        put('"');
+        put(data, size);
+        put('"');
+        return;
+    }
+    if (!traits_of(data + ascii, size - ascii).utf8) {
         put(QLatin1StringView("{\"bytes\":\""));
         const QByteArray base64 = QByteArray::fromRawData(data, size).toBase64();
         put(base64.constData(), base64.size());
@@ -210,7 +223,7 @@ void ResultRecords::put_json_name(const char* data, qsizetype size) {
     }
     put('"');
     qsizetype plain = 0;  // the start of the bytes not yet written, which need no escape
-    for (qsizetype i = 0; i < size; ++i) {
+    for (qsizetype i = ascii; i < size; ++i) {
         const auto c = static_cast<unsigned char>(data[i]);
         if (c >= 0x20 && c != '"' && c != '\\') {
             continue;
