@@ -487,16 +487,14 @@ TEST_F(Records, EveryNameComesBackByteForByteInEveryForm) {
         "-leading dash",
         "amper&sand",
         "comma, and space",
-        "bad\xff"
-        "byte",
-        "lone\xc3",
-        "mix\xfe\\\"\x01",
-        "caf\xc3\xa9",
-        "private\xef\x81\x9c"
-        "use",
-        "next\xc2\x85"
-        "line",
-        "del\x7f",
+        // Bytes in octal, which ends after three digits.
+        "bad\377byte",
+        "lone\303",
+        "mix\376\\\"\001",
+        "caf\303\251",
+        "private\357\201\234use",  // U+F05C
+        "next\302\205line",        // U+0085, a control character
+        "del\177",
         QByteArray(255, 'n'),
         QByteArray("\xc3\xa9").repeated(127) + 'x',
     };
