@@ -61,35 +61,6 @@ bool is_ascii_control(unsigned char c) {
     return c < 0x20 || c == 0x7F;
 }
 
-// What a name holds, in one pass over its bytes.
-struct NameTraits {
-    bool utf8 = true;      // the bytes are valid UTF-8
-    bool special = false;  // a control character, a '"' or a '\'
-};
-
-NameTraits traits_of(const char* data, qsizetype size) {
-    const auto* s = reinterpret_cast<const unsigned char*>(data);
-    NameTraits traits;
-    for (qsizetype i = 0; i < size;) {
-        const unsigned char c = s[i];
-        if (c < 0x80) {
-            traits.special = traits.special || is_ascii_control(c) || c == '"' || c == '\\';
-            ++i;
-            continue;
-        }
-        bool control = false;
-        const int length = utf8_length(s, size, i, control);
-        if (length == 0) {
-            traits.utf8 = false;
-            ++i;
-            continue;
-        }
-        traits.special = traits.special || control;
-        i += length;
-    }
-    return traits;
-}
-
 // The C escape of an ASCII byte, or 0 where it has none and is written as octal or as itself.
 char c_escape(unsigned char c) {
     switch (c) {
@@ -118,6 +89,29 @@ char c_escape(unsigned char c) {
 
 }  // namespace
 
+ResultRecords::Traits ResultRecords::traits_of(const char* data, qsizetype size) {
+    const auto* s = reinterpret_cast<const unsigned char*>(data);
+    Traits traits;
+    for (qsizetype i = 0; i < size;) {
+        const unsigned char c = s[i];
+        if (c < 0x80) {
+            traits.special = traits.special || is_ascii_control(c) || c == '"' || c == '\\';
+            ++i;
+            continue;
+        }
+        bool control = false;
+        const int length = utf8_length(s, size, i, control);
+        if (length == 0) {
+            traits.utf8 = false;
+            ++i;
+            continue;
+        }
+        traits.special = traits.special || control;
+        i += length;
+    }
+    return traits;
+}
+
 ResultRecords::ResultRecords(OutputFormat format, Identical identical, Sink sink)
     : format_(format), identical_written_(identical == Identical::Written), sink_(std::move(sink)) {
     buffer_.reserve(kBlock + 4096);
@@ -128,7 +122,7 @@ void ResultRecords::put(const char* data, qsizetype size) {
 }
 
 void ResultRecords::put(char c) {
-    buffer_.append(c);
+    buffer_.push_back(c);
 }
 
 void ResultRecords::put_size(qint64 size) {
@@ -341,9 +335,9 @@ void ResultRecords::write_table(const CompareState& state, TableKind kind) {
             };
             first = at.found == sizes ? number(sizes - 1) : kNoSize;
             second = sizes == 2 && at.found == 2 ? number(0) : kNoSize;
-            take_name(parts.text.left(path_end), QStringView());
+            take_path(parts.text.left(path_end));
         } else {
-            take_name(parts.path.folder, parts.path.name);
+            take_path(parts.path.folder, parts.path.name);
         }
         switch (kind) {
             case TableKind::OnlyLeft:
@@ -371,39 +365,55 @@ void ResultRecords::write_unread(const CompareState& state, const UnreadPath& un
     const QString& root = unread.kind == UnreadPath::Kind::Folder && unread.right_side
                               ? state.right_root
                               : state.left_root;
-    take_name(QStringView(unread.full_path).mid(root.size()), QStringView());
+    take_path(QStringView(unread.full_path).mid(root.size()));
     write_record(Status::Unreadable, kNoSize, kNoSize);
 }
 
-void ResultRecords::take_name(QStringView folder, QStringView name) {
-    scratch_.resize(0);
-    scratch_.append(folder);
-    scratch_.append(name);
-    QStringView relative(scratch_);
+void ResultRecords::take_path(QStringView folder, QStringView name) {
+    if (!folder_known_ || folder != folder_) {
+        folder_ = folder.toString();
+        folder_known_ = true;
+        // A folder piece begins with "\" and ends with one; the root's is that "\" alone.
+        native_.assign(folder.mid(1));
+        folder_bytes_.assign(native_.c_str(), static_cast<std::size_t>(native_.length()));
+        folder_traits_ = traits_of(folder_bytes_.data(), native_.length());
+    }
+    native_.assign(name);
+    path_.assign(folder_bytes_);
+    path_.append(native_.c_str(), static_cast<std::size_t>(native_.length()));
+    // The folder's bytes end with "/", so no UTF-8 sequence runs from the folder into the name.
+    const Traits name_traits = traits_of(native_.c_str(), native_.length());
+    path_traits_ = Traits{folder_traits_.utf8 && name_traits.utf8,
+                          folder_traits_.special || name_traits.special};
+}
+
+void ResultRecords::take_path(QStringView relative) {
     if (relative.startsWith(u'\\')) {
         relative = relative.mid(1);
     }
     if (relative.isEmpty()) {
-        name_ = ".";
-        name_size_ = 1;
-        return;
+        path_ = ".";
+    } else {
+        native_.assign(relative);
+        path_.assign(native_.c_str(), static_cast<std::size_t>(native_.length()));
     }
-    native_.assign(relative);
-    name_ = native_.c_str();
-    name_size_ = native_.length();
+    path_traits_ = traits_of(path_.data(), static_cast<qsizetype>(path_.size()));
 }
 
 void ResultRecords::write_record(Status status, qint64 left_size, qint64 right_size) {
     const QLatin1StringView token = status_token(static_cast<int>(status));
+    const char* path = path_.data();
+    const auto size = static_cast<qsizetype>(path_.size());
+    // Most paths are UTF-8 and hold nothing that any form escapes: those are written as they are.
+    const bool plain = path_traits_.utf8 && !path_traits_.special;
     switch (format_) {
-        case OutputFormat::Tsv: {
+        case OutputFormat::Tsv:
             put(token);
             put('\t');
-            const NameTraits traits = traits_of(name_, name_size_);
-            if (traits.utf8 && !traits.special) {
-                put(name_, name_size_);
+            if (plain) {
+                put(path, size);
             } else {
-                put_quoted(name_, name_size_);
+                put_quoted(path, size);
             }
             put('\t');
             put_size(left_size);
@@ -411,26 +421,26 @@ void ResultRecords::write_record(Status status, qint64 left_size, qint64 right_s
             put_size(right_size);
             put('\n');
             break;
-        }
-        case OutputFormat::Csv: {
+        case OutputFormat::Csv:
             put(token);
             put(',');
-            const NameTraits traits = traits_of(name_, name_size_);
             put('"');
-            if (traits.utf8 && (name_size_ == 0 || name_[0] != '"')) {
-                // The name itself, its every '"' doubled.
-                qsizetype plain = 0;
-                for (qsizetype i = 0; i < name_size_; ++i) {
-                    if (name_[i] == '"') {
-                        put(name_ + plain, i + 1 - plain);
-                        plain = i;
+            if (plain) {
+                put(path, size);
+            } else if (path_traits_.utf8 && (size == 0 || path[0] != '"')) {
+                // The path itself, its every '"' doubled.
+                qsizetype from = 0;
+                for (qsizetype i = 0; i < size; ++i) {
+                    if (path[i] == '"') {
+                        put(path + from, i + 1 - from);
+                        from = i;
                     }
                 }
-                put(name_ + plain, name_size_ - plain);
+                put(path + from, size - from);
             } else {
-                // A name that is no UTF-8, or one that begins with '"': the quoted form, which
+                // A path that is no UTF-8, or one that begins with '"': the quoted form, which
                 // begins with '"' as no other value does.
-                put_quoted(name_, name_size_);
+                put_quoted(path, size);
             }
             put('"');
             put(',');
@@ -439,12 +449,17 @@ void ResultRecords::write_record(Status status, qint64 left_size, qint64 right_s
             put_size(right_size);
             put(QLatin1StringView("\r\n"));
             break;
-        }
         case OutputFormat::Jsonl:
             put(QLatin1StringView("{\"type\":\"entry\",\"status\":\""));
             put(token);
             put(QLatin1StringView("\",\"path\":"));
-            put_json_name(name_, name_size_);
+            if (plain) {
+                put('"');
+                put(path, size);
+                put('"');
+            } else {
+                put_json_name(path, size);
+            }
             put(QLatin1StringView(",\"left_size\":"));
             put_json_size(left_size);
             put(QLatin1StringView(",\"right_size\":"));
@@ -454,13 +469,13 @@ void ResultRecords::write_record(Status status, qint64 left_size, qint64 right_s
         case OutputFormat::Nul:
             put(token);
             put('\0');
-            put(name_, name_size_);
+            put(path, size);
             put('\0');
             break;
         case OutputFormat::Log:
             break;
     }
-    if (buffer_.size() >= kBlock) {
+    if (static_cast<qsizetype>(buffer_.size()) >= kBlock) {
         flush();
     }
 }
@@ -486,10 +501,11 @@ void ResultRecords::write_summary(const CompareState& state, bool stopped) {
 }
 
 bool ResultRecords::flush() {
-    if (!failed_ && !buffer_.isEmpty() && !sink_(buffer_.constData(), buffer_.size())) {
+    if (!failed_ && !buffer_.empty() &&
+        !sink_(buffer_.data(), static_cast<qsizetype>(buffer_.size()))) {
         failed_ = true;
     }
-    buffer_.resize(0);
+    buffer_.clear();
     return !failed_;
 }
 

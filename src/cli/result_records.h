@@ -10,6 +10,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <string>
 
 namespace quorlin {
 
@@ -55,11 +56,14 @@ private:
 
     void write_table(const CompareState& state, TableKind kind);
     void write_unread(const CompareState& state, const UnreadPath& unread);
-    // One record of the path whose native bytes are in name_.
+    // One record of the path whose native bytes are in path_.
     void write_record(Status status, qint64 left_size, qint64 right_size);
-    // The native bytes of a relative path given in the program's form, without its leading "\",
-    // into name_; "." for the root itself.
-    void take_name(QStringView folder, QStringView name);
+    // The native bytes of a table's path, given as its folder (with its leading "\") and its
+    // name, into path_, and what they hold into path_traits_. The folder's bytes are kept for the
+    // next path, which is most often in the same folder.
+    void take_path(QStringView folder, QStringView name);
+    // The same for a relative path in one piece; "." for the root itself.
+    void take_path(QStringView relative);
 
     void put(const char* data, qsizetype size);
     void put(QLatin1StringView text) { put(text.data(), text.size()); }
@@ -76,7 +80,7 @@ private:
     OutputFormat format_;
     bool identical_written_;
     Sink sink_;
-    QByteArray buffer_;
+    std::string buffer_;
     bool failed_ = false;
     bool begun_ = false;  // the header is written: the run has passed its checks
 
@@ -85,10 +89,20 @@ private:
     std::array<qsizetype, kTableKindCount> written_{};
     std::size_t unread_written_ = 0;
 
-    QString scratch_;
+    // What a path's bytes hold, found in one pass over them.
+    struct Traits {
+        bool utf8 = true;      // the bytes are valid UTF-8
+        bool special = false;  // a control character, a '"' or a '\'
+    };
+    static Traits traits_of(const char* data, qsizetype size);
+
     NativePath native_;
-    const char* name_ = nullptr;
-    qsizetype name_size_ = 0;
+    std::string path_;
+    Traits path_traits_;
+    QString folder_;  // the folder of the last path of a table, in the program's form
+    std::string folder_bytes_;
+    Traits folder_traits_;
+    bool folder_known_ = false;
 };
 
 }  // namespace quorlin

@@ -475,7 +475,8 @@ protected:
 
 // Names that break records that are split at line ends, TABs, commas or quotes, or that assume
 // UTF-8, each as an identical pair, a pair different in content, one different in size, a file
-// only the left has and one only the right has; one of them also as a folder.
+// only the left has and one only the right has; one of them also as a folder, with a name that
+// needs nothing and one that does.
 TEST_F(Records, EveryNameComesBackByteForByteInEveryForm) {
     const QByteArray names[] = {
         "new\nline",
@@ -522,8 +523,10 @@ TEST_F(Records, EveryNameComesBackByteForByteInEveryForm) {
     for (const char* side : {"l/", "r/"}) {
         ASSERT_EQ(::mkdir((tree_.native(QString::fromLatin1(side)) + folder).constData(), 0755), 0);
         tree_.native_file(side + folder + "/in\"side", "f");
+        tree_.native_file(side + folder + "/plain", "g");
     }
     expected.push_back({"identical", folder + "/in\"side", 1, 1});
+    expected.push_back({"identical", folder + "/plain", 1, 1});
 
     std::vector<Record> jsonl;
     for (const OutputFormat format : kFormats) {
