@@ -3,6 +3,7 @@
 #include "engine/compare_state.h"
 
 #include <array>
+#include <optional>
 
 namespace quorlin {
 
@@ -100,6 +101,7 @@ CommandLine parse_command_line(const QStringList& arguments) {
     line.action = compare ? CommandLine::Action::Compare : CommandLine::Action::Window;
     bool tables_given = false;
     bool filters_given = false;
+    bool format_given = false;
     bool options_end = false;
     for (qsizetype i = 0; i < arguments.size(); ++i) {
         const QString& a = arguments.at(i);
@@ -199,6 +201,25 @@ CommandLine parse_command_line(const QStringList& arguments) {
             continue;
         }
 
+        // The form of standard output.
+        if (const int got = value_of(QLatin1StringView("--format"), value); got != 0) {
+            if (got < 0) {
+                return error(QStringLiteral("--format needs a format"));
+            }
+            const std::optional<OutputFormat> format = output_format_named(value);
+            if (!format) {
+                return error(QStringLiteral("unknown format \"%1\" in --format; the formats are "
+                                            "log, tsv, csv, jsonl, nul")
+                                 .arg(value));
+            }
+            line.format = *format;
+            format_given = true;
+            continue;
+        }
+        if (a == QLatin1String("--only-differences")) {
+            line.only_differences = true;
+            continue;
+        }
         if (!compare) {
             if (const int length = toolkit_option_length(a, i + 1 < arguments.size()); length > 0) {
                 i += length - 1;
@@ -208,6 +229,14 @@ CommandLine parse_command_line(const QStringList& arguments) {
         return error(QStringLiteral("unknown option %1").arg(a));
     }
 
+    if (format_given || line.only_differences) {
+        if (!compare) {
+            return error(QStringLiteral("--format and --only-differences need --compare"));
+        }
+        if (line.only_differences && line.format == OutputFormat::Log) {
+            return error(QStringLiteral("--only-differences needs a --format other than log"));
+        }
+    }
     if (!compare) {
         if (line.content || !line.export_file.isEmpty() || tables_given) {
             return error(QStringLiteral("--content, --export and --tables need --compare"));
@@ -236,6 +265,7 @@ QString command_line_usage() {
         "       quorlin --compare [--content] [--export FILE [--tables LIST]]\n"
         "                         [--exclude RULE]... [--exclude-from FILE]... [--gitignore]\n"
         "                         [--hidden] LEFT RIGHT\n"
+        "       quorlin --compare --format FORMAT [--only-differences] [OPTION...] LEFT RIGHT\n"
         "\n"
         "Without --compare, opens the window with LEFT and RIGHT in the two folder boxes.\n"
         "\n"
@@ -260,6 +290,12 @@ QString command_line_usage() {
         "                 each tree, and every .git; a .gitignore can bring back with \"!\"\n"
         "                 what --exclude left out\n"
         "  --hidden       compare hidden files and folders too (names beginning with \".\")\n"
+        "  --format FORMAT\n"
+        "                 what standard output gets: log (the default), or one record per\n"
+        "                 path in tsv, csv, jsonl or nul (below); the log's check messages\n"
+        "                 still go to standard error\n"
+        "  --only-differences\n"
+        "                 leave the identical pairs out of the records\n"
         "  --help         show this help and exit\n"
         "  --version      show the version and exit\n"
         "\n"
@@ -268,7 +304,36 @@ QString command_line_usage() {
         "\n"
         "Exit status: 0 when no pair differs and no file is on one side only, 1 when some\n"
         "do, 2 on trouble or when a file or folder could not be read (the comparison is\n"
-        "then incomplete), 130 when interrupted (Ctrl+C stops the run as Stop does).\n");
+        "then incomplete), 130 when interrupted (Ctrl+C stops the run as Stop does).\n"
+        "\n"
+        "Records: one per path, in the run's order (left paths, then the paths only the\n"
+        "right has), each written as soon as it is decided: the status (only-left,\n"
+        "only-right, identical, content, size, or unreadable for what could not be read),\n"
+        "the path relative to the roots with \"/\" between folders, in the name's own\n"
+        "bytes, and the sizes on the left and on the right (empty, or null, where a side\n"
+        "has no file).\n"
+        "  tsv    a header line, then one line a record, fields separated by TABs; a path\n"
+        "         holding a control character, a TAB, a \" or a \\, or bytes that are not\n"
+        "         UTF-8, is quoted as git quotes it (\\t, \\n, \\\", \\\\, octal for others):\n"
+        "    status\tpath\tleft_size\tright_size\n"
+        "    content\tdocs/a.txt\t120\t120\n"
+        "    only-left\t\"two\\nlines.txt\"\t7\t\n"
+        "  csv    RFC 4180: a header row, CR LF line ends, every path quoted with its \"\n"
+        "         doubled; a path that is not UTF-8, or that begins with \", is given in the\n"
+        "         quoted form of tsv (its value then begins with \"):\n"
+        "    status,path,left_size,right_size\n"
+        "    only-right,\"b \"\"draft\"\".txt\",,5\n"
+        "  jsonl  one JSON object a line: a header, one entry a record, and a summary with\n"
+        "         the report's counts (examined, identical, different, only_left,\n"
+        "         only_right), unreadable and stopped; a path that is not UTF-8 is\n"
+        "         {\"bytes\":\"<base64>\"} in place of the string:\n"
+        "    "
+        "{\"type\":\"header\",\"version\":1,\"left\":\"/l\",\"right\":\"/r\",\"content\":true}\n"
+        "    "
+        "{\"type\":\"entry\",\"status\":\"size\",\"path\":\"y.txt\",\"left_size\":5,\"right_size\":"
+        "7}\n"
+        "  nul    status and path, each ended by a NUL byte, no header, for xargs -0:\n"
+        "    quorlin --compare --format nul L R | xargs -0 -n 2 printf '%s: %s\\n'\n");
 }
 
 QString version_text() {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "cli/output_format.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -12,11 +14,12 @@ namespace quorlin {
 //   quorlin --compare [--content] [--export FILE [--tables LIST]]
 //                     [--exclude RULE]... [--exclude-from FILE]... [--gitignore] [--hidden]
 //                     LEFT RIGHT
+//   quorlin --compare --format FORMAT [--only-differences] [OPTION...] LEFT RIGHT
 //   quorlin --help | --version
 //
-// Options may come in any order before "--", which ends them; "--export=FILE" and "--tables=LIST"
-// work too. Without --compare, the options of the Qt toolkit (-platform, -style...) are left for
-// the toolkit.
+// Options may come in any order before "--", which ends them; "--export=FILE", "--tables=LIST"
+// and "--format=FORMAT" work too. Without --compare, the options of the Qt toolkit (-platform,
+// -style...) are left for the toolkit.
 struct CommandLine {
     enum class Action {
         Window,   // open the window, the folder boxes holding the folders given
@@ -44,6 +47,11 @@ struct CommandLine {
     bool use_gitignore = false;
     bool compare_hidden = false;
     QString error;  // for Action::Error: what is wrong, in one line
+
+    // What standard output gets: the log, or records of the results, from which identical pairs
+    // may be left out.
+    OutputFormat format = OutputFormat::Log;
+    bool only_differences = false;
 };
 
 // Parses the arguments that follow the program's name.

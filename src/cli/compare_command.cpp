@@ -84,8 +84,13 @@ int run_compare_command(const CommandLine& line, std::FILE* out, std::FILE* err)
 
 int run_compare_command(const CommandLine& line, std::FILE* out, std::FILE* err,
                         ConsoleUiServices& ui) {
-    const bool exporting = !line.export_file.isEmpty();
     CompareState state;
+    return run_compare_command(line, out, err, ui, state);
+}
+
+int run_compare_command(const CommandLine& line, std::FILE* out, std::FILE* err,
+                        ConsoleUiServices& ui, CompareState& state) {
+    const bool exporting = !line.export_file.isEmpty();
     const std::optional<FilterOptions> filters = filters_of(line, state.file_system, err);
     if (!filters) {
         return kExitTrouble;
@@ -98,6 +103,13 @@ int run_compare_command(const CommandLine& line, std::FILE* out, std::FILE* err,
         ui.set_before_pump([&view] { view.flush(); });
     }
 
+    if (line.format != OutputFormat::Log) {
+        view.write_records(line.format,
+                           line.only_differences ? ResultRecords::Identical::LeftOut
+                                                 : ResultRecords::Identical::Written,
+                           state);
+    }
+
     RunContext ctx{state, view, ui};
     ctx.filters = *filters;
     ui.catch_interrupts([&ctx] { stop_run(ctx); });
@@ -106,15 +118,20 @@ int run_compare_command(const CommandLine& line, std::FILE* out, std::FILE* err,
     ui.release_interrupts();
     ui.set_before_pump(nullptr);
 
-    const bool written = view.flush();
     bool check_failed = false;
     bool reported = false;
     for (const ConsoleUiServices::Box& box : ui.boxes()) {
+        check_failed = check_failed || box.icon == MessageIcon::Error;
+        reported = reported || box.title == QLatin1String("Report");
+    }
+    if (!check_failed) {
+        view.finish_records(!reported);
+    }
+    const bool written = view.flush();
+    for (const ConsoleUiServices::Box& box : ui.boxes()) {
         if (box.icon == MessageIcon::Error) {
             say(err, box.text);
-            check_failed = true;
         }
-        reported = reported || box.title == QLatin1String("Report");
     }
     if (check_failed) {
         return kExitTrouble;
@@ -128,7 +145,10 @@ int run_compare_command(const CommandLine& line, std::FILE* out, std::FILE* err,
         return kExitInterrupted;
     }
     if (!written) {
-        say(err, QStringLiteral("quorlin: the log could not be written to standard output"));
+        say(err,
+            line.format == OutputFormat::Log
+                ? QStringLiteral("quorlin: the log could not be written to standard output")
+                : QStringLiteral("quorlin: the records could not be written to standard output"));
         return kExitTrouble;
     }
 

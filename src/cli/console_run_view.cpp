@@ -85,12 +85,34 @@ bool ConsoleRunView::write(const char* data, qsizetype size) {
 void ConsoleRunView::record_recent_folders(const QString& left_root, const QString& right_root) {
     recent_.record_recent(QStringLiteral("left"), left_root);
     recent_.record_recent(QStringLiteral("right"), right_root);
+    // The checks have passed and the roots are the run's: the records begin here.
+    if (records_) {
+        records_->write_header(left_root, right_root, !ignore_content_);
+    }
+}
+
+void ConsoleRunView::write_records(OutputFormat format, ResultRecords::Identical identical,
+                                   const CompareState& state) {
+    records_ = std::make_unique<ResultRecords>(
+        format, identical, [this](const char* data, qsizetype size) { return write(data, size); });
+    records_state_ = &state;
+}
+
+void ConsoleRunView::finish_records(bool stopped) {
+    if (records_) {
+        records_->write_decided(*records_state_);
+        records_->write_summary(*records_state_, stopped);
+    }
 }
 
 void ConsoleRunView::update_log(const QString& line) {
     if (keep_log_) {
         log_ += line;
         log_ += QLatin1StringView("\r\n");
+    }
+    if (records_) {
+        records_->write_decided(*records_state_);
+        return;
     }
     if (line.contains(u'\r')) {
         QString lf = line;
@@ -103,6 +125,10 @@ void ConsoleRunView::update_log(const QString& line) {
 }
 
 bool ConsoleRunView::flush() {
+    if (records_) {
+        records_->write_decided(*records_state_);
+        records_->flush();
+    }
     // The text goes on after this: finish() only hands on what is gathered.
     text_.finish();
     if (!failed_ && std::fflush(out_) != 0) {

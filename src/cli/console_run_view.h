@@ -1,5 +1,6 @@
 #pragma once
 
+#include "cli/result_records.h"
 #include "engine/run_view.h"
 #include "recent/recent_folders.h"
 #include "tables/export_text.h"
@@ -8,6 +9,7 @@
 
 #include <cstdio>
 #include <functional>
+#include <memory>
 
 namespace quorlin {
 
@@ -18,6 +20,7 @@ namespace quorlin {
 // (a CR LF inside a line becomes LF too), in the system's 8-bit encoding. Lines are gathered and
 // handed on in blocks; flush() hands on what is gathered. Once the run is interrupted, the stream
 // no longer holds the program: what a reader does not take within a second is not written.
+// In place of the log, the stream may get records of the results (write_records()).
 class ConsoleRunView : public RunView {
 public:
     enum class KeepLog { No, Yes };
@@ -39,6 +42,14 @@ public:
     }
     // How many lines said that a file or folder could not be read.
     qint64 unread() const { return unread_; }
+
+    // From now on the stream gets the records of what the run in state decides, in format, in
+    // place of the log: the header once the run has its roots, then each record at the next line
+    // of the log after its decision, or at the next flush(). The log is still kept for an export.
+    void write_records(OutputFormat format, ResultRecords::Identical identical,
+                       const CompareState& state);
+    // The last records and what follows them; stopped says that the run ended without its report.
+    void finish_records(bool stopped);
 
     QString left_folder_text() const override { return left_; }
     QString right_folder_text() const override { return right_; }
@@ -70,6 +81,9 @@ private:
     RecentFolders recent_{RecentFolders::MemoryOnly{}};
     // The gathered lines, encoded as an export's text is and handed to the stream in blocks.
     ExportText text_;
+    // The records written in place of the lines, and the state they come from.
+    std::unique_ptr<ResultRecords> records_;
+    const CompareState* records_state_ = nullptr;
 };
 
 }  // namespace quorlin

@@ -182,6 +182,66 @@ TEST(CommandLineParse, UsageAndVersion) {
     EXPECT_EQ(version_text(), QStringLiteral("quorlin " QUORLIN_VERSION));
 }
 
+// The form of standard output: the log unless --format names another, identical pairs left out of
+// the records on request; the usage shows every form with an example.
+TEST(CommandLineParse, TheFormatOfStandardOutput) {
+    const struct {
+        QStringList arguments;
+        OutputFormat format;
+        bool only_differences;
+    } cases[] = {
+        {{"--compare", "/l", "/r"}, OutputFormat::Log, false},
+        {{"--compare", "--format", "log", "/l", "/r"}, OutputFormat::Log, false},
+        {{"--compare", "--format", "tsv", "/l", "/r"}, OutputFormat::Tsv, false},
+        {{"--format=csv", "/l", "--compare", "/r"}, OutputFormat::Csv, false},
+        {{"--compare", "--only-differences", "--format", "jsonl", "/l", "/r"},
+         OutputFormat::Jsonl,
+         true},
+        {{"--compare", "--format=nul", "--content", "--export", "o", "/l", "/r"},
+         OutputFormat::Nul,
+         false},
+        {{"--compare", "--format", "nul", "--", "--format", "/r"}, OutputFormat::Nul, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments.join(u' ').toStdString());
+        const CommandLine line = parse_command_line(c.arguments);
+        EXPECT_EQ(line.action, Action::Compare) << line.error.toStdString();
+        EXPECT_EQ(line.format, c.format);
+        EXPECT_EQ(line.only_differences, c.only_differences);
+        EXPECT_EQ(line.folders.size(), 2);
+    }
+
+    const struct {
+        QStringList arguments;
+        const char* says;
+    } errors[] = {
+        {{"--compare", "--format", "json", "/l", "/r"},
+         "unknown format \"json\" in --format; the formats are log, tsv, csv, jsonl, nul"},
+        {{"--compare", "--format=", "/l", "/r"}, "unknown format \"\""},
+        {{"--compare", "/l", "/r", "--format"}, "--format needs a format"},
+        {{"--format", "tsv", "/l", "/r"}, "--format and --only-differences need --compare"},
+        {{"--only-differences", "/l"}, "--format and --only-differences need --compare"},
+        {{"--compare", "--only-differences", "/l", "/r"},
+         "--only-differences needs a --format other than log"},
+        {{"--compare", "--only-differences", "--format=log", "/l", "/r"},
+         "--only-differences needs a --format other than log"},
+    };
+    for (const auto& e : errors) {
+        SCOPED_TRACE(e.arguments.join(u' ').toStdString());
+        const CommandLine line = parse_command_line(e.arguments);
+        EXPECT_EQ(line.action, Action::Error);
+        EXPECT_TRUE(line.error.contains(QLatin1String(e.says))) << line.error.toStdString();
+    }
+
+    const QString usage = command_line_usage();
+    for (const char* shown :
+         {"--format FORMAT", "--only-differences", "  tsv ",
+          "status\tpath\tleft_size\tright_size\n", "  csv ", "status,path,left_size,right_size\n",
+          "  jsonl ", "{\"type\":\"entry\",", "  nul ", "xargs -0"}) {
+        EXPECT_TRUE(usage.contains(QLatin1String(shown))) << shown;
+    }
+}
+
 // quorlin --compare in this process, its two streams caught in temporary files.
 class CompareCommand : public ::testing::Test {
 protected:

@@ -11,7 +11,8 @@
 #                                        without any display: --help, --version, bad arguments,
 #                                        and quorlin --compare over real trees: its log, exit
 #                                        statuses, errors, Ctrl+C (also with the log going into a
-#                                        pipe nobody reads), and the recent folders left alone
+#                                        pipe nobody reads), records in place of the log (--format),
+#                                        and the recent folders left alone
 #   program_test.sh limits PROGRAM [sanitized]
 #                                        quorlin --compare --content under tight limits of address
 #                                        space (not under the sanitizers, which need terabytes of
@@ -150,6 +151,32 @@ case "$mode" in
     [ "$(cat "$work/err")" = "Left dir does not exist." ] || fail "the check: $(cat "$work/err")"
     [ ! -s "$work/out" ] || fail "a failed check wrote a log: $(cat "$work/out")"
 
+    # The records in place of the log: read by xargs -0 and by line, a name holding a line end
+    # among them; a failed check writes none.
+    mkdir -p "$work/fl" "$work/fr"
+    printf 'a' >"$work/fl/two"$'\n'"lines"
+    printf 'a' >"$work/fr/two"$'\n'"lines"
+    printf 'ab' >"$work/fl/-dash"
+    printf 'abc' >"$work/fr/-dash"
+    q --compare --format nul "$work/fl" "$work/fr"; status=$?
+    expect 1 "--format nul"
+    got=$(xargs -0 -n 2 printf '%s:%s/' <"$work/out")
+    case "$got" in
+      "identical:two"$'\n'"lines/size:-dash/" | "size:-dash/identical:two"$'\n'"lines/") ;;
+      *) fail "--format nul through xargs -0: $got" ;;
+    esac
+    q --compare --content --format tsv "$work/fl" "$work/fr"; status=$?
+    expect 1 "--format tsv"
+    [ "$(head -n 1 "$work/out")" = "$(printf 'status\tpath\tleft_size\tright_size')" ] &&
+      [ "$(wc -l <"$work/out")" -eq 3 ] &&
+      grep -qxF "$(printf 'identical\t"two\\nlines"\t1\t1')" "$work/out" &&
+      grep -qxF "$(printf 'size\t-dash\t2\t3')" "$work/out" || fail "--format tsv: $(cat "$work/out")"
+    [ ! -s "$work/err" ] || fail "--format tsv wrote to stderr: $(cat "$work/err")"
+    q --compare --format jsonl "$work/missing" "$work/fr"; status=$?
+    expect 2 "--format jsonl with a missing left folder"
+    [ ! -s "$work/out" ] || fail "a failed check wrote records: $(cat "$work/out")"
+    [ "$(cat "$work/err")" = "Left dir does not exist." ] || fail "the check: $(cat "$work/err")"
+
     # Ctrl+C: the log goes into a pipe that is not read on, so the run is surely in its main loop
     # and far from its end when the signal comes; then the rest is read.
     mkdir -p "$work/big/l" "$work/big/r"
@@ -175,6 +202,29 @@ case "$mode" in
     ! grep -q '^Report: ' "$work/out" || fail "a stopped run wrote its report"
     lines=$(wc -l <"$work/out")
     [ "$lines" -gt 1 ] && [ "$lines" -lt 20000 ] || fail "Ctrl+C: $lines lines after the start"
+
+    # Ctrl+C with records going into the pipe: the run stops as with the log, and its summary,
+    # the last line, says so.
+    env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM HOME="$work/home" \
+      XDG_CONFIG_HOME="$work/config" env --default-signal=INT \
+      "$program" --compare --format jsonl "$work/big/l" "$work/big/r" >"$work/fifo" 2>"$work/err" &
+    pid=$!
+    exec 3<"$work/fifo"
+    IFS= read -r line <&3
+    case "$line" in
+      '{"type":"header",'*) ;;
+      *) fail "--format jsonl: the first line is $line" ;;
+    esac
+    kill -INT "$pid"
+    cat <&3 >"$work/out"
+    exec 3<&-
+    wait "$pid"
+    status=$?
+    expect 130 "Ctrl+C with --format jsonl"
+    tail -n 1 "$work/out" | grep -q '^{"type":"summary",.*"stopped":true}$' ||
+      fail "Ctrl+C with --format jsonl: the last line is $(tail -n 1 "$work/out")"
+    records=$(grep -c '"type":"entry"' "$work/out")
+    [ "$records" -lt 20000 ] || fail "Ctrl+C with --format jsonl: all $records records were written"
 
     # Ctrl+C with the log going into a pipe that a reader holds open and never reads: the program,
     # held by the full pipe, ends at once with 130 all the same.
@@ -208,7 +258,7 @@ case "$mode" in
     # Without --compare, a bad argument is still a bad argument, display or none.
     q --bogus "$work/l"; status=$?
     expect 2 "the window with a bad option"
-    echo "PASS: --help, --version, bad arguments, exit statuses 0 1 2 130 (Ctrl+C after $lines of 20000 lines), no settings written"
+    echo "PASS: --help, --version, bad arguments, exit statuses 0 1 2 130 (Ctrl+C after $lines of 20000 lines, and after $records records), records for xargs -0 and by line, no settings written"
     ;;
 
   limits)
