@@ -1,6 +1,7 @@
 // Runs through the real main window, offscreen: Start, Pause, Stop, Reset and Exit pressed as a
 // user presses them, with the comparison run of the engine behind Start.
 
+#include "main_window/filters_dialog.h"
 #include "main_window/log_view.h"
 #include "main_window/run_log.h"
 #include "main_window_fixture.h"
@@ -17,6 +18,7 @@
 #include <QComboBox>
 #include <QFile>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
 
@@ -253,6 +255,40 @@ TEST_F(MainWindowRun, ExitDuringARunClosesTheWindowOnceTheRunHasUnwound) {
     EXPECT_EQ(log_lines().size(), 3) << "no line and no report after the exit";
     EXPECT_FALSE(state_.running);
     EXPECT_FALSE(main_window().isVisible());
+}
+
+// Rules given in the Filters dialog are in force from the next Start: what they name is neither
+// read nor in any table, and the log counts it just before the main loop.
+TEST_F(MainWindowRun, TheFiltersOfTheDialogLeaveOutWhatTheyNameFromTheNextStart) {
+    tree_.file(QStringLiteral("c/keep.txt"), "k");
+    tree_.file(QStringLiteral("d/keep.txt"), "k");
+    tree_.file(QStringLiteral("c/build/out.bin"), "x");
+    tree_.file(QStringLiteral("c/note.o"), "o");
+    tree_.file(QStringLiteral("d/build/deep/other.bin"), "y");
+    tree_.file(QStringLiteral("d/.hidden"), "h");
+    type_folders(tree_.path(QStringLiteral("c")), tree_.path(QStringLiteral("d")));
+    when_shown<FiltersDialog>([](FiltersDialog& dialog) {
+        dialog.findChild<QPlainTextEdit*>(QStringLiteral("rules_box"))
+            ->setPlainText(QStringLiteral("build/\n*.o"));
+        dialog.findChild<QPushButton*>(QStringLiteral("ok_button"))->click();
+    });
+    find<QAction>("filters_action")->trigger();
+    press("start_button");
+
+    const QStringList lines = log_lines();
+    ASSERT_GE(lines.size(), 4);
+    EXPECT_EQ(lines.mid(0, 4),
+              QStringList({QStringLiteral("Starting collecting files..."),
+                           QStringLiteral("Left out by the filters: 1 file and 1 folder on the "
+                                          "left, 0 files and 1 folder on the right."),
+                           QStringLiteral("Done. Start comparing..."),
+                           QStringLiteral("\\keep.txt has the same size.")}));
+    EXPECT_EQ(state_.left_files.last(), 1);
+    EXPECT_EQ(state_.right_files.last(), 1);
+    EXPECT_TRUE(state_.only_left.empty());
+    EXPECT_TRUE(state_.only_right.empty());
+    EXPECT_EQ(state_.identical.last(), 1);
+    EXPECT_EQ(state_.n_only_right, 0);
 }
 
 // Names may hold CR, LF and TAB. Where a name is shown (the log, the viewer, the export) each
