@@ -11,6 +11,7 @@
 #include "platform/file_system.h"
 #include "platform/screen_fit.h"
 #include "platform/twips.h"
+#include "results/results_window.h"
 #include "tables/table_names.h"
 
 #include <QAbstractButton>
@@ -253,6 +254,11 @@ void MainWindow::build_menus() {
     exit_action_ = file_menu_->addAction(QStringLiteral("&Exit"));
     exit_action_->setObjectName(QStringLiteral("exit_action"));
     exit_action_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
+    view_menu_ = menuBar()->addMenu(QStringLiteral("&View"));
+    view_menu_->setObjectName(QStringLiteral("view_menu"));
+    results_action_ = view_menu_->addAction(QStringLiteral("&Results"));
+    results_action_->setObjectName(QStringLiteral("results_action"));
+    results_action_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
     help_menu_ = menuBar()->addMenu(QStringLiteral("&Help"));
     help_menu_->setObjectName(QStringLiteral("help_menu"));
     about_action_ = help_menu_->addAction(QStringLiteral("&About"));
@@ -265,6 +271,8 @@ void MainWindow::build_menus() {
             [this] { guarded([this] { with_table_context(export_without_tables); }); });
     connect(exit_action_, &QAction::triggered, this, [this] { guarded([this] { exit(); }); });
     connect(about_action_, &QAction::triggered, this, [this] { guarded([this] { about(); }); });
+    connect(results_action_, &QAction::triggered, this,
+            [this] { guarded([this] { show_results(); }); });
 }
 
 void MainWindow::set_focus_order() {
@@ -316,7 +324,9 @@ void MainWindow::set_tooltips() {
         with_shortcut(QStringLiteral("Export the log alone"), without_tables_action_));
     exit_action_->setToolTip(with_shortcut(QStringLiteral("Close Quorlin"), exit_action_));
     about_action_->setToolTip(with_shortcut(QStringLiteral("What Quorlin does"), about_action_));
-    for (QMenu* menu : {file_menu_, export_log_menu_, help_menu_}) {
+    results_action_->setToolTip(with_shortcut(
+        QStringLiteral("Both folders in one tree, with what differs"), results_action_));
+    for (QMenu* menu : {file_menu_, export_log_menu_, view_menu_, help_menu_}) {
         menu->setToolTipsVisible(true);
     }
 }
@@ -607,6 +617,16 @@ int MainWindow::selected_table() const {
         return current;
     }
     return table_selector_->findText(text);
+}
+
+void MainWindow::show_results() {
+    // One window, kept across runs: it follows the state itself.
+    if (results_window_ == nullptr) {
+        results_window_ = new ResultsWindow(table_context(), this);
+    }
+    results_window_->show();
+    results_window_->raise();
+    results_window_->activateWindow();
 }
 
 void MainWindow::show_selected_table() {

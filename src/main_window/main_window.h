@@ -9,6 +9,7 @@
 #include "tables/table_commands.h"
 
 #include <QMainWindow>
+#include <QPointer>
 #include <QStringList>
 
 #include <array>
@@ -26,6 +27,7 @@ class QPushButton;
 namespace quorlin {
 
 class LogView;
+class ResultsWindow;
 class RunLog;
 class SeparatorLine;
 
@@ -127,6 +129,7 @@ private:
     void reset();
     void browse(Side side);
     void show_selected_table();
+    void show_results();
     void about();
     void exit();
     void with_run_context(void (*command)(RunContext&));
@@ -178,6 +181,9 @@ private:
     QAction* with_tables_action_ = nullptr;     // Export Log > With Tables: asks which tables
     QAction* without_tables_action_ = nullptr;  // Export Log > Without Tables: the log alone
     QAction* exit_action_ = nullptr;
+    QMenu* view_menu_ = nullptr;
+    QAction* results_action_ = nullptr;  // View > Results: the results window, not modal
+    QPointer<ResultsWindow> results_window_;
     QMenu* help_menu_ = nullptr;
     QAction* about_action_ = nullptr;
 

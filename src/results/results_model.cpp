@@ -23,28 +23,6 @@ QStringView root_text() {
     return QStringView(kRootText, 1);
 }
 
-// Colours of the palette of Okabe and Ito, which readers with any common colour vision deficiency
-// tell apart; the mark beside each says the same without colour.
-QColor state_colour(PathState state) {
-    switch (state) {
-        case PathState::OnlyLeft:
-            return QColor(0x00, 0x72, 0xB2);  // blue
-        case PathState::OnlyRight:
-            return QColor(0xE6, 0x9F, 0x00);  // orange
-        case PathState::Identical:
-            return QColor(0x00, 0x9E, 0x73);  // bluish green
-        case PathState::ContentOnly:
-            return QColor(0xCC, 0x79, 0xA7);  // reddish purple
-        case PathState::SizeAndContent:
-            return QColor(0xD5, 0x5E, 0x00);  // vermillion
-        case PathState::Unread:
-            return QColor(0xF0, 0xE4, 0x42);  // yellow
-        case PathState::Differs:
-            return QColor(0x56, 0xB4, 0xE9);  // sky blue
-    }
-    return {};
-}
-
 const QIcon& state_icon(PathState state) {
     static std::array<QIcon, kPathStateCount> icons;
     QIcon& icon = icons[static_cast<std::size_t>(state)];
@@ -65,6 +43,26 @@ QString shown(QStringView text) {
 }
 
 }  // namespace
+
+QColor state_colour(PathState state) {
+    switch (state) {
+        case PathState::OnlyLeft:
+            return QColor(0x00, 0x72, 0xB2);  // blue
+        case PathState::OnlyRight:
+            return QColor(0xE6, 0x9F, 0x00);  // orange
+        case PathState::Identical:
+            return QColor(0x00, 0x9E, 0x73);  // bluish green
+        case PathState::ContentOnly:
+            return QColor(0xCC, 0x79, 0xA7);  // reddish purple
+        case PathState::SizeAndContent:
+            return QColor(0xD5, 0x5E, 0x00);  // vermillion
+        case PathState::Unread:
+            return QColor(0xF0, 0xE4, 0x42);  // yellow
+        case PathState::Differs:
+            return QColor(0x56, 0xB4, 0xE9);  // sky blue
+    }
+    return {};
+}
 
 QString state_mark(PathState state) {
     switch (state) {

@@ -5,6 +5,7 @@
 #include "results/name_pattern.h"
 
 #include <QAbstractItemModel>
+#include <QColor>
 #include <QHash>
 #include <QString>
 #include <QStringView>
@@ -41,6 +42,9 @@ inline constexpr bool is_difference(PathState state) {
 // The short mark, the words and the colour of a state, so that no state rests on colour alone.
 QString state_mark(PathState state);
 QString state_words(PathState state);
+// The colour, from the palette of Okabe and Ito, which readers with any common colour vision
+// deficiency tell apart.
+QColor state_colour(PathState state);
 
 // The results tree: the union of both trees' paths, folders as nodes and files as rows, built from
 // the run's own tables and lists. It copies no path: a row's name is a view into the text of the
