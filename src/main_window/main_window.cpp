@@ -745,8 +745,8 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     } else if (event->type() == QEvent::ShortcutOverride) {
         const auto* key = static_cast<QKeyEvent*>(event);
         const QKeySequence pressed(key->keyCombination());
-        for (const QAction* action :
-             {with_tables_action_, without_tables_action_, exit_action_, about_action_}) {
+        for (const QAction* action : {with_tables_action_, without_tables_action_, exit_action_,
+                                      results_action_, about_action_}) {
             if (action->shortcut() == pressed) {
                 // Left unaccepted, the key goes to the menu item instead of the box.
                 event->ignore();

@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
+#include <QShortcutEvent>
 #include <QTreeView>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -64,6 +65,7 @@ void ResultsWindow::build() {
     for (QCheckBox* toggle :
          {identical_toggle_, only_left_toggle_, only_right_toggle_, different_toggle_}) {
         bar->addWidget(toggle);
+        toggle->installEventFilter(this);
         connect(toggle, &QCheckBox::toggled, this, &ResultsWindow::apply_filter);
     }
     bar->addStretch(1);
@@ -438,6 +440,15 @@ void ResultsWindow::show_row_menu(const QPoint& position) {
 }
 
 bool ResultsWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Shortcut) {
+        // A toggle's access key acts at once, as a click does, not a tenth of a second later as
+        // Qt's own would: the rows change before the next key is read.
+        auto* toggle = qobject_cast<QCheckBox*>(watched);
+        if (toggle != nullptr && !static_cast<QShortcutEvent*>(event)->isAmbiguous()) {
+            toggle->click();
+            return true;
+        }
+    }
     if (watched == tree_ && event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
         const Qt::KeyboardModifiers mods = key->modifiers() & ~Qt::KeypadModifier;
