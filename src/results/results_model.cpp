@@ -5,6 +5,7 @@
 
 #include <QBrush>
 #include <QColor>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QPainter>
@@ -140,7 +141,17 @@ bool ResultsModel::stale() const {
     return false;
 }
 
+double ResultsModel::predicted_rebuild_ms() const {
+    double rows = static_cast<double>(state_.unread.size());
+    for (int k = 0; k < kTableKindCount; ++k) {
+        rows += static_cast<double>(state_.table(static_cast<TableKind>(k)).last());
+    }
+    return rows * ns_per_row_ / 1e6;
+}
+
 void ResultsModel::rebuild() {
+    QElapsedTimer took;
+    took.start();
     beginResetModel();
     clear_tree();
     built_ = true;
@@ -165,6 +176,9 @@ void ResultsModel::rebuild() {
     add_unread(0);
     finish_tree();
     endResetModel();
+    if (nodes_.size() > 1000) {
+        ns_per_row_ = static_cast<double>(took.nsecsElapsed()) / static_cast<double>(nodes_.size());
+    }
 }
 
 std::uint32_t ResultsModel::folder_node(QStringView text) {

@@ -78,6 +78,9 @@ public:
     void rebuild();
     // True when the state holds what the tree does not show yet: another run, or more entries.
     bool stale() const;
+    // What building the tree from the state as it stands would take, in milliseconds, judged by
+    // the last build's time for each path.
+    double predicted_rebuild_ms() const;
 
     void set_filter(Filter filter);
     const Filter& filter() const { return filter_; }
@@ -183,6 +186,7 @@ private:
     std::array<qsizetype, kTableKindCount> table_rows_ = {};
     std::size_t unread_rows_ = 0;
     bool built_ = false;
+    double ns_per_row_ = 500;  // the last build's time for each path, a careful guess before it
     QString left_root_;
     QString right_root_;
 

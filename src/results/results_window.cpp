@@ -157,8 +157,14 @@ void ResultsWindow::hideEvent(QHideEvent* event) {
 }
 
 void ResultsWindow::refresh_if_stale() {
+    const CompareState& state = ctx_.state;
+    deferred_ = false;
     if (model_->stale()) {
-        refresh();
+        if (state.running && !state.paused && model_->predicted_rebuild_ms() > kRunRefreshBudget) {
+            deferred_ = true;
+        } else {
+            refresh();
+        }
     }
     update_status();
 }
@@ -491,6 +497,9 @@ QString ResultsWindow::status_text() const {
                 .arg(s.n_only_left)
                 .arg(s.n_only_right)
                 .arg(unread);
+    if (deferred_) {
+        text += QStringLiteral("   The tree follows at a pause or at the end.");
+    }
     text += QStringLiteral("\nLeft: ") + shown_text(s.left_root) + QStringLiteral("   Right: ") +
             shown_text(s.right_root);
     return text;

@@ -24,8 +24,10 @@ namespace quorlin {
 // palette that colour-blind readers tell apart and a mark), a bar of toggles and a search box to
 // choose what shows, and the run's counts and roots in its status line. It is not modal and stays
 // open across runs: while it is visible it shows the state's latest run, taken anew from the
-// main thread at most a few times a second, and less often where taking it costs more, so that
-// it never holds up a run for long.
+// main thread at most a few times a second. During a run that goes on, the tree is taken anew
+// only while that costs less than kRunRefreshBudget, and the status line's counts follow the run
+// in any case; a larger tree follows at a pause or at the run's end, so that the window never
+// holds up a run for long.
 //
 // Folders whose subtree holds a difference start open, down to the first differences, up to a
 // screenful or two of rows; the others start closed. What the user opens or closes stays so while
@@ -74,6 +76,9 @@ public:
     static constexpr std::uint32_t kOpenRowBudget = 2000;
     // The shortest time between two refreshes during a run, in milliseconds.
     static constexpr int kRefreshInterval = 250;
+    // The longest a refresh may hold up a run that goes on, in milliseconds: a larger tree is
+    // brought up to date when the run pauses or ends.
+    static constexpr double kRunRefreshBudget = 15;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -106,7 +111,8 @@ private:
     // Folders the user opened (true) or closed (false), by relative path, for this run.
     QHash<QString, bool> chosen_;
     std::uint64_t chosen_generation_ = 0;
-    bool opening_ = false;  // folders are being opened by the window itself
+    bool opening_ = false;   // folders are being opened by the window itself
+    bool deferred_ = false;  // the tree waits for the run to pause or end
 };
 
 }  // namespace quorlin
