@@ -689,9 +689,9 @@ QVariant ResultsModel::headerData(int section, Qt::Orientation orientation, int 
         case StateColumn:
             return QStringLiteral("State");
         case LeftSizeColumn:
-            return QStringLiteral("Size of Left Path (bytes)");
+            return QStringLiteral("Left (bytes)");
         case RightSizeColumn:
-            return QStringLiteral("Size of Right Path (bytes)");
+            return QStringLiteral("Right (bytes)");
         case HoldsColumn:
             return QStringLiteral("Below");
         default:

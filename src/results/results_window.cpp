@@ -1,5 +1,6 @@
 #include "results/results_window.h"
 
+#include "platform/screen_fit.h"
 #include "platform/shown_text.h"
 #include "tables/diff_tool.h"
 #include "tables/full_path.h"
@@ -112,10 +113,10 @@ void ResultsWindow::build() {
     tree_->header()->setSortIndicator(ResultsModel::NameColumn, Qt::AscendingOrder);
     tree_->setSortingEnabled(true);
     tree_->header()->setStretchLastSection(true);
-    tree_->setColumnWidth(ResultsModel::NameColumn, 320);
-    tree_->setColumnWidth(ResultsModel::StateColumn, 230);
-    tree_->setColumnWidth(ResultsModel::LeftSizeColumn, 170);
-    tree_->setColumnWidth(ResultsModel::RightSizeColumn, 170);
+    tree_->setColumnWidth(ResultsModel::NameColumn, 260);
+    tree_->setColumnWidth(ResultsModel::StateColumn, 220);
+    tree_->setColumnWidth(ResultsModel::LeftSizeColumn, 120);
+    tree_->setColumnWidth(ResultsModel::RightSizeColumn, 120);
     tree_->setContextMenuPolicy(Qt::CustomContextMenu);
     tree_->installEventFilter(this);
     connect(tree_, &QWidget::customContextMenuRequested, this, &ResultsWindow::show_row_menu);
@@ -143,10 +144,16 @@ void ResultsWindow::build() {
     setTabOrder(different_toggle_, search_box_);
     setTabOrder(search_box_, tree_);
     resize(1000, 640);
+    keep_on_screen(*this);
 }
 
 void ResultsWindow::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
+    if (!shown_before_) {
+        // The keys of the tree work at once: the toggles are a Tab or an access key away.
+        shown_before_ = true;
+        tree_->setFocus(Qt::OtherFocusReason);
+    }
     refresh_if_stale();
     refresh_timer_.start();
 }

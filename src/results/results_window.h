@@ -111,8 +111,9 @@ private:
     // Folders the user opened (true) or closed (false), by relative path, for this run.
     QHash<QString, bool> chosen_;
     std::uint64_t chosen_generation_ = 0;
-    bool opening_ = false;   // folders are being opened by the window itself
-    bool deferred_ = false;  // the tree waits for the run to pause or end
+    bool opening_ = false;  // folders are being opened by the window itself
+    bool deferred_ = false;
+    bool shown_before_ = false;  // the tree waits for the run to pause or end
 };
 
 }  // namespace quorlin

@@ -70,8 +70,11 @@ protected:
         ui_.clear_records();  // the report box
     }
 
+    // View, Results by its shortcut, from the main window.
     ResultsWindow* open_results() {
-        main_window().findChild<QAction*>(QStringLiteral("results_action"))->trigger();
+        main_window().activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&main_window()));
+        QTest::keyClick(&main_window(), Qt::Key_R, Qt::ControlModifier);
         auto* window = main_window().findChild<ResultsWindow*>();
         EXPECT_NE(window, nullptr);
         if (window != nullptr) {
