@@ -357,21 +357,29 @@ bool ResultsModel::less(std::uint32_t a, std::uint32_t b) const {
     };
     int c = 0;
     switch (sort_column_) {
-        case StateColumn:
+        case kStateColumn:
             c = static_cast<int>(x.state) - static_cast<int>(y.state);
             break;
-        case LeftSizeColumn:
+        case kLeftSizeColumn:
             c = x.left_size < y.left_size ? -1 : x.left_size > y.left_size ? 1 : 0;
             break;
-        case RightSizeColumn:
+        case kRightSizeColumn:
             c = x.right_size < y.right_size ? -1 : x.right_size > y.right_size ? 1 : 0;
             break;
-        case HoldsColumn:
+        case kHoldsColumn:
             if (x_folder) {
-                const qint64 dx =
-                    folders_[x.folder].counts[static_cast<std::size_t>(PathState::Identical)];
-                const qint64 dy =
-                    folders_[y.folder].counts[static_cast<std::size_t>(PathState::Identical)];
+                // By the differences below, the folder with more of them last.
+                const auto differences = [this](const Node& n) {
+                    qint64 d = 0;
+                    for (int s = 0; s < kCountedStateCount; ++s) {
+                        if (is_difference(static_cast<PathState>(s))) {
+                            d += folders_[n.folder].counts[static_cast<std::size_t>(s)];
+                        }
+                    }
+                    return d;
+                };
+                const qint64 dx = differences(x);
+                const qint64 dy = differences(y);
                 c = dx < dy ? -1 : dx > dy ? 1 : 0;
             }
             break;
@@ -463,7 +471,7 @@ void ResultsModel::set_filter(Filter filter) {
 
 void ResultsModel::sort(int column, Qt::SortOrder order) {
     if (column < 0 || column >= kColumnCount) {
-        column = NameColumn;
+        column = kNameColumn;
     }
     if (column == sort_column_ && order == sort_order_) {
         return;
@@ -627,15 +635,15 @@ QVariant ResultsModel::data(const QModelIndex& index, int role) const {
     switch (role) {
         case Qt::DisplayRole:
             switch (column) {
-                case NameColumn:
+                case kNameColumn:
                     return shown(name(id));
-                case StateColumn:
+                case kStateColumn:
                     return state_mark(n.state) + QStringLiteral("  ") + state_words(n.state);
-                case LeftSizeColumn:
+                case kLeftSizeColumn:
                     return n.left_size >= 0 ? QString::number(n.left_size) : QString();
-                case RightSizeColumn:
+                case kRightSizeColumn:
                     return n.right_size >= 0 ? QString::number(n.right_size) : QString();
-                case HoldsColumn: {
+                case kHoldsColumn: {
                     if (!folder) {
                         return QString();
                     }
@@ -653,9 +661,9 @@ QVariant ResultsModel::data(const QModelIndex& index, int role) const {
                     return {};
             }
         case Qt::DecorationRole:
-            return column == StateColumn ? QVariant(state_icon(n.state)) : QVariant();
+            return column == kStateColumn ? QVariant(state_icon(n.state)) : QVariant();
         case Qt::TextAlignmentRole:
-            if (column == LeftSizeColumn || column == RightSizeColumn) {
+            if (column == kLeftSizeColumn || column == kRightSizeColumn) {
                 return QVariant(Qt::AlignRight | Qt::AlignVCenter);
             }
             return {};
@@ -684,15 +692,15 @@ QVariant ResultsModel::headerData(int section, Qt::Orientation orientation, int 
         return {};
     }
     switch (section) {
-        case NameColumn:
+        case kNameColumn:
             return QStringLiteral("Name");
-        case StateColumn:
+        case kStateColumn:
             return QStringLiteral("State");
-        case LeftSizeColumn:
+        case kLeftSizeColumn:
             return QStringLiteral("Left (bytes)");
-        case RightSizeColumn:
+        case kRightSizeColumn:
             return QStringLiteral("Right (bytes)");
-        case HoldsColumn:
+        case kHoldsColumn:
             return QStringLiteral("Below");
         default:
             return {};

@@ -57,7 +57,7 @@ class ResultsModel : public QAbstractItemModel {
     Q_OBJECT
 
 public:
-    enum Column { NameColumn, StateColumn, LeftSizeColumn, RightSizeColumn, HoldsColumn };
+    enum Column { kNameColumn, kStateColumn, kLeftSizeColumn, kRightSizeColumn, kHoldsColumn };
     static constexpr int kColumnCount = 5;
     static constexpr std::uint32_t kRoot = 0;
     static constexpr std::uint32_t kNone = 0xffffffffU;
@@ -191,7 +191,7 @@ private:
     QString right_root_;
 
     Filter filter_;
-    int sort_column_ = NameColumn;
+    int sort_column_ = kNameColumn;
     Qt::SortOrder sort_order_ = Qt::AscendingOrder;
 };
 

@@ -110,13 +110,13 @@ void ResultsWindow::build() {
     tree_->setExpandsOnDoubleClick(false);
     tree_->setTextElideMode(Qt::ElideMiddle);
     tree_->setModel(model_);
-    tree_->header()->setSortIndicator(ResultsModel::NameColumn, Qt::AscendingOrder);
+    tree_->header()->setSortIndicator(ResultsModel::kNameColumn, Qt::AscendingOrder);
     tree_->setSortingEnabled(true);
     tree_->header()->setStretchLastSection(true);
-    tree_->setColumnWidth(ResultsModel::NameColumn, 260);
-    tree_->setColumnWidth(ResultsModel::StateColumn, 220);
-    tree_->setColumnWidth(ResultsModel::LeftSizeColumn, 120);
-    tree_->setColumnWidth(ResultsModel::RightSizeColumn, 120);
+    tree_->setColumnWidth(ResultsModel::kNameColumn, 260);
+    tree_->setColumnWidth(ResultsModel::kStateColumn, 220);
+    tree_->setColumnWidth(ResultsModel::kLeftSizeColumn, 120);
+    tree_->setColumnWidth(ResultsModel::kRightSizeColumn, 120);
     tree_->setContextMenuPolicy(Qt::CustomContextMenu);
     tree_->installEventFilter(this);
     connect(tree_, &QWidget::customContextMenuRequested, this, &ResultsWindow::show_row_menu);

@@ -176,7 +176,7 @@ TEST_F(ResultsModelTest, NextAndPreviousWalkTheShownRowsInTheirOrderIntoClosedFo
 TEST_F(ResultsModelTest, AHeadingSortsWithinEachFolderAndFoldersStayFirst) {
     ResultsModel model(state);
     model.rebuild();
-    model.sort(ResultsModel::LeftSizeColumn, Qt::DescendingOrder);
+    model.sort(ResultsModel::kLeftSizeColumn, Qt::DescendingOrder);
     QStringList top;
     for (int r = 0; r < model.rowCount(); ++r) {
         top << model.index(r, 0).data().toString();
