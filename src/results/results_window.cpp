@@ -167,7 +167,8 @@ void ResultsWindow::refresh_if_stale() {
     const CompareState& state = ctx_.state;
     deferred_ = false;
     if (model_->stale()) {
-        if (state.running && !state.paused && model_->predicted_rebuild_ms() > kRunRefreshBudget) {
+        if (state.running && !state.paused &&
+            model_->predicted_rebuild_ms() > run_refresh_budget_) {
             deferred_ = true;
         } else {
             refresh();

@@ -71,13 +71,15 @@ public:
 
     // The status line's text.
     QString status_text() const;
+    // The longest a refresh may hold up a run that goes on, in milliseconds.
+    void set_run_refresh_budget(double ms) { run_refresh_budget_ = ms; }
 
     // The rows shown at most once folders open by themselves.
     static constexpr std::uint32_t kOpenRowBudget = 2000;
     // The shortest time between two refreshes during a run, in milliseconds.
     static constexpr int kRefreshInterval = 250;
-    // The longest a refresh may hold up a run that goes on, in milliseconds: a larger tree is
-    // brought up to date when the run pauses or ends.
+    // The longest a refresh may hold up a run that goes on at first, in milliseconds: a larger
+    // tree is brought up to date when the run pauses or ends.
     static constexpr double kRunRefreshBudget = 15;
 
 protected:
@@ -113,7 +115,8 @@ private:
     std::uint64_t chosen_generation_ = 0;
     bool opening_ = false;  // folders are being opened by the window itself
     bool deferred_ = false;
-    bool shown_before_ = false;  // the tree waits for the run to pause or end
+    bool shown_before_ = false;
+    double run_refresh_budget_ = kRunRefreshBudget;  // the tree waits for the run to pause or end
 };
 
 }  // namespace quorlin

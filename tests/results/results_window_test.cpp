@@ -353,5 +353,41 @@ TEST_F(ResultsWindowTest, OpenDuringARunAndAPauseItLeavesTheLogAsItIs) {
     EXPECT_FALSE(window->model()->stale());
 }
 
+// A tree too large to take anew while the run goes on (here every tree is) waits for a pause,
+// where holding the run up costs nothing, and for the run's end; the counts follow at once.
+TEST_F(ResultsWindowTest, ATreeTooLargeToTakeDuringTheRunFollowsAtAPauseAndAtTheEnd) {
+    ResultsWindow* window = open_results();
+    ASSERT_NE(window, nullptr);
+    window->set_run_refresh_budget(0);
+    auto* status = window->findChild<QLabel*>(QStringLiteral("status_label"));
+    int rows_running = -1;
+    int rows_paused = -1;
+    QString status_running;
+    at_poll(4, [&] {
+        window->refresh_if_stale();
+        rows_running = static_cast<int>(rows(*window).size());
+        status_running = status->text();
+        find<QPushButton>("pause_button")->click();
+    });
+    ui_.from_pump(1, [&] {
+        if (ui_.pump_modes().back() != PumpMode::WaitForEvent) {
+            return false;
+        }
+        window->refresh_if_stale();
+        rows_paused = static_cast<int>(rows(*window).size());
+        find<QPushButton>("pause_button")->click();
+        return true;
+    });
+    run();
+    EXPECT_EQ(rows_running, 0);
+    EXPECT_TRUE(status_running.startsWith(QStringLiteral("Comparing. Examined: 0   Identical: ")))
+        << status_running.toStdString();
+    EXPECT_TRUE(
+        status_running.contains(QStringLiteral("The tree follows at a pause or at the end.")));
+    EXPECT_GT(rows_paused, 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rows(*window).size() == 9; }));
+    EXPECT_FALSE(status->text().contains(QStringLiteral("follows")));
+}
+
 }  // namespace
 }  // namespace quorlin
