@@ -1,6 +1,6 @@
 // The comparison run's bench program: the real main window, offscreen, over two folders.
 //
-//   quorlin_bench_run [--ignore-content] [--export FILE] LEFT RIGHT
+//   quorlin_bench_run [--ignore-content] [--export FILE] [--results | --results-open] LEFT RIGHT
 //
 // It types the two folders into the boxes, sets Ignore Content, presses Start and answers the
 // report box when it appears, and prints one line of key=value fields (bench/README.md):
@@ -17,6 +17,20 @@
 //   examined, same, different, only_left, only_right: the run's counters, for the case's check
 //   boxes        how many message boxes the run showed (1: the report)
 //
+// With --results-open, View, Results opens the results window before Start, and it stays open
+// through the run. With --results, once the run has ended, View, Results opens it, and the line
+// also holds:
+//
+//   open_s           from the click on the menu item to the window painted with the first
+//                    differences shown
+//   all_s            the tick on Show identical until every row is painted
+//   search_s         typing the search "*-1*.t*" (about 1% of the generated names) until the
+//                    matching rows are painted
+//   files, search_files  the file rows of the tree, and those the search shows
+//   results_run_peak_mib, results_peak_mib
+//                    the peak resident memory up to the end of the run, and once the window has
+//                    done all this
+//
 // With --export, once the run has ended, File, Export Log, With Tables writes the log and all five
 // tables to FILE, and the line also holds:
 //
@@ -29,11 +43,13 @@
 #include "bench_offscreen.h"
 #include "bench_window.h"
 #include "engine/comparison_run.h"
+#include "results/results_window.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QFile>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
 #include <QWidget>
@@ -110,9 +126,62 @@ Metrics export_all(QWidget& window, AnsweringUi& ui, const QString& file) {
             {"export_bytes", std::to_string(bytes)}};
 }
 
+// Opens the results window from the menus. Returns the window, or nullptr when it did not open.
+ResultsWindow* open_results(QWidget& window) {
+    auto* action = window.findChild<QAction*>(QStringLiteral("results_action"));
+    if (action == nullptr) {
+        return nullptr;
+    }
+    action->trigger();
+    QCoreApplication::processEvents();
+    return window.findChild<ResultsWindow*>();
+}
+
+// The results window over the finished run, timed as the user meets it: opened, every row shown,
+// and one search. Returns the fields, or nothing when the window lacks a part.
+Metrics time_results(QWidget& window, double run_peak) {
+    const Stopwatch open_watch;
+    ResultsWindow* results = open_results(window);
+    if (results == nullptr) {
+        std::fprintf(stderr, "quorlin_bench_run: the results window did not open\n");
+        return {};
+    }
+    static_cast<void>(results->grab());  // lays out and paints every part of it
+    const double open_s = open_watch.seconds();
+    auto* identical = results->findChild<QCheckBox*>(QStringLiteral("identical_toggle"));
+    auto* search = results->findChild<QLineEdit*>(QStringLiteral("search_box"));
+    if (identical == nullptr || search == nullptr) {
+        std::fprintf(stderr, "quorlin_bench_run: the results window lacks its toggles\n");
+        return {};
+    }
+    const Stopwatch all_watch;
+    identical->setChecked(true);
+    static_cast<void>(results->grab());
+    const double all_s = all_watch.seconds();
+    const Stopwatch search_watch;
+    search->setText(QStringLiteral("*-1*.t*"));
+    static_cast<void>(results->grab());
+    const double search_s = search_watch.seconds();
+    const ResultsModel& model = *results->model();
+    qint64 files = 0;
+    qint64 shown = 0;
+    for (std::uint32_t n = 1; n < model.node_count(); ++n) {
+        if (!model.is_folder(n)) {
+            ++files;
+            shown += model.is_shown(n) ? 1 : 0;
+        }
+    }
+    return {
+        {"open_s", format_seconds(open_s)},          {"all_s", format_seconds(all_s)},
+        {"search_s", format_seconds(search_s)},      {"files", std::to_string(files)},
+        {"search_files", std::to_string(shown)},     {"results_run_peak_mib", format_mib(run_peak)},
+        {"results_peak_mib", format_mib(peak_mib())}};
+}
+
 int usage() {
     std::fprintf(stderr,
-                 "usage: quorlin_bench_run [--ignore-content] [--export FILE] LEFT RIGHT\n");
+                 "usage: quorlin_bench_run [--ignore-content] [--export FILE] "
+                 "[--results | --results-open] LEFT RIGHT\n");
     return 2;
 }
 
@@ -123,11 +192,17 @@ int main(int argc, char** argv) {
     using namespace quorlin;
     using namespace quorlin::bench;
     bool ignore_content = false;
+    bool results_after = false;
+    bool results_during = false;
     QString export_file;
     std::vector<const char*> folders;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--ignore-content") == 0) {
             ignore_content = true;
+        } else if (std::strcmp(argv[i], "--results") == 0) {
+            results_after = true;
+        } else if (std::strcmp(argv[i], "--results-open") == 0) {
+            results_during = true;
         } else if (std::strcmp(argv[i], "--export") == 0 && i + 1 < argc) {
             export_file = QString::fromLocal8Bit(argv[++i]);
         } else {
@@ -186,6 +261,11 @@ int main(int argc, char** argv) {
     });
     tick.start();
 
+    if (results_during && open_results(window) == nullptr) {
+        std::fprintf(stderr, "quorlin_bench_run: the results window did not open\n");
+        return 1;
+    }
+
     ui.clock.restart();
     start_run(window);  // returns when the run has ended
     const double total = ui.clock.seconds();
@@ -204,6 +284,13 @@ int main(int argc, char** argv) {
         state.examined > 0 ? loop_cpu_s * 1e6 / static_cast<double>(state.examined) : 0;
     const double run_peak = peak_mib();
     const int boxes = ui.boxes;
+    Metrics results;
+    if (results_after) {
+        results = time_results(window, run_peak);
+        if (results.empty()) {
+            return 1;
+        }
+    }
     Metrics exported;
     if (!export_file.isEmpty()) {
         exported = export_all(window, ui, export_file);
@@ -227,6 +314,7 @@ int main(int argc, char** argv) {
         {"only_right", std::to_string(state.n_only_right)},
         {"boxes", std::to_string(boxes)},
     };
+    metrics.insert(metrics.end(), results.begin(), results.end());
     metrics.insert(metrics.end(), exported.begin(), exported.end());
     print_metrics(metrics);
     return 0;

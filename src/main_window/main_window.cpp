@@ -14,6 +14,7 @@
 #include "platform/screen_fit.h"
 #include "platform/shown_text.h"
 #include "platform/twips.h"
+#include "results/results_window.h"
 #include "tables/table_names.h"
 
 #include <QAbstractButton>
@@ -315,6 +316,11 @@ void MainWindow::build_menus() {
     exit_action_ = file_menu_->addAction(QStringLiteral("&Exit"));
     exit_action_->setObjectName(QStringLiteral("exit_action"));
     exit_action_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
+    view_menu_ = menuBar()->addMenu(QStringLiteral("&View"));
+    view_menu_->setObjectName(QStringLiteral("view_menu"));
+    results_action_ = view_menu_->addAction(QStringLiteral("&Results"));
+    results_action_->setObjectName(QStringLiteral("results_action"));
+    results_action_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
     help_menu_ = menuBar()->addMenu(QStringLiteral("&Help"));
     help_menu_->setObjectName(QStringLiteral("help_menu"));
     about_action_ = help_menu_->addAction(QStringLiteral("&About"));
@@ -329,6 +335,8 @@ void MainWindow::build_menus() {
             [this] { guarded([this] { edit_filters(); }); });
     connect(exit_action_, &QAction::triggered, this, [this] { guarded([this] { exit(); }); });
     connect(about_action_, &QAction::triggered, this, [this] { guarded([this] { about(); }); });
+    connect(results_action_, &QAction::triggered, this,
+            [this] { guarded([this] { show_results(); }); });
 }
 
 void MainWindow::set_focus_order() {
@@ -382,7 +390,9 @@ void MainWindow::set_tooltips() {
         QStringLiteral("Choose what the comparisons leave out of both trees"), filters_action_));
     exit_action_->setToolTip(with_shortcut(QStringLiteral("Close Quorlin"), exit_action_));
     about_action_->setToolTip(with_shortcut(QStringLiteral("What Quorlin does"), about_action_));
-    for (QMenu* menu : {file_menu_, export_log_menu_, help_menu_}) {
+    results_action_->setToolTip(with_shortcut(
+        QStringLiteral("Both folders in one tree, with what differs"), results_action_));
+    for (QMenu* menu : {file_menu_, export_log_menu_, view_menu_, help_menu_}) {
         menu->setToolTipsVisible(true);
     }
 }
@@ -724,6 +734,16 @@ int MainWindow::selected_table() const {
     return table_selector_->findText(text);
 }
 
+void MainWindow::show_results() {
+    // One window, kept across runs: it follows the state itself.
+    if (results_window_ == nullptr) {
+        results_window_ = new ResultsWindow(table_context(), this);
+    }
+    results_window_->show();
+    results_window_->raise();
+    results_window_->activateWindow();
+}
+
 void MainWindow::show_selected_table() {
     TableContext ctx = table_context();
     show_table(ctx, selected_table());
@@ -870,7 +890,7 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
         const auto* key = static_cast<QKeyEvent*>(event);
         const QKeySequence pressed(key->keyCombination());
         for (const QAction* action : {with_tables_action_, without_tables_action_, filters_action_,
-                                      exit_action_, about_action_}) {
+                                      exit_action_, results_action_, about_action_}) {
             if (action->shortcut() == pressed) {
                 // Left unaccepted, the key goes to the menu item instead of the box.
                 event->ignore();

@@ -12,6 +12,7 @@
 
 #include <QElapsedTimer>
 #include <QMainWindow>
+#include <QPointer>
 #include <QStringList>
 #include <QTimer>
 
@@ -30,6 +31,7 @@ class QPushButton;
 namespace quorlin {
 
 class LogView;
+class ResultsWindow;
 class RunLog;
 class SeparatorLine;
 
@@ -142,6 +144,8 @@ private:
     void edit_filters();
     // Shows whether any filter is in force, with the filters in the indicator's tooltip.
     void show_filters();
+    // Opens the results window, or raises it when it is open.
+    void show_results();
     void about();
     void exit();
     void with_run_context(void (*command)(RunContext&));
@@ -199,6 +203,9 @@ private:
     QAction* without_tables_action_ = nullptr;  // Export Log > Without Tables: the log alone
     QAction* filters_action_ = nullptr;         // File > Filters: the Filters dialog
     QAction* exit_action_ = nullptr;
+    QMenu* view_menu_ = nullptr;
+    QAction* results_action_ = nullptr;  // View > Results: the results window, not modal
+    QPointer<ResultsWindow> results_window_;
     QMenu* help_menu_ = nullptr;
     QAction* about_action_ = nullptr;
 
