@@ -6,6 +6,23 @@
 
 namespace quorlin {
 
+namespace {
+
+// The paths of a store, as the box's lines: the store lives as long as a line refers to it.
+class StoreLines : public LineSource {
+public:
+    explicit StoreLines(std::shared_ptr<const PathStore> store) : store_(std::move(store)) {}
+    Pieces pieces(std::uint32_t number) const override {
+        const PathStore::Pieces path = store_->pieces(number);
+        return Pieces{path.folder, path.name};
+    }
+
+private:
+    std::shared_ptr<const PathStore> store_;
+};
+
+}  // namespace
+
 RunLog::RunLog(LogView* box) : QObject(box), box_(box) {
     // The zero timer fires as soon as control is back in an event loop.
     flush_timer_.setSingleShot(true);
@@ -17,6 +34,20 @@ RunLog::RunLog(LogView* box) : QObject(box), box_(box) {
 
 void RunLog::update_log(const QString& line) {
     box_->append_line(line);
+    note_line();
+}
+
+void RunLog::update_log_path(const std::shared_ptr<const PathStore>& store, qsizetype slot,
+                             const QString& tail) {
+    if (store != store_) {
+        store_ = store;
+        lines_of_store_ = std::make_shared<StoreLines>(store);
+    }
+    box_->append_line(lines_of_store_, static_cast<std::uint32_t>(slot), tail);
+    note_line();
+}
+
+void RunLog::note_line() {
     caret_due_ = true;
     if (!flush_timer_.isActive()) {
         flush_timer_.start();
@@ -27,6 +58,8 @@ void RunLog::clear() {
     caret_due_ = false;
     flush_timer_.stop();
     box_->clear();
+    store_.reset();
+    lines_of_store_.reset();
 }
 
 QString RunLog::text() {
