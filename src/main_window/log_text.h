@@ -39,10 +39,10 @@ public:
 // Each line is one string of a plain list, so appending a line costs about as much as storing
 // it; a line of a LineSource followed by a tail costs a few bytes, the source and the tail held
 // once for all the lines that use them. Whatever reads the text sees the same text either way, and
-// a line the user edits becomes a string of its own. Every line break that comes in (CR LF, a lone CR, a lone LF) ends a line and is kept as it
-// came, so text() gives back what went in; U+2028 and U+2029 are characters like any other.
-// Offsets count one character for every line break, as assistive technology and input methods
-// count them, and are found in O(log n) either way.
+// a line the user edits becomes a string of its own. Every line break that comes in (CR LF, a lone
+// CR, a lone LF) ends a line and is kept as it came, so text() gives back what went in; U+2028 and
+// U+2029 are characters like any other. Offsets count one character for every line break, as
+// assistive technology and input methods count them, and are found in O(log n) either way.
 class LogText {
 public:
     // A place in the text: a line, and a character offset within it.
@@ -133,7 +133,7 @@ private:
     std::vector<std::shared_ptr<const LineSource>> sources_;
     std::vector<QString> tails_;
     QHash<QString, std::uint16_t> tail_numbers_;
-    LineOffsets offsets_;                    // where each line starts, for offsets
+    LineOffsets offsets_;  // where each line starts, for offsets
     // The lines whose break is a lone CR or LF, in line order, with that character; every other
     // line but the last ends in CR LF.
     std::vector<std::pair<qsizetype, QChar>> lone_breaks_;

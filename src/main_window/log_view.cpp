@@ -683,8 +683,7 @@ void LogView::paintEvent(QPaintEvent*) {
         if (has_selection() && i >= from.line && i <= to.line) {
             QTextLayout::FormatRange range;
             range.start = i == from.line ? static_cast<int>(from.column) : 0;
-            range.length =
-                static_cast<int>(i == to.line ? to.column : line_size(i)) - range.start;
+            range.length = static_cast<int>(i == to.line ? to.column : line_size(i)) - range.start;
             range.format.setBackground(colors.brush(QPalette::Highlight));
             range.format.setForeground(colors.brush(QPalette::HighlightedText));
             selected.append(range);
