@@ -39,11 +39,14 @@ void RunLog::update_log(const QString& line) {
 
 void RunLog::update_log_path(const std::shared_ptr<const PathStore>& store, qsizetype slot,
                              const QString& tail) {
-    if (store != store_) {
-        store_ = store;
-        lines_of_store_ = std::make_shared<StoreLines>(store);
+    // A source the box still holds holds its store, so the store it names is the one it had.
+    std::shared_ptr<const LineSource> lines = lines_of_store_.lock();
+    if (!lines || store_ != store.get()) {
+        lines = std::make_shared<StoreLines>(store);
+        lines_of_store_ = lines;
+        store_ = store.get();
     }
-    box_->append_line(lines_of_store_, static_cast<std::uint32_t>(slot), tail);
+    box_->append_line(lines, static_cast<std::uint32_t>(slot), tail);
     note_line();
 }
 
@@ -58,8 +61,6 @@ void RunLog::clear() {
     caret_due_ = false;
     flush_timer_.stop();
     box_->clear();
-    store_.reset();
-    lines_of_store_.reset();
 }
 
 QString RunLog::text() {

@@ -59,9 +59,9 @@ private:
     void note_line();
 
     bool caret_due_ = false;
-    // The store of the last path logged, as the box's source of lines.
-    std::shared_ptr<const PathStore> store_;
-    std::shared_ptr<const LineSource> lines_of_store_;
+    // The store of the last path logged, as the box's source of lines, while the box holds it.
+    const PathStore* store_ = nullptr;
+    std::weak_ptr<const LineSource> lines_of_store_;
     QTimer flush_timer_;
 };
 
