@@ -57,7 +57,7 @@ public:
     // Every line is recorded as its text, to be replayed as such.
     void update_log_path(const std::shared_ptr<const PathStore>& store, qsizetype slot,
                          const QString& tail) override {
-        RunView::update_log_path(store, slot, tail);
+        update_log(store->text(slot) + tail);
     }
 
 private:
