@@ -54,6 +54,11 @@ public:
         lines_.push_back(line);
         ForwardingView::update_log(line);
     }
+    // Every line is recorded as its text, to be replayed as such.
+    void update_log_path(const std::shared_ptr<const PathStore>& store, qsizetype slot,
+                         const QString& tail) override {
+        update_log(store->text(slot) + tail);
+    }
 
 private:
     std::vector<QString>& lines_;

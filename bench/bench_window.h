@@ -47,6 +47,10 @@ public:
     void set_status(const QString& text) override { window_.set_status(text); }
     void set_pause_caption(const QString& caption) override { window_.set_pause_caption(caption); }
     void update_log(const QString& line) override { window_.update_log(line); }
+    void update_log_path(const std::shared_ptr<const PathStore>& store, qsizetype slot,
+                         const QString& tail) override {
+        window_.update_log_path(store, slot, tail);
+    }
     void record_recent_folders(const QString& left_root, const QString& right_root) override {
         window_.record_recent_folders(left_root, right_root);
     }

@@ -50,23 +50,17 @@ QString root_of(const QString& text) {
     return text;
 }
 
-// The log line of slot i of paths: its shown path followed by the texts (more, a root, shown too),
-// sized exactly, since the log keeps every line it is given.
-QString path_line(const PathList& paths, qsizetype i, QStringView text,
-                  QStringView more = QStringView(), QStringView end = QStringView()) {
+// The log line of slot i of paths: its shown path followed by text, sized exactly, since the log
+// keeps every line it is given.
+QString path_line(const PathList& paths, qsizetype i, QStringView text) {
     const PathStore::Pieces relative = paths.pieces(i);
     QString line;
-    line.reserve(relative.size() + text.size() + more.size() + end.size());
+    line.reserve(relative.size() + text.size());
     line += relative.folder;
     line += relative.name;
     const qsizetype path_size = line.size();
     line += text;
-    const qsizetype more_at = line.size();
-    line += more;
-    line += end;
-    // The path and the root are names from the file system: shown, so that none forges a line.
-    // The later one first, since showing may lengthen a name.
-    show_in_place(line, more_at, more.size());
+    // The path is a name from the file system: shown, so that none forges a line.
     show_in_place(line, 0, path_size);
     return line;
 }
@@ -90,8 +84,15 @@ private:
     // replace the lists; the run then no longer is current and reads them no more.
     Step classify(qsizetype i, PairProbe& probe);
     Step compare_content(qsizetype i, PairProbe& probe);
-    void log_path(qsizetype i, QStringView text) {
-        view_.update_log(path_line(state_.left_files, i, text));
+    // The line of the step's path followed by tail. A path shown as it is, as nearly all are, is
+    // handed on as its slot, which the log may keep rather than a copy of its text.
+    void log_path(qsizetype i, const QString& tail) {
+        const PathStore::Pieces path = state_.left_files.pieces(i);
+        if (needs_shown_form(path.folder) || needs_shown_form(path.name)) {
+            view_.update_log(path_line(state_.left_files, i, tail));
+        } else {
+            view_.update_log_path(state_.left_files.store(), i, tail);
+        }
     }
     // Gives the step's files their paths, once, for a note or a comparison.
     void name_files(PairProbe& probe) const {
@@ -111,6 +112,7 @@ private:
     std::uint64_t generation_ = 0;
     bool scanning_right_ = false;  // the unreadable folders the scans report are the right tree's
     ContentBuffers buffers_;
+    QString only_left_tail_;  // " doesn't exist under " and the right root, once built
 };
 
 Run::Scans Run::scan_both() {
@@ -272,8 +274,11 @@ void Run::go() {
 Run::Step Run::classify(qsizetype i, PairProbe& probe) {
     ProbedFile& left = probe.left;
     if (!probe.job.on_right) {
-        view_.update_log(
-            path_line(state_.left_files, i, u" doesn't exist under ", state_.right_root, u"."));
+        if (only_left_tail_.isEmpty()) {
+            only_left_tail_ = QStringLiteral(" doesn't exist under ") +
+                              shown_text(state_.right_root) + QStringLiteral(".");
+        }
+        log_path(i, only_left_tail_);
         ++state_.n_only_left;
         add_entry(state_.left_files, i, get_size(view_, left), state_.only_left);
         return Step::Next;
@@ -289,18 +294,21 @@ Run::Step Run::classify(qsizetype i, PairProbe& probe) {
         return compare_content(i, probe);
     }
 
-    QStringView text;
+    const QString* text = nullptr;
     ResultTable* table = nullptr;
     if (ignore_content && sizes_match) {
-        text = u" has the same size.";
+        static const QString same_size = QStringLiteral(" has the same size.");
+        text = &same_size;
         ++state_.n_same;
         table = &state_.identical;
     } else {
-        text = ignore_content ? u" has differenet size." : u" is different in size and content.";
+        static const QString size_differs = QStringLiteral(" has differenet size.");
+        static const QString both_differ = QStringLiteral(" is different in size and content.");
+        text = ignore_content ? &size_differs : &both_differ;
         ++state_.n_different;
         table = &state_.size_diff;
     }
-    log_path(i, text);
+    log_path(i, *text);
     add_pair(i, left, right, *table);
     return Step::Next;
 }
@@ -346,7 +354,7 @@ Run::Step Run::compare_content(qsizetype i, PairProbe& probe) {
     }
     switch (result.outcome) {
         case ContentOutcome::Same:
-            log_path(i, u" is identical.");
+            log_path(i, QStringLiteral(" is identical."));
             ++state_.n_same;
             add_pair(i, left, right, state_.identical);
             return Step::Next;
@@ -354,7 +362,7 @@ Run::Step Run::compare_content(qsizetype i, PairProbe& probe) {
             if (state_.stop_requested || !state_.running) {
                 return Step::End;
             }
-            log_path(i, u" is different in content only.");
+            log_path(i, QStringLiteral(" is different in content only."));
             ++state_.n_different;
             add_pair(i, left, right, state_.content_diff);
             return Step::Next;
@@ -362,7 +370,7 @@ Run::Step Run::compare_content(qsizetype i, PairProbe& probe) {
             // The stop has been logged by the comparison; the pair is in no table.
             return Step::End;
         case ContentOutcome::LengthChanged:
-            log_path(i, u" is different in size and content.");
+            log_path(i, QStringLiteral(" is different in size and content."));
             ++state_.n_different;
             add_entry(state_.left_files, i, result.left_length, result.right_length,
                       state_.size_diff);

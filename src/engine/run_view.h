@@ -2,6 +2,10 @@
 
 #include <QString>
 
+#include "engine/path_store.h"
+
+#include <memory>
+
 namespace quorlin {
 
 // What the comparison run reads and sets on the main window, and nothing more. The main window
@@ -32,6 +36,19 @@ public:
 
     // Appends the line and CR LF to the run log; the caret ends at the end.
     virtual void update_log(const QString& line) = 0;
+    // The same for the path of slot `slot` of store followed by tail: the path shows as it is (it
+    // needs no shown form) and neither holds a line break. A log that keeps the line as a
+    // reference to the store rather than a copy of its text overrides it.
+    virtual void update_log_path(const std::shared_ptr<const PathStore>& store, qsizetype slot,
+                                 const QString& tail) {
+        const PathStore::Pieces path = store->pieces(slot);
+        QString line;
+        line.reserve(path.size() + tail.size());
+        line += path.folder;
+        line += path.name;
+        line += tail;
+        update_log(line);
+    }
     // Follows each line that says a file or folder could not be read (gone since the scan, no
     // permission, a path longer than the system allows), which the results then leave out or
     // size as 0: the comparison is incomplete.

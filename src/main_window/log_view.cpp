@@ -118,6 +118,13 @@ void LogView::append_line(const QString& line) {
     note_appended();
 }
 
+void LogView::append_line(const std::shared_ptr<const LineSource>& source, std::uint32_t number,
+                          const QString& tail) {
+    note_appended_from(character_count());
+    text_.append_line(source, number, tail);
+    note_appended();
+}
+
 void LogView::note_appended_from(qsizetype offset) {
     // A run appends tens of thousands of lines a second; an event for each would drown a screen
     // reader. The text appended since the last look at the box is told as one insertion.
@@ -277,7 +284,7 @@ void LogView::remove_selection_or(Position from, Position to) {
 // Characters and words are Qt's: a character is a grapheme cluster (a letter with its combining
 // marks, a flag of two regional indicators), a word ends where Qt's own text boxes end it.
 LogView::Position LogView::next_char(Position at) const {
-    if (at.column >= line(at.line).size()) {
+    if (at.column >= line_size(at.line)) {
         return at.line + 1 < line_count() ? Position{at.line + 1, 0} : at;
     }
     return Position{at.line, layout_of(at.line).nextCursorPosition(static_cast<int>(at.column))};
@@ -285,14 +292,14 @@ LogView::Position LogView::next_char(Position at) const {
 
 LogView::Position LogView::previous_char(Position at) const {
     if (at.column == 0) {
-        return at.line > 0 ? Position{at.line - 1, line(at.line - 1).size()} : at;
+        return at.line > 0 ? Position{at.line - 1, line_size(at.line - 1)} : at;
     }
     return Position{at.line,
                     layout_of(at.line).previousCursorPosition(static_cast<int>(at.column))};
 }
 
 LogView::Position LogView::next_word(Position at) const {
-    if (at.column >= line(at.line).size()) {
+    if (at.column >= line_size(at.line)) {
         return next_char(at);
     }
     return Position{at.line, layout_of(at.line).nextCursorPosition(static_cast<int>(at.column),
@@ -555,7 +562,7 @@ LogView::Position LogView::moved(QKeySequence::StandardKey move, int x) {
             const qsizetype target =
                 std::clamp<qsizetype>(caret_.line + (down ? step : -step), 0, line_count() - 1);
             if (target == caret_.line) {
-                return down ? Position{target, line(target).size()} : Position{target, 0};
+                return down ? Position{target, line_size(target)} : Position{target, 0};
             }
             if (page) {
                 QScrollBar* bar = verticalScrollBar();
@@ -569,7 +576,7 @@ LogView::Position LogView::moved(QKeySequence::StandardKey move, int x) {
             return Position{caret_.line, 0};
         case QKeySequence::MoveToEndOfLine:
         case QKeySequence::MoveToEndOfBlock:
-            return Position{caret_.line, line(caret_.line).size()};
+            return Position{caret_.line, line_size(caret_.line)};
         case QKeySequence::MoveToStartOfDocument:
             return Position{};
         case QKeySequence::MoveToEndOfDocument:
@@ -676,8 +683,7 @@ void LogView::paintEvent(QPaintEvent*) {
         if (has_selection() && i >= from.line && i <= to.line) {
             QTextLayout::FormatRange range;
             range.start = i == from.line ? static_cast<int>(from.column) : 0;
-            range.length =
-                static_cast<int>(i == to.line ? to.column : line(i).size()) - range.start;
+            range.length = static_cast<int>(i == to.line ? to.column : line_size(i)) - range.start;
             range.format.setBackground(colors.brush(QPalette::Highlight));
             range.format.setForeground(colors.brush(QPalette::HighlightedText));
             selected.append(range);
@@ -738,7 +744,7 @@ void LogView::mousePressEvent(QMouseEvent* event) {
         dragging_ = false;
         anchor_ = Position{at.line, 0};
         set_caret(at.line + 1 < line_count() ? Position{at.line + 1, 0}
-                                             : Position{at.line, line(at.line).size()},
+                                             : Position{at.line, line_size(at.line)},
                   true);
         offer_selection();
         return;

@@ -50,6 +50,10 @@ public:
     // The same for line followed by a line break; a line without breaks of its own is stored as
     // it is, without a copy.
     void append_line(const QString& line);
+    // The same for the line of source numbered number followed by tail, held as two numbers;
+    // neither may hold a line break.
+    void append_line(const std::shared_ptr<const LineSource>& source, std::uint32_t number,
+                     const QString& tail);
     // Empties the box.
     void clear();
 
@@ -63,7 +67,8 @@ public:
     // The whole text with LF line breaks, as a plain text box gives it.
     QString toPlainText() const { return text(u"\n"); }
     qsizetype line_count() const { return text_.line_count(); }
-    const QString& line(qsizetype index) const { return text_.line(index); }
+    QString line(qsizetype index) const { return text_.line(index); }
+    qsizetype line_size(qsizetype index) const { return text_.line_size(index); }
 
     Position caret() const { return caret_; }
     Position anchor() const { return anchor_; }

@@ -645,6 +645,11 @@ void MainWindow::update_log(const QString& line) {
     log_->update_log(line);
 }
 
+void MainWindow::update_log_path(const std::shared_ptr<const PathStore>& store, qsizetype slot,
+                                 const QString& tail) {
+    log_->update_log_path(store, slot, tail);
+}
+
 void MainWindow::record_recent_folders(const QString& left_root, const QString& right_root) {
     recent_.record_recent(QStringLiteral("left"), left_root);
     recent_.record_recent(QStringLiteral("right"), right_root);

@@ -99,6 +99,8 @@ public:
     void set_status(const QString& text) override;
     void set_pause_caption(const QString& caption) override;
     void update_log(const QString& line) override;
+    void update_log_path(const std::shared_ptr<const PathStore>& store, qsizetype slot,
+                         const QString& tail) override;
     void record_recent_folders(const QString& left_root, const QString& right_root) override;
     bool closing() const override { return closing_; }
 

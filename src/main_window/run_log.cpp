@@ -6,6 +6,23 @@
 
 namespace quorlin {
 
+namespace {
+
+// The paths of a store, as the box's lines: the store lives as long as a line refers to it.
+class StoreLines : public LineSource {
+public:
+    explicit StoreLines(std::shared_ptr<const PathStore> store) : store_(std::move(store)) {}
+    Pieces pieces(std::uint32_t number) const override {
+        const PathStore::Pieces path = store_->pieces(number);
+        return Pieces{path.folder, path.name};
+    }
+
+private:
+    std::shared_ptr<const PathStore> store_;
+};
+
+}  // namespace
+
 RunLog::RunLog(LogView* box) : QObject(box), box_(box) {
     // The zero timer fires as soon as control is back in an event loop.
     flush_timer_.setSingleShot(true);
@@ -17,6 +34,23 @@ RunLog::RunLog(LogView* box) : QObject(box), box_(box) {
 
 void RunLog::update_log(const QString& line) {
     box_->append_line(line);
+    note_line();
+}
+
+void RunLog::update_log_path(const std::shared_ptr<const PathStore>& store, qsizetype slot,
+                             const QString& tail) {
+    // A source the box still holds holds its store, so the store it names is the one it had.
+    std::shared_ptr<const LineSource> lines = lines_of_store_.lock();
+    if (!lines || store_ != store.get()) {
+        lines = std::make_shared<StoreLines>(store);
+        lines_of_store_ = lines;
+        store_ = store.get();
+    }
+    box_->append_line(lines, static_cast<std::uint32_t>(slot), tail);
+    note_line();
+}
+
+void RunLog::note_line() {
     caret_due_ = true;
     if (!flush_timer_.isActive()) {
         flush_timer_.start();

@@ -4,10 +4,14 @@
 #include <QString>
 #include <QTimer>
 
+#include "engine/path_store.h"
+
 #include <functional>
+#include <memory>
 
 namespace quorlin {
 
+class LineSource;
 class LogView;
 
 // The run log: the text of the main window's log box. Lines are appended at the end of the box,
@@ -30,6 +34,10 @@ public:
     // Appends the line and CR LF; the caret ends at the very end and nothing stays selected. A
     // line may itself hold CR LF.
     void update_log(const QString& line);
+    // The same for the path of slot `slot` of store (shown as it is) followed by tail, which the
+    // box keeps as a reference to the store rather than a copy of its text.
+    void update_log_path(const std::shared_ptr<const PathStore>& store, qsizetype slot,
+                         const QString& tail);
     // Clear Log: the log becomes "".
     void clear();
     // The whole log, every line end as it came.
@@ -47,7 +55,13 @@ protected:
 
 private:
     LogView* box_;
+    // Appends one line with its caret and timer due.
+    void note_line();
+
     bool caret_due_ = false;
+    // The store of the last path logged, as the box's source of lines, while the box holds it.
+    const PathStore* store_ = nullptr;
+    std::weak_ptr<const LineSource> lines_of_store_;
     QTimer flush_timer_;
 };
 

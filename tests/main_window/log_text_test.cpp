@@ -2,7 +2,9 @@
 
 #include <QStringList>
 
+#include <memory>
 #include <ostream>
+#include <utility>
 #include <vector>
 
 #include "support/qt_printers.h"
@@ -292,6 +294,138 @@ TEST(LogText, GivesItsTextWholeInPiecesAndBetweenPositions) {
     EXPECT_EQ(text.text(), QString());
     EXPECT_EQ(text.character_count(), 0);
     EXPECT_EQ(text.end(), Position{});
+    expect_consistent(text);
+}
+
+// Lines given as two pieces each, held here: the log refers to them by number.
+class PiecesSource : public LineSource {
+public:
+    std::vector<std::pair<QString, QString>> lines;
+    Pieces pieces(std::uint32_t number) const override {
+        const auto& line = lines[number];
+        return Pieces{line.first, line.second};
+    }
+};
+
+TEST(LogText, LinesOfASourceReadAndChangeAsTheirTextWould) {
+    auto source = std::make_shared<PiecesSource>();
+    source->lines = {{"dir\\", "one.txt"}, {"", "two"}, {"a\\b\\", "three"}, {"", ""}};
+    const std::shared_ptr<const LineSource> shared = source;
+    const QString same = QStringLiteral(" has the same size.");
+    const QString gone = QStringLiteral(" doesn't exist under /r.");
+
+    // The same lines twice: kept by number, and as strings of their own.
+    const auto fill = [&](LogText& kept, LogText& plain) {
+        kept.append_line(QStringLiteral("Starting collecting files..."));
+        plain.append_line(QStringLiteral("Starting collecting files..."));
+        const struct {
+            std::uint32_t number;
+            const QString* tail;
+        } lines[] = {{0, &same}, {1, &gone}, {2, &same}, {3, &gone}, {0, &gone}};
+        for (const auto& line : lines) {
+            kept.append_line(shared, line.number, *line.tail);
+            const auto& pieces = source->lines[line.number];
+            plain.append_line(pieces.first + pieces.second + *line.tail);
+        }
+        kept.append_line(QStringLiteral("Done."));
+        plain.append_line(QStringLiteral("Done."));
+    };
+    const auto expect_alike = [](const LogText& kept, const LogText& plain) {
+        EXPECT_EQ(lines_of(kept), lines_of(plain));
+        EXPECT_EQ(breaks_of(kept), breaks_of(plain));
+        EXPECT_EQ(kept.text(), plain.text());
+        EXPECT_EQ(kept.text(u"|"), plain.text(u"|"));
+        EXPECT_EQ(kept.end(), plain.end());
+        for (qsizetype i = 0; i < kept.line_count(); ++i) {
+            EXPECT_EQ(kept.line_size(i), plain.line(i).size()) << "line " << i;
+        }
+        const Position from{1, 2};
+        EXPECT_EQ(kept.text_between(from, kept.end()), plain.text_between(from, plain.end()));
+        expect_consistent(kept);
+    };
+
+    const struct {
+        const char* what;
+        void (*change)(LogText&);
+    } changes[] = {
+        {"none", [](LogText&) {}},
+        {"typed into a line of the source",
+         [](LogText& t) {
+             t.insert({1, 4}, u"typed");
+         }},
+        {"lines put into a line of the source",
+         [](LogText& t) {
+             t.insert({3, 2}, u"new\r\nlines\rhere");
+         }},
+        {"typed at the end of a line of the source",
+         [](LogText& t) {
+             t.insert({2, t.line_size(2)}, u"!");
+         }},
+        {"taken out of a line of the source",
+         [](LogText& t) {
+             t.remove({1, 1}, {1, 9});
+         }},
+        {"a line of the source joined to the next",
+         [](LogText& t) {
+             t.remove({1, 3}, {2, 4});
+         }},
+        {"a plain line joined to a line of the source",
+         [](LogText& t) {
+             t.remove({0, 5}, {3, 1});
+         }},
+        {"lines of the source taken out to the end",
+         [](LogText& t) {
+             t.remove({2, 0}, t.end());
+         }},
+        {"appended to after them",
+         [](LogText& t) {
+             t.append(u"par");
+             t.append(u"tial\r\nmore");
+         }},
+        {"emptied", [](LogText& t) { t.clear(); }},
+    };
+    for (const auto& c : changes) {
+        SCOPED_TRACE(c.what);
+        LogText kept;
+        LogText plain;
+        fill(kept, plain);
+        c.change(kept);
+        c.change(plain);
+        expect_alike(kept, plain);
+        // Further changes after the first, over lines that changed and lines that did not.
+        kept.insert({4, 1}, u"x\ny");
+        plain.insert({4, 1}, u"x\ny");
+        kept.remove({0, 0}, {1, 1});
+        plain.remove({0, 0}, {1, 1});
+        expect_alike(kept, plain);
+    }
+
+    // Written out, a line of the source is its pieces and its tail, each handed over as it is.
+    LogText text;
+    text.append_line(shared, 0, same);
+    std::vector<QString> pieces;
+    text.write_text([&pieces](QStringView piece) { pieces.push_back(piece.toString()); });
+    EXPECT_EQ(pieces, (std::vector<QString>{"dir\\", "one.txt", same, "\r\n"}));
+}
+
+TEST(LogText, HoldsASourceOnceForAllItsLinesUntilEmptied) {
+    auto source = std::make_shared<PiecesSource>();
+    source->lines = {{"d\\", "a"}, {"d\\", "b"}};
+    const std::shared_ptr<const LineSource> shared = source;
+    const long alone = shared.use_count();
+    LogText text;
+    for (int k = 0; k < 100; ++k) {
+        text.append_line(shared, static_cast<std::uint32_t>(k % 2),
+                         QStringLiteral(" is identical."));
+    }
+    EXPECT_EQ(shared.use_count(), alone + 1);
+    EXPECT_EQ(text.line(99), QStringLiteral("d\\b is identical."));
+    text.clear();
+    EXPECT_EQ(shared.use_count(), alone);
+    // After a text begun by append(), the line goes on from it, as append_line() of its text does.
+    text.append(u"begun ");
+    text.append_line(shared, 0, QStringLiteral("."));
+    EXPECT_EQ(text.text(), QStringLiteral("begun d\\a.\r\n"));
     expect_consistent(text);
 }
 

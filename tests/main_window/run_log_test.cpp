@@ -7,6 +7,7 @@
 #include <QScrollBar>
 #include <QTest>
 
+#include <memory>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -69,6 +70,28 @@ TEST_F(RunLogTest, AppendsEachLineWithCrLf) {
         log_->write_text([&pieces](QStringView piece) { pieces += piece; });
         EXPECT_EQ(pieces, c.expected);
     }
+}
+
+TEST_F(RunLogTest, PathLinesReferToTheStoreAndReadAsTheirText) {
+    auto store = std::make_shared<PathStore>();
+    store->append(u"top.txt");
+    store->append(u"a\\b\\deep.txt");
+    const std::shared_ptr<const PathStore> shared = store;
+    const long alone = shared.use_count();
+    log_->update_log(QStringLiteral("Starting collecting files..."));
+    log_->update_log_path(shared, 1, QStringLiteral(" has the same size."));
+    log_->update_log_path(shared, 2, QStringLiteral(" doesn't exist under /r."));
+    log_->update_log_path(shared, 2, QStringLiteral(" has the same size."));
+    EXPECT_EQ(log_->text(), QStringLiteral("Starting collecting files...\r\n"
+                                           "top.txt has the same size.\r\n"
+                                           "a\\b\\deep.txt doesn't exist under /r.\r\n"
+                                           "a\\b\\deep.txt has the same size.\r\n"));
+    EXPECT_EQ(box_.caret(), box_.end());
+    // The lines hold the store, not copies of its paths; Clear Log lets it go.
+    EXPECT_GT(shared.use_count(), alone);
+    log_->clear();
+    EXPECT_EQ(shared.use_count(), alone);
+    EXPECT_EQ(log_->text(), QString());
 }
 
 TEST_F(RunLogTest, LineBreaksTheUserTypesReadAsCrLf) {
