@@ -40,7 +40,9 @@ bool matches(const struct stat& st, const SeenFile& seen) {
 // again by undo() when the action fails.
 class TargetFolder {
 public:
-    FileResult open(const QString& root, const QString& relative, bool create) {
+    enum class Walk { Open, NamesOnly };
+    FileResult open(const QString& root, const QString& relative, bool create,
+                    Walk walk = Walk::Open) {
         const SystemCalls& sys = system_calls();
         root_path_ = FileSystem::to_native(root);
         while (root_path_.size() > 1 && root_path_.endsWith('/')) {
@@ -59,6 +61,9 @@ public:
             }
         }
         name_ = names.takeLast();
+        if (walk == Walk::NamesOnly) {
+            return {};
+        }
         // The root is the user's choice, and may itself be a link; below it nothing is followed.
         chain_.emplace_back(
             sys.open(root_path_.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0));
@@ -70,12 +75,14 @@ public:
             const Fd& dir = chain_.back();
             int fd = sys.openat(dir.get(), name.constData(), kFolderFlags, 0);
             if (fd < 0 && errno == ENOENT && create) {
-                if (sys.mkdirat(dir.get(), name.constData(), 0777) != 0) {
+                // Another copy of the same action may make the folder at the same moment.
+                if (sys.mkdirat(dir.get(), name.constData(), 0777) == 0) {
+                    made_.push_back({chain_.size() - 1, name});
+                } else if (errno != EEXIST) {
                     const int error = errno;
                     undo();
                     return failed(error);
                 }
-                made_.push_back({chain_.size() - 1, name});
                 fd = sys.openat(dir.get(), name.constData(), kFolderFlags, 0);
             }
             if (fd < 0) {
@@ -183,7 +190,7 @@ FileResult copy_bytes(int in, int out, qint64 length, const ActionHooks& hooks) 
         }
         if (!kernel) {
             if (!buffer) {
-                buffer = std::make_unique<char[]>(static_cast<std::size_t>(kBlock));
+                buffer = std::make_unique_for_overwrite<char[]>(static_cast<std::size_t>(kBlock));
             }
             n = sys.pread(in, buffer.get(), count, done);
             if (n > 0) {
@@ -221,8 +228,8 @@ FileResult copy_bytes(int in, int out, qint64 length, const ActionHooks& hooks) 
 FileResult verify(int source, int copy, qint64 length, const ActionHooks& hooks) {
     const SystemCalls& sys = system_calls();
     const auto size = static_cast<std::size_t>(std::min(kBlock, std::max<qint64>(length, 1)));
-    auto a = std::make_unique<char[]>(size);
-    auto b = std::make_unique<char[]>(size);
+    auto a = std::make_unique_for_overwrite<char[]>(size);
+    auto b = std::make_unique_for_overwrite<char[]>(size);
     for (qint64 at = 0;;) {
         if (hooks.cancelled && hooks.cancelled()) {
             return {FileOutcome::Cancelled};
@@ -258,13 +265,11 @@ FileResult copy_file(const QString& from, const QString& to, const QString& rela
         return {FileOutcome::Changed};
     }
     TargetFolder folder;
-    // The source's folders are opened the same way: a link below its root is not followed.
-    {
-        TargetFolder source_folder;
-        FileResult opened = source_folder.open(from, relative, false);
-        if (opened.outcome != FileOutcome::Done) {
-            return opened;
-        }
+    // The source is only read: its own name is not followed where it is a link, as the run saw
+    // a file there, but its folders are taken as the run took them.
+    if (TargetFolder().open(from, relative, false, TargetFolder::Walk::NamesOnly).outcome ==
+        FileOutcome::LeavesRoot) {
+        return {FileOutcome::LeavesRoot};
     }
     Fd in(sys.open(FileSystem::to_native(from + relative).constData(),
                    O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0));
@@ -299,9 +304,17 @@ FileResult copy_file(const QString& from, const QString& to, const QString& rela
         return looked;
     }
 
-    // The copy's own name, new in the folder.
+    // A new file gets a copy without a name (O_TMPFILE) where the file system makes one: it has
+    // no name to leave behind, and takes the target's name in one step. Otherwise, and for a
+    // replacement, the copy has a name of its own, new in the folder.
     QByteArray temp;
     Fd out;
+#if defined(O_TMPFILE)
+    if (!exists) {
+        out = Fd(sys.openat(folder.fd(), ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
+    }
+#endif
+    const bool unnamed = out.valid();
     for (int attempt = 0; attempt < 100 && !out.valid(); ++attempt) {
         temp = ".quorlin-" + QByteArray::number(QRandomGenerator::global()->generate64(), 36) +
                ".part";
@@ -318,7 +331,9 @@ FileResult copy_file(const QString& from, const QString& to, const QString& rela
         return failed(EEXIST);
     }
     auto give_up = [&](FileResult result) {
-        sys.unlinkat(folder.fd(), temp.constData(), 0);
+        if (!unnamed) {
+            sys.unlinkat(folder.fd(), temp.constData(), 0);
+        }
         folder.undo();
         return result;
     };
@@ -347,9 +362,13 @@ FileResult copy_file(const QString& from, const QString& to, const QString& rela
         return give_up({FileOutcome::Changed});
     }
     if (!exists) {
-        // A second name that fails where anything took the name since the look.
-        if (sys.linkat(folder.fd(), temp.constData(), folder.fd(), folder.name().constData(), 0) !=
-            0) {
+        // A name that fails where anything took it since the look.
+        const QByteArray handle = "/proc/self/fd/" + QByteArray::number(out.get());
+        const int linked = unnamed ? sys.linkat(AT_FDCWD, handle.constData(), folder.fd(),
+                                                folder.name().constData(), AT_SYMLINK_FOLLOW)
+                                   : sys.linkat(folder.fd(), temp.constData(), folder.fd(),
+                                                folder.name().constData(), 0);
+        if (linked != 0) {
             const int error = errno;
             if (error == EEXIST) {
                 struct stat now {};
@@ -361,9 +380,10 @@ FileResult copy_file(const QString& from, const QString& to, const QString& rela
             }
             return give_up(failed(error));
         }
-        sys.unlinkat(folder.fd(), temp.constData(), 0);
+        if (!unnamed) {
+            sys.unlinkat(folder.fd(), temp.constData(), 0);
+        }
         folder.keep();
-        sys.fsync(folder.fd());
         return {};
     }
 
@@ -387,7 +407,6 @@ FileResult copy_file(const QString& from, const QString& to, const QString& rela
         Trash::take_back(kept);
         return give_up(failed(error));
     }
-    sys.fsync(folder.fd());
     FileResult done;
     done.replaced = true;
     return done;

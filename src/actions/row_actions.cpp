@@ -8,11 +8,18 @@
 
 #include <QLocale>
 
+#include <QThread>
+
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
+#include <thread>
 
 namespace quorlin {
 
@@ -179,11 +186,13 @@ std::optional<bool> same_bytes(const FileSystem& fs, const QString& left, const 
     if (a.length() != b.length()) {
         return false;
     }
-    auto x = std::make_unique<char[]>(kBlock);
-    auto y = std::make_unique<char[]>(kBlock);
+    const qint64 block = std::clamp<qint64>(a.length(), 1, kBlock);
+    const auto size = static_cast<std::size_t>(block);
+    auto x = std::make_unique_for_overwrite<char[]>(size);
+    auto y = std::make_unique_for_overwrite<char[]>(size);
     for (;;) {
-        const qint64 n = a.read(x.get(), kBlock);
-        const qint64 m = b.read(y.get(), kBlock);
+        const qint64 n = a.read(x.get(), block);
+        const qint64 m = b.read(y.get(), block);
         if (n < 0 || m < 0) {
             return std::nullopt;
         }
@@ -294,42 +303,98 @@ bool act_on_rows(ActionContext& ctx, RowAction action, const std::vector<ActedRo
     for (const Row& row : rows) {
         total += copies(action) ? 2 * acted_file(row, action).size : 0;
     }
-    qint64 done = 0;
-    bool stopped = false;
-    ActionHooks hooks;
-    hooks.progress = [&](qint64 bytes) {
-        done += bytes;
-        if (ctx.progress) {
-            ctx.progress(done, total);
-        }
-        ctx.ui.pump(PumpMode::Poll);
-    };
-    hooks.cancelled = [&] {
-        stopped = stopped || (ctx.cancelled && ctx.cancelled()) || state.generation != generation;
-        return stopped;
-    };
-    Trash trash(ctx.trash_home);
     std::vector<Row> acted_rows;
-    for (const Row& row : rows) {
-        if (hooks.cancelled()) {
-            break;
+    if (action == RowAction::CompareAgain) {
+        acted_rows = rows;
+    } else {
+        // Several files at once on helpers of the action's own, which only make the system calls
+        // of their files; this thread alone logs, in the rows' order, and pumps meanwhile.
+        const QString from = to_right(action) ? state.left_root : state.right_root;
+        const QString to = to_right(action) ? state.right_root : state.left_root;
+        Trash trash(ctx.trash_home);
+        std::atomic<bool> stop{false};
+        std::atomic<qint64> done{0};
+        std::atomic<std::size_t> next{0};
+        std::vector<FileResult> results(rows.size());
+        std::vector<char> ready(rows.size(), 0);
+        std::mutex mutex;
+        std::condition_variable finished;
+        auto work = [&] {
+            ActionHooks hooks;
+            hooks.progress = [&done](qint64 bytes) { done += bytes; };
+            hooks.cancelled = [&stop] { return stop.load(); };
+            for (std::size_t i = next++; i < rows.size(); i = next++) {
+                const Row& row = rows[i];
+                FileResult result{FileOutcome::Cancelled};
+                if (!stop) {
+                    result = copies(action)
+                                 ? copy_file(from, to, row.path, acted_file(row, action),
+                                             to_right(action) ? row.right : row.left, trash, hooks)
+                                 : trash_file(to, row.path, acted_file(row, action), trash);
+                }
+                const std::lock_guard lock(mutex);
+                results[i] = result;
+                ready[i] = 1;
+                finished.notify_all();
+            }
+        };
+        const std::size_t helpers = std::min<std::size_t>(
+            rows.size(), static_cast<std::size_t>(std::clamp(QThread::idealThreadCount(), 1, 8)));
+        std::vector<std::thread> threads;
+        threads.reserve(helpers);
+        for (std::size_t k = 0; k < helpers; ++k) {
+            threads.emplace_back(work);
         }
-        if (action != RowAction::CompareAgain) {
-            const QString& from = to_right(action) ? state.left_root : state.right_root;
-            const QString& to = to_right(action) ? state.right_root : state.left_root;
-            const FileResult result =
-                copies(action) ? copy_file(from, to, row.path, acted_file(row, action),
-                                           to_right(action) ? row.right : row.left, trash, hooks)
-                               : trash_file(to_right(action) ? state.right_root : state.left_root,
-                                            row.path, acted_file(row, action), trash);
-            ctx.update_log(result.outcome == FileOutcome::Done ? done_line(action, row, result)
-                                                               : failed_line(action, row, result));
+        bool reset = false;
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            for (;;) {
+                {
+                    std::unique_lock lock(mutex);
+                    if (finished.wait_for(lock, std::chrono::milliseconds(10),
+                                          [&] { return ready[i] != 0; })) {
+                        break;
+                    }
+                }
+                if (ctx.progress) {
+                    ctx.progress(done, total);
+                }
+                ctx.ui.pump(PumpMode::Poll);
+                reset = reset || state.generation != generation;
+                if (reset || (ctx.cancelled && ctx.cancelled())) {
+                    stop = true;
+                }
+            }
+            FileResult result;
+            {
+                const std::lock_guard lock(mutex);
+                result = results[i];
+            }
+            if (reset) {
+                continue;
+            }
+            if (result.outcome == FileOutcome::Cancelled && i > 0 &&
+                results[i - 1].outcome == FileOutcome::Cancelled) {
+                continue;  // one line for the file the cancel cut short, none for the rest
+            }
+            ctx.update_log(result.outcome == FileOutcome::Done
+                               ? done_line(action, rows[i], result)
+                               : failed_line(action, rows[i], result));
+            acted_rows.push_back(rows[i]);
+            if (ctx.progress) {
+                ctx.progress(done, total);
+            }
             ctx.ui.pump(PumpMode::Poll);
-            if (state.generation != generation) {
-                return false;  // the state was reset meanwhile: its rows are gone
+            reset = reset || state.generation != generation;
+            if (reset || (ctx.cancelled && ctx.cancelled())) {
+                stop = true;
             }
         }
-        acted_rows.push_back(row);
+        for (std::thread& thread : threads) {
+            thread.join();
+        }
+        if (reset) {
+            return false;  // the state was reset meanwhile: its rows are gone
+        }
     }
     if (ctx.progress) {
         ctx.progress(total, total);

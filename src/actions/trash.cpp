@@ -22,7 +22,8 @@ constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 Fd folder_in(int dir_fd, const char* name) {
     const SystemCalls& sys = system_calls();
     int fd = sys.openat(dir_fd, name, kFolderFlags, 0);
-    if (fd < 0 && errno == ENOENT && sys.mkdirat(dir_fd, name, 0700) == 0) {
+    // Made where missing; another action's helper may make it at the same moment.
+    if (fd < 0 && errno == ENOENT && (sys.mkdirat(dir_fd, name, 0700) == 0 || errno == EEXIST)) {
         fd = sys.openat(dir_fd, name, kFolderFlags, 0);
     }
     return Fd(fd);
@@ -41,7 +42,8 @@ Fd folder_at(const QByteArray& path) {
         }
         // The folders above the trash are the user's: a link among them is theirs to make.
         int fd = sys.openat(dir.get(), name.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
-        if (fd < 0 && errno == ENOENT && sys.mkdirat(dir.get(), name.constData(), 0700) == 0) {
+        if (fd < 0 && errno == ENOENT &&
+            (sys.mkdirat(dir.get(), name.constData(), 0700) == 0 || errno == EEXIST)) {
             fd = sys.openat(dir.get(), name.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
         }
         dir = Fd(fd);
