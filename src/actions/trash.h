@@ -8,7 +8,7 @@
 
 namespace quorlin {
 
-// The desktop's trash, as the freedesktop trash specification lays it out: the home trash
+// The desktop's trash, laid out as freedesktop.org's trash rules have it: the home trash
 // ($XDG_DATA_HOME/Trash) for files on its file system, and on any other file system the top-level
 // trash of its mount ($topdir/.Trash/$uid where an administrator made $topdir/.Trash sticky, else
 // $topdir/.Trash-$uid). An entry's .trashinfo is written, and flushed, before the file goes in, so

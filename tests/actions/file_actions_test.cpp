@@ -3,6 +3,7 @@
 #include "engine/entry_times.h"
 #include "platform/file_system.h"
 #include "support/qt_printers.h"
+#include "support/scoped_env.h"
 #include "support/system_call_faults.h"
 #include "support/temp_tree.h"
 
@@ -393,12 +394,14 @@ TEST_F(FileActions, MoveToTrashWritesTheRecordFirstAndLeavesWhatNoTrashTakes) {
 }
 
 TEST_F(FileActions, HomeTrashFollowsXdgDataHome) {
-    qputenv("XDG_DATA_HOME", "/some/data");
-    EXPECT_EQ(Trash::home_trash_path(), "/some/data/Trash");
-    qputenv("XDG_DATA_HOME", "relative");
+    {
+        const testing::ScopedEnv env("XDG_DATA_HOME", QByteArray("/some/data"));
+        EXPECT_EQ(Trash::home_trash_path(), "/some/data/Trash");
+    }
+    // A relative value counts as none, as the XDG base directory rules have it.
+    const testing::ScopedEnv env("XDG_DATA_HOME", QByteArray("relative"));
     EXPECT_EQ(Trash::home_trash_path(),
               QFile::encodeName(QDir::homePath()) + "/.local/share/Trash");
-    qunsetenv("XDG_DATA_HOME");
 }
 
 }  // namespace
