@@ -7,6 +7,7 @@
 
 #include <QString>
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -69,7 +70,7 @@ struct CompareState {
     ResultTable size_diff;
     // The modification times of each table's entries, by TableKind, beside the sizes the tables
     // keep.
-    EntryTimes entry_times[kTableKindCount];
+    std::array<EntryTimes, kTableKindCount> entry_times;
     FileSystem file_system;  // never touched by reset_state()
     qint64 examined = 0;
     qint64 n_same = 0;
@@ -90,8 +91,10 @@ struct CompareState {
 
     ResultTable& table(TableKind kind);
     const ResultTable& table(TableKind kind) const;
-    EntryTimes& times(TableKind kind) { return entry_times[static_cast<int>(kind)]; }
-    const EntryTimes& times(TableKind kind) const { return entry_times[static_cast<int>(kind)]; }
+    EntryTimes& times(TableKind kind) { return entry_times[static_cast<std::size_t>(kind)]; }
+    const EntryTimes& times(TableKind kind) const {
+        return entry_times[static_cast<std::size_t>(kind)];
+    }
     // The kind of one of the five tables.
     TableKind kind_of(const ResultTable& table) const;
 };
