@@ -105,7 +105,16 @@ void ConsoleUiServices::pump(PumpMode /*mode*/) {
 MessageResult ConsoleUiServices::message_box(const QString& text, MessageButtons buttons,
                                              MessageIcon icon, const QString& title) {
     boxes_.push_back(Box{text, buttons, icon, title.isEmpty() ? application_title() : title});
-    return buttons == MessageButtons::YesNoCancel ? MessageResult::Yes : MessageResult::Ok;
+    switch (buttons) {
+        case MessageButtons::YesNoCancel:
+            return MessageResult::Yes;
+        case MessageButtons::OkCancel:
+        case MessageButtons::OkCancelDefaultCancel:
+            return MessageResult::Cancel;  // no one to ask: nothing is written
+        case MessageButtons::Ok:
+            break;
+    }
+    return MessageResult::Ok;
 }
 
 bool ConsoleUiServices::show_dialog() {

@@ -26,6 +26,15 @@ const ResultTable& CompareState::table(TableKind kind) const {
     return const_cast<CompareState*>(this)->table(kind);
 }
 
+TableKind CompareState::kind_of(const ResultTable& t) const {
+    for (int k = 0; k < kTableKindCount; ++k) {
+        if (&table(static_cast<TableKind>(k)) == &t) {
+            return static_cast<TableKind>(k);
+        }
+    }
+    return TableKind::SizeAndContent;
+}
+
 namespace {
 
 // The entry in one string, sized once: the run builds one for every path.

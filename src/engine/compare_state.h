@@ -1,11 +1,13 @@
 #pragma once
 
+#include "engine/entry_times.h"
 #include "engine/path_list.h"
 #include "engine/result_table.h"
 #include "platform/file_system.h"
 
 #include <QString>
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -66,6 +68,9 @@ struct CompareState {
     ResultTable only_right;
     ResultTable content_diff;
     ResultTable size_diff;
+    // The modification times of each table's entries, by TableKind, beside the sizes the tables
+    // keep.
+    std::array<EntryTimes, kTableKindCount> entry_times;
     FileSystem file_system;  // never touched by reset_state()
     qint64 examined = 0;
     qint64 n_same = 0;
@@ -86,6 +91,12 @@ struct CompareState {
 
     ResultTable& table(TableKind kind);
     const ResultTable& table(TableKind kind) const;
+    EntryTimes& times(TableKind kind) { return entry_times[static_cast<std::size_t>(kind)]; }
+    const EntryTimes& times(TableKind kind) const {
+        return entry_times[static_cast<std::size_t>(kind)];
+    }
+    // The kind of one of the five tables.
+    TableKind kind_of(const ResultTable& table) const;
 };
 
 // Appends a copy of entry as the table's new last slot.

@@ -102,6 +102,13 @@ private:
         }
     }
     void right_only_pass(const std::vector<qsizetype>& right_only);
+    // The times of the table's last entry, beside its sizes.
+    void note_times(const ResultTable& table, qint64 first, qint64 second = EntryTimes::kUnknown) {
+        state_.times(state_.kind_of(table)).set(table.last(), {first, second});
+    }
+    static qint64 modified_time(const ProbedFile& file) {
+        return file.exists() ? file.status->modified : EntryTimes::kUnknown;
+    }
     // The pair's entry, its sizes taken left first, then right (each may log a note).
     void add_pair(qsizetype i, const ProbedFile& left, const ProbedFile& right, ResultTable& table);
     void common_end();
@@ -281,6 +288,7 @@ Run::Step Run::classify(qsizetype i, PairProbe& probe) {
         log_path(i, only_left_tail_);
         ++state_.n_only_left;
         add_entry(state_.left_files, i, get_size(view_, left), state_.only_left);
+        note_times(state_.only_left, modified_time(left));
         return Step::Next;
     }
 
@@ -374,6 +382,8 @@ Run::Step Run::compare_content(qsizetype i, PairProbe& probe) {
             ++state_.n_different;
             add_entry(state_.left_files, i, result.left_length, result.right_length,
                       state_.size_diff);
+            // The files changed while they were read: no time of theirs is known.
+            note_times(state_.size_diff, EntryTimes::kUnknown);
             return Step::Next;
         case ContentOutcome::Unreadable:
             state_.unread.push_back(UnreadPath{UnreadPath::Kind::Pair, false, left.path});
@@ -387,6 +397,7 @@ void Run::add_pair(qsizetype i, const ProbedFile& left, const ProbedFile& right,
     const qint64 left_size = get_size(view_, left);
     const qint64 right_size = get_size(view_, right);
     add_entry(state_.left_files, i, left_size, right_size, table);
+    note_times(table, modified_time(left), modified_time(right));
 }
 
 void Run::right_only_pass(const std::vector<qsizetype>& right_only) {
@@ -424,6 +435,7 @@ void Run::right_only_pass(const std::vector<qsizetype>& right_only) {
             }
             ++state_.n_only_right;
             add_entry(state_.right_files, i, get_size(view_, file), state_.only_right);
+            note_times(state_.only_right, modified_time(file));
         }
     }
 }

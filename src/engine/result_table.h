@@ -60,6 +60,19 @@ public:
     void append(const PathList& paths, qsizetype slot, qint64 size);
     void append(const PathList& paths, qsizetype slot, qint64 first_size, qint64 second_size);
     void reserve(qsizetype n) { rows_.reserve(static_cast<std::size_t>(n)); }
+    // Drops the entries whose slot drop(i) names, the others keeping their order: the only change
+    // to an entry after it has its slot, made when an action moves a path to another table.
+    template <typename Drop>
+    void remove_if(Drop drop) {
+        std::vector<Row> kept;
+        kept.reserve(rows_.size());
+        for (std::size_t at = 0; at < rows_.size(); ++at) {
+            if (!drop(static_cast<qsizetype>(at) + 1)) {
+                kept.push_back(rows_[at]);
+            }
+        }
+        rows_ = std::move(kept);
+    }
 
     // Iteration over the entries only (slots 1 to last()).
     SlotIterator<ResultTable> begin() const { return {this, 1}; }

@@ -475,6 +475,15 @@ MessageResult QtUiServices::message_box(const QString& text, MessageButtons butt
         box.exec();
         return MessageResult::Ok;
     }
+    if (buttons == MessageButtons::OkCancel || buttons == MessageButtons::OkCancelDefaultCancel) {
+        box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
+        box.setDefaultButton(buttons == MessageButtons::OkCancel ? QMessageBox::Ok
+                                                                 : QMessageBox::Cancel);
+        box.setEscapeButton(QMessageBox::Cancel);
+        box.exec();
+        return box.standardButton(box.clickedButton()) == QMessageBox::Ok ? MessageResult::Ok
+                                                                          : MessageResult::Cancel;
+    }
     box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
     box.setEscapeButton(QMessageBox::Cancel);
     box.exec();

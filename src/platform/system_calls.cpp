@@ -91,6 +91,23 @@ const SystemCalls kRealCalls{
         return -1;
 #endif
     },
+    [](int dir_fd, const char* name, mode_t mode) { return ::mkdirat(dir_fd, name, mode); },
+    [](int in_fd, off_t* in_offset, int out_fd, off_t* out_offset, size_t count) -> ssize_t {
+#if defined(__linux__)
+        return ::copy_file_range(in_fd, in_offset, out_fd, out_offset, count, 0);
+#else
+        static_cast<void>(in_fd), static_cast<void>(in_offset), static_cast<void>(out_fd);
+        static_cast<void>(out_offset), static_cast<void>(count);
+        errno = ENOSYS;
+        return -1;
+#endif
+    },
+    [](int fd, const struct timespec times[2]) { return ::futimens(fd, times); },
+    [](int fd) { return ::fsync(fd); },
+    [](int old_dir_fd, const char* old_name, int new_dir_fd, const char* new_name) {
+        return ::renameat(old_dir_fd, old_name, new_dir_fd, new_name);
+    },
+    [](int dir_fd, const char* name, int flags) { return ::unlinkat(dir_fd, name, flags); },
 };
 
 // Atomic, so that the helpers of a run that a test starts after replacing the calls see them.

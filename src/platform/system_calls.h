@@ -47,6 +47,15 @@ struct SystemCalls {
     // there is none), and the closing of a range of handles in it (close_range, or ENOSYS).
     int (*unshare_files)();
     int (*close_range)(unsigned first, unsigned last);
+    // What copying a file beside its target needs: the folders on the way, the kernel's copy of
+    // the bytes (copy_file_range, or -1 with ENOSYS where there is none), the copy's times, its
+    // way to the disk with its metadata, and its names by folder handle.
+    int (*mkdirat)(int dir_fd, const char* name, mode_t mode);
+    ssize_t (*copy_range)(int in_fd, off_t* in_offset, int out_fd, off_t* out_offset, size_t count);
+    int (*futimens)(int fd, const struct timespec times[2]);
+    int (*fsync)(int fd);
+    int (*renameat)(int old_dir_fd, const char* old_name, int new_dir_fd, const char* new_name);
+    int (*unlinkat)(int dir_fd, const char* name, int flags);
 };
 
 // The calls in use.

@@ -9,7 +9,9 @@ class QWidget;
 
 namespace quorlin {
 
-enum class MessageButtons { Ok, YesNoCancel };
+// OkCancel returns Ok or Cancel; OkCancelDefaultCancel the same, with Cancel the default button,
+// for a question whose Ok replaces or removes something.
+enum class MessageButtons { Ok, YesNoCancel, OkCancel, OkCancelDefaultCancel };
 enum class MessageIcon { None, Error, Information };
 enum class MessageResult { Ok, Yes, No, Cancel };
 

@@ -1,13 +1,16 @@
 #pragma once
 
+#include "actions/row_actions.h"
 #include "engine/compare_state.h"
 #include "tables/table_context.h"
 
 #include <QDialog>
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
+class QKeyEvent;
 class QMenu;
 class QPushButton;
 class QTableView;
@@ -92,6 +95,13 @@ public:
     QMenu* make_row_menu(int row);
     // The menu of the current row, opened from the keyboard on the row's cell.
     void show_current_row_menu();
+    // Copy to Right or Left, Move to Trash, Compare Again: on the selected rows where the row is
+    // one of them, otherwise on the row. Afterwards the grid shows the table as it is now, and the
+    // viewer closes when the table has no entries left.
+    void act(RowAction action, int row);
+    // The key of an action on the current row (Alt+Right, Alt+Left, Delete, Shift+Delete for the
+    // right file of a pair, F5); nullopt for any other key.
+    static std::optional<RowAction> action_of_key(const QKeyEvent& key, bool pairs);
     // The width of the fixed column of entry numbers, in pixels.
     int number_column_width() const;
 

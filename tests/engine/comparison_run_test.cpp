@@ -487,6 +487,51 @@ TEST_F(ComparisonRun, PairsOfEqualSize) {
     }
 }
 
+TEST_F(ComparisonRun, EveryTabledFileKeepsTheModificationTimeItWasProbedWith) {
+    // Each file gets a time of its own, so a time taken from the wrong side or entry shows.
+    struct File {
+        const char* path;
+        QByteArray bytes;
+        qint64 seconds;
+    };
+    const File files[] = {
+        {"a/only_left", "1", 1000}, {"b/only_right", "22", 2000}, {"a/same", "s", 3000},
+        {"b/same", "s", 3001},      {"a/content", "x", 4000},     {"b/content", "y", 4001},
+        {"a/size", "x", 5000},      {"b/size", "yy", 5001},
+    };
+    for (const File& f : files) {
+        tree.file(QString::fromLatin1(f.path), f.bytes);
+        const timespec times[2] = {{f.seconds, 7}, {f.seconds, 7}};
+        ASSERT_EQ(::utimensat(AT_FDCWD,
+                              QFile::encodeName(tree.path(QString::fromLatin1(f.path))).constData(),
+                              times, 0),
+                  0);
+    }
+    view.ignore = false;
+    run_comparison(ctx);
+    auto ns = [](qint64 seconds) { return seconds * 1000000000 + 7; };
+    struct Row {
+        TableKind kind;
+        qint64 first;
+        qint64 second;
+    };
+    const Row rows[] = {
+        {TableKind::OnlyLeft, ns(1000), EntryTimes::kUnknown},
+        {TableKind::OnlyRight, ns(2000), EntryTimes::kUnknown},
+        {TableKind::Identical, ns(3000), ns(3001)},
+        {TableKind::ContentOnly, ns(4000), ns(4001)},
+        {TableKind::SizeAndContent, ns(5000), ns(5001)},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(static_cast<int>(row.kind));
+        ASSERT_EQ(state.table(row.kind).last(), 1);
+        EXPECT_EQ(state.times(row.kind).at(1).first, row.first);
+        EXPECT_EQ(state.times(row.kind).at(1).second, row.second);
+    }
+    reset_state(state);
+    EXPECT_EQ(state.times(TableKind::Identical).at(1).first, EntryTimes::kUnknown);
+}
+
 TEST_F(ComparisonRun, UnwritableRecentStoreDoesNotStopTheRun) {
     // The store's folder is a plain file, so the store can be neither created nor written.
     tree.file(QStringLiteral("blocker"), "x");

@@ -14,6 +14,7 @@
 #include <QFileDialog>
 #include <QMenu>
 #include <QPushButton>
+#include <QTest>
 #include <QThread>
 #include <QTimer>
 #include <QWidget>
@@ -229,6 +230,38 @@ void run_context_menu(const std::function<void()>& while_open = {}) {
         menu.close();
     });
     menu.exec(QPoint(10, 10));
+}
+
+// Presses key in the modal window that opens next, once it is shown.
+void press_in_next_modal(Qt::Key key) {
+    QTimer::singleShot(0, [key] {
+        if (QWidget* modal = QApplication::activeModalWidget()) {
+            QTest::keyClick(modal, key);
+        } else {
+            press_in_next_modal(key);
+        }
+    });
+}
+
+TEST(QtUiServices, AQuestionThatRemovesSomethingAnswersCancelToEnter) {
+    QtUiServices ui;
+    struct Row {
+        MessageButtons buttons;
+        Qt::Key key;
+        MessageResult answer;
+    };
+    const Row rows[] = {
+        {MessageButtons::OkCancel, Qt::Key_Return, MessageResult::Ok},
+        {MessageButtons::OkCancelDefaultCancel, Qt::Key_Return, MessageResult::Cancel},
+        {MessageButtons::OkCancel, Qt::Key_Escape, MessageResult::Cancel},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(static_cast<int>(row.buttons));
+        press_in_next_modal(row.key);
+        EXPECT_EQ(
+            ui.message_box(QStringLiteral("Go on?"), row.buttons, MessageIcon::None, QString()),
+            row.answer);
+    }
 }
 
 TEST(QtUiServices, EveryNestedLoopThatAHandlerRunsInsideThePumpIsOneHold) {

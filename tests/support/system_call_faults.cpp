@@ -269,6 +269,33 @@ const SystemCalls kFaultyCalls{
     [](unsigned first, unsigned last) {
         return take_fault(Call::CloseRange) ? -1 : real_system_calls().close_range(first, last);
     },
+    [](int dir_fd, const char* name, mode_t mode) {
+        return take_fault(Call::Mkdir) ? -1 : real_system_calls().mkdirat(dir_fd, name, mode);
+    },
+    [](int in_fd, off_t* in_offset, int out_fd, off_t* out_offset, size_t count) -> ssize_t {
+        if (take_fault(Call::CopyRange)) {
+            return -1;
+        }
+        std::size_t limit = 0;
+        {
+            const std::lock_guard lock(fault_mutex);
+            limit = write_limit;
+        }
+        return real_system_calls().copy_range(in_fd, in_offset, out_fd, out_offset,
+                                              limit != 0 && count > limit ? limit : count);
+    },
+    [](int fd, const struct timespec times[2]) {
+        return take_fault(Call::Utimes) ? -1 : real_system_calls().futimens(fd, times);
+    },
+    [](int fd) { return take_fault(Call::Sync) ? -1 : real_system_calls().fsync(fd); },
+    [](int old_dir_fd, const char* old_name, int new_dir_fd, const char* new_name) {
+        return take_fault(Call::Rename)
+                   ? -1
+                   : real_system_calls().renameat(old_dir_fd, old_name, new_dir_fd, new_name);
+    },
+    [](int dir_fd, const char* name, int flags) {
+        return take_fault(Call::Unlink) ? -1 : real_system_calls().unlinkat(dir_fd, name, flags);
+    },
 };
 
 }  // namespace

@@ -12,9 +12,10 @@ namespace quorlin::testing {
 class SystemCallFaults {
 public:
     // Read stands for both reads, at the current position and at an offset, Write for both
-    // writes; Open for both opens, by path and by name in an open folder; Stat for the four
-    // status calls, of a handle, of a path, of a link itself and of a name in an open folder. A
-    // failed Close or Closedir still closes the handle, as the system's own does.
+    // writes (and the kernel's copies, CopyRange, count apart); Open for both opens, by path and by
+    // name in an open folder; Stat for the four status calls, of a handle, of a path, of a link
+    // itself and of a name in an open folder. A failed Close or Closedir still closes the handle,
+    // as the system's own does.
     enum class Call {
         Open,
         Read,
@@ -37,8 +38,11 @@ public:
         StartWriteback,
         UnshareFiles,
         CloseRange,
+        Mkdir,
+        CopyRange,
+        Utimes,
     };
-    static constexpr int kCallCount = 21;
+    static constexpr int kCallCount = 24;
 
     SystemCallFaults();
     ~SystemCallFaults();

@@ -718,7 +718,9 @@ TEST_F(TableViewerTest, CtrlCCopiesTheSelectedCellsAsTheyShow) {
         }
     }
     EXPECT_EQ(texts, (QStringList{"&Copy", "Copy &Full Path", "Open &Left File", "Open &Right File",
-                                  "Open Containing F&older", "Compare the &Pair"}));
+                                  "Open Containing F&older", "Copy to Ri&ght", "Copy to L&eft",
+                                  "Move Left File to &Trash", "Move Right File to Tras&h",
+                                  "Compare &Again", "Compare the &Pair"}));
     menu->actions().at(0)->trigger();
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("\\c.txt"));
     menu->actions().at(1)->trigger();

@@ -1,0 +1,437 @@
+#include "actions/file_actions.h"
+
+#include "engine/entry_times.h"
+#include "platform/file_system.h"
+#include "platform/system_calls.h"
+
+#include <QByteArrayList>
+#include <QRandomGenerator>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+namespace quorlin {
+
+namespace {
+
+constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+constexpr qint64 kBlock = 1 << 20;
+
+FileResult failed(int error) {
+    return {FileOutcome::Failed, error};
+}
+
+qint64 nanoseconds(const struct timespec& t) {
+    return static_cast<qint64>(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
+bool matches(const struct stat& st, const SeenFile& seen) {
+    return st.st_size == seen.size &&
+           (seen.modified == EntryTimes::kUnknown || nanoseconds(st.st_mtim) == seen.modified);
+}
+
+// The folder of a path's file under its root, opened one name at a time without following a
+// link, and the file's own name; with create, the missing folders are made, and taken away
+// again by undo() when the action fails.
+class TargetFolder {
+public:
+    enum class Walk { Open, NamesOnly };
+    FileResult open(const QString& root, const QString& relative, bool create,
+                    Walk walk = Walk::Open) {
+        const SystemCalls& sys = system_calls();
+        root_path_ = FileSystem::to_native(root);
+        while (root_path_.size() > 1 && root_path_.endsWith('/')) {
+            root_path_.chop(1);
+        }
+        QByteArrayList names = FileSystem::to_native(relative).split('/');
+        if (!names.isEmpty() && names.front().isEmpty()) {
+            names.removeFirst();
+        }
+        if (names.isEmpty()) {
+            return {FileOutcome::LeavesRoot};
+        }
+        for (const QByteArray& name : names) {
+            if (name.isEmpty() || name == "." || name == "..") {
+                return {FileOutcome::LeavesRoot};
+            }
+        }
+        name_ = names.takeLast();
+        if (walk == Walk::NamesOnly) {
+            return {};
+        }
+        // The root is the user's choice, and may itself be a link; below it nothing is followed.
+        chain_.emplace_back(
+            sys.open(root_path_.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0));
+        if (!chain_.back().valid()) {
+            return failed(errno);
+        }
+        path_ = root_path_;
+        for (const QByteArray& name : names) {
+            const Fd& dir = chain_.back();
+            int fd = sys.openat(dir.get(), name.constData(), kFolderFlags, 0);
+            if (fd < 0 && errno == ENOENT && create) {
+                // Another copy of the same action may make the folder at the same moment.
+                if (sys.mkdirat(dir.get(), name.constData(), 0777) == 0) {
+                    made_.push_back({chain_.size() - 1, name});
+                } else if (errno != EEXIST) {
+                    const int error = errno;
+                    undo();
+                    return failed(error);
+                }
+                fd = sys.openat(dir.get(), name.constData(), kFolderFlags, 0);
+            }
+            if (fd < 0) {
+                const int error = errno;
+                undo();
+                struct stat st {};
+                if (sys.fstatat(dir.get(), name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+                    !S_ISDIR(st.st_mode)) {
+                    return {S_ISLNK(st.st_mode) ? FileOutcome::LinkInPath
+                                                : FileOutcome::SpecialTarget};
+                }
+                return error == ENOENT ? FileResult{FileOutcome::Changed} : failed(error);
+            }
+            chain_.emplace_back(fd);
+            names_.push_back(name);
+            path_ += '/' + name;
+        }
+        return {};
+    }
+
+    // Takes away the folders open() made, the deepest first.
+    void undo() {
+        for (auto it = made_.rbegin(); it != made_.rend(); ++it) {
+            system_calls().unlinkat(chain_[it->parent].get(), it->name.constData(), AT_REMOVEDIR);
+        }
+        made_.clear();
+    }
+    void keep() { made_.clear(); }
+
+    // True while every folder held is still at its name in the one above: none was moved or
+    // replaced (by a link, say) since it was opened.
+    bool in_place() const {
+        const SystemCalls& sys = system_calls();
+        for (qsizetype i = 0; i < names_.size(); ++i) {
+            struct stat named {};
+            struct stat held {};
+            const auto at = static_cast<std::size_t>(i);
+            if (sys.fstatat(chain_[at].get(), names_[i].constData(), &named, AT_SYMLINK_NOFOLLOW) !=
+                    0 ||
+                sys.fstat(chain_[at + 1].get(), &held) != 0 || named.st_dev != held.st_dev ||
+                named.st_ino != held.st_ino) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    int fd() const { return chain_.back().get(); }
+    const QByteArray& name() const { return name_; }
+    const QByteArray& path() const { return path_; }
+
+private:
+    struct Made {
+        std::size_t parent;  // in chain_
+        QByteArray name;
+    };
+    QByteArray root_path_;
+    QByteArray path_;  // the folder's native path
+    QByteArray name_;
+    std::vector<Fd> chain_;  // the root and every folder below it on the way, open
+    QByteArrayList names_;   // the name of chain_[i + 1] in chain_[i]
+    std::vector<Made> made_;
+};
+
+// What is at the name now: Done with st filled, Done with exists false where nothing is, or why
+// it may not be written over.
+FileResult look_at(int dir_fd, const QByteArray& name, struct stat& st, bool& exists) {
+    exists = false;
+    if (system_calls().fstatat(dir_fd, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        return errno == ENOENT ? FileResult{} : failed(errno);
+    }
+    exists = true;
+    if (S_ISLNK(st.st_mode)) {
+        return {FileOutcome::LinkInPath};
+    }
+    if (!S_ISREG(st.st_mode)) {
+        return {FileOutcome::SpecialTarget};
+    }
+    return {};
+}
+
+// Copies the bytes with the kernel's copy, or by reads and writes where it has none for these
+// files.
+FileResult copy_bytes(int in, int out, qint64 length, const ActionHooks& hooks) {
+    const SystemCalls& sys = system_calls();
+    bool kernel = true;
+    std::unique_ptr<char[]> buffer;
+    qint64 done = 0;
+    while (done < length) {
+        if (hooks.cancelled && hooks.cancelled()) {
+            return {FileOutcome::Cancelled};
+        }
+        const auto count = static_cast<size_t>(std::min(kBlock, length - done));
+        ssize_t n = -1;
+        if (kernel) {
+            off_t in_at = done;
+            off_t out_at = done;
+            n = sys.copy_range(in, &in_at, out, &out_at, count);
+            if (n < 0 && done == 0 &&
+                (errno == ENOSYS || errno == EXDEV || errno == EINVAL || errno == EOPNOTSUPP)) {
+                kernel = false;
+            } else if (n < 0 && errno == EINTR) {
+                continue;
+            }
+        }
+        if (!kernel) {
+            if (!buffer) {
+                buffer = std::make_unique_for_overwrite<char[]>(static_cast<std::size_t>(kBlock));
+            }
+            n = sys.pread(in, buffer.get(), count, done);
+            if (n > 0) {
+                qint64 written = 0;
+                while (written < n) {
+                    const ssize_t w = sys.pwrite(out, buffer.get() + written,
+                                                 static_cast<size_t>(n - written), done + written);
+                    if (w < 0 && errno == EINTR) {
+                        continue;
+                    }
+                    if (w <= 0) {
+                        return failed(w < 0 ? errno : ENOSPC);
+                    }
+                    written += w;
+                }
+            } else if (n < 0 && errno == EINTR) {
+                continue;
+            }
+        }
+        if (n < 0) {
+            return failed(errno);
+        }
+        if (n == 0) {
+            return {FileOutcome::Changed};  // the source ended early: it shrank meanwhile
+        }
+        done += n;
+        if (hooks.progress) {
+            hooks.progress(n);
+        }
+    }
+    return {};
+}
+
+// Compares the copy with its source, block by block.
+FileResult verify(int source, int copy, qint64 length, const ActionHooks& hooks) {
+    const SystemCalls& sys = system_calls();
+    const auto size = static_cast<std::size_t>(std::min(kBlock, std::max<qint64>(length, 1)));
+    auto a = std::make_unique_for_overwrite<char[]>(size);
+    auto b = std::make_unique_for_overwrite<char[]>(size);
+    for (qint64 at = 0;;) {
+        if (hooks.cancelled && hooks.cancelled()) {
+            return {FileOutcome::Cancelled};
+        }
+        const ssize_t n = sys.pread(source, a.get(), size, at);
+        if (n < 0) {
+            return failed(errno);
+        }
+        const ssize_t m = sys.pread(copy, b.get(), size, at);
+        if (m < 0) {
+            return failed(errno);
+        }
+        if (n != m || std::memcmp(a.get(), b.get(), static_cast<std::size_t>(n)) != 0) {
+            return {FileOutcome::Mismatch};
+        }
+        if (n == 0) {
+            return at == length ? FileResult{} : FileResult{FileOutcome::Mismatch};
+        }
+        at += n;
+        if (hooks.progress) {
+            hooks.progress(n);
+        }
+    }
+}
+
+}  // namespace
+
+FileResult copy_file(const QString& from, const QString& to, const QString& relative,
+                     const SeenFile& source, const SeenFile& target, Trash& trash,
+                     const ActionHooks& hooks) {
+    const SystemCalls& sys = system_calls();
+    if (!source.exists) {
+        return {FileOutcome::Changed};
+    }
+    TargetFolder folder;
+    // The source is only read: its own name is not followed where it is a link, as the run saw
+    // a file there, but its folders are taken as the run took them.
+    if (TargetFolder().open(from, relative, false, TargetFolder::Walk::NamesOnly).outcome ==
+        FileOutcome::LeavesRoot) {
+        return {FileOutcome::LeavesRoot};
+    }
+    Fd in(sys.open(FileSystem::to_native(from + relative).constData(),
+                   O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0));
+    if (!in.valid()) {
+        return errno == ENOENT  ? FileResult{FileOutcome::Changed}
+               : errno == ELOOP ? FileResult{FileOutcome::LinkInPath}
+                                : failed(errno);
+    }
+    struct stat in_st {};
+    if (sys.fstat(in.get(), &in_st) != 0) {
+        return failed(errno);
+    }
+    if (!S_ISREG(in_st.st_mode) || !matches(in_st, source)) {
+        return {FileOutcome::Changed};
+    }
+
+    FileResult opened = folder.open(to, relative, !target.exists);
+    if (opened.outcome != FileOutcome::Done) {
+        return opened;
+    }
+    struct stat old_st {};
+    bool exists = false;
+    FileResult looked = look_at(folder.fd(), folder.name(), old_st, exists);
+    if (looked.outcome == FileOutcome::Done && exists != target.exists) {
+        looked = {FileOutcome::Changed};
+    }
+    if (looked.outcome == FileOutcome::Done && exists && !matches(old_st, target)) {
+        looked = {FileOutcome::Changed};
+    }
+    if (looked.outcome != FileOutcome::Done) {
+        folder.undo();
+        return looked;
+    }
+
+    // A new file gets a copy without a name (O_TMPFILE) where the file system makes one: it has
+    // no name to leave behind, and takes the target's name in one step. Otherwise, and for a
+    // replacement, the copy has a name of its own, new in the folder.
+    QByteArray temp;
+    Fd out;
+#if defined(O_TMPFILE)
+    if (!exists) {
+        out = Fd(sys.openat(folder.fd(), ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
+    }
+#endif
+    const bool unnamed = out.valid();
+    for (int attempt = 0; attempt < 100 && !out.valid(); ++attempt) {
+        temp = ".quorlin-" + QByteArray::number(QRandomGenerator::global()->generate64(), 36) +
+               ".part";
+        out = Fd(sys.openat(folder.fd(), temp.constData(),
+                            O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+        if (!out.valid() && errno != EEXIST) {
+            const int error = errno;
+            folder.undo();
+            return failed(error);
+        }
+    }
+    if (!out.valid()) {
+        folder.undo();
+        return failed(EEXIST);
+    }
+    auto give_up = [&](FileResult result) {
+        if (!unnamed) {
+            sys.unlinkat(folder.fd(), temp.constData(), 0);
+        }
+        folder.undo();
+        return result;
+    };
+
+    FileResult step = copy_bytes(in.get(), out.get(), in_st.st_size, hooks);
+    if (step.outcome != FileOutcome::Done) {
+        return give_up(step);
+    }
+    const struct timespec times[2] = {in_st.st_atim, in_st.st_mtim};
+    if (sys.fchmod(out.get(), in_st.st_mode & 07777) != 0 || sys.futimens(out.get(), times) != 0 ||
+        sys.fsync(out.get()) != 0) {
+        return give_up(failed(errno));
+    }
+    step = verify(in.get(), out.get(), in_st.st_size, hooks);
+    if (step.outcome != FileOutcome::Done) {
+        return give_up(step);
+    }
+    // The source must still be the version that was copied.
+    struct stat after {};
+    if (sys.fstat(in.get(), &after) != 0 || after.st_size != in_st.st_size ||
+        nanoseconds(after.st_mtim) != nanoseconds(in_st.st_mtim)) {
+        return give_up({FileOutcome::Changed});
+    }
+
+    if (!folder.in_place()) {
+        return give_up({FileOutcome::Changed});
+    }
+    if (!exists) {
+        // A name that fails where anything took it since the look.
+        const QByteArray handle = "/proc/self/fd/" + QByteArray::number(out.get());
+        const int linked = unnamed ? sys.linkat(AT_FDCWD, handle.constData(), folder.fd(),
+                                                folder.name().constData(), AT_SYMLINK_FOLLOW)
+                                   : sys.linkat(folder.fd(), temp.constData(), folder.fd(),
+                                                folder.name().constData(), 0);
+        if (linked != 0) {
+            const int error = errno;
+            if (error == EEXIST) {
+                struct stat now {};
+                bool there = false;
+                FileResult now_result = look_at(folder.fd(), folder.name(), now, there);
+                return give_up(now_result.outcome == FileOutcome::Done
+                                   ? FileResult{FileOutcome::Changed}
+                                   : now_result);
+            }
+            return give_up(failed(error));
+        }
+        if (!unnamed) {
+            sys.unlinkat(folder.fd(), temp.constData(), 0);
+        }
+        folder.keep();
+        return {};
+    }
+
+    // The old version goes to the trash as a second name first, so that it is in the trash and
+    // at its place until the copy takes the place in one step.
+    Trash::Entry kept;
+    step = trash.put(folder.fd(), folder.path(), folder.name(), old_st, Trash::Way::Keep, &kept);
+    if (step.outcome != FileOutcome::Done) {
+        return give_up(step);
+    }
+    // The name must still be the file that went to the trash.
+    struct stat now {};
+    bool there = false;
+    if (look_at(folder.fd(), folder.name(), now, there).outcome != FileOutcome::Done || !there ||
+        now.st_ino != old_st.st_ino || now.st_dev != old_st.st_dev) {
+        Trash::take_back(kept);
+        return give_up({FileOutcome::Changed});
+    }
+    if (sys.renameat(folder.fd(), temp.constData(), folder.fd(), folder.name().constData()) != 0) {
+        const int error = errno;
+        Trash::take_back(kept);
+        return give_up(failed(error));
+    }
+    FileResult done;
+    done.replaced = true;
+    return done;
+}
+
+FileResult trash_file(const QString& root, const QString& relative, const SeenFile& seen,
+                      Trash& trash) {
+    if (!seen.exists) {
+        return {FileOutcome::Changed};
+    }
+    TargetFolder folder;
+    FileResult step = folder.open(root, relative, false);
+    if (step.outcome != FileOutcome::Done) {
+        return step;
+    }
+    struct stat st {};
+    bool exists = false;
+    step = look_at(folder.fd(), folder.name(), st, exists);
+    if (step.outcome != FileOutcome::Done) {
+        return step;
+    }
+    if (!exists || !matches(st, seen)) {
+        return {FileOutcome::Changed};
+    }
+    return trash.put(folder.fd(), folder.path(), folder.name(), st, Trash::Way::Move);
+}
+
+}  // namespace quorlin

@@ -1,0 +1,426 @@
+#include "actions/row_actions.h"
+
+#include "actions/file_actions.h"
+#include "engine/entry_times.h"
+#include "engine/result_table.h"
+#include "platform/file_system.h"
+#include "platform/shown_text.h"
+
+#include <QLocale>
+
+#include <QThread>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <thread>
+
+namespace quorlin {
+
+namespace {
+
+constexpr int kPathsShown = 10;
+constexpr qint64 kBlock = 1 << 20;
+
+// A row as the action sees it: its path and what the run saw of each side.
+struct Row {
+    ActedRow at;
+    QString path;
+    SeenFile left;
+    SeenFile right;
+};
+
+Row row_of(const CompareState& state, const ActedRow& acted) {
+    Row row{acted, {}, {}, {}};
+    const QString entry = state.table(acted.table).at(acted.entry);
+    const int sizes = entry_field_count(acted.table) - 1;
+    const SizeSeparators separators = size_separators(entry, sizes);
+    if (separators.found != sizes) {
+        return row;
+    }
+    row.path = entry.left(separators.at[separators.found - 1]);
+    const qint64 first = entry
+                             .mid(separators.at[sizes - 1] + 1,
+                                  sizes == 2 ? separators.at[0] - separators.at[1] - 1 : -1)
+                             .toLongLong();
+    const EntryTimes::Times times = state.times(acted.table).at(acted.entry);
+    switch (acted.table) {
+        case TableKind::OnlyLeft:
+            row.left = {true, first, times.first};
+            break;
+        case TableKind::OnlyRight:
+            row.right = {true, first, times.first};
+            break;
+        default:
+            row.left = {true, first, times.first};
+            row.right = {true, entry.mid(separators.at[0] + 1).toLongLong(), times.second};
+            break;
+    }
+    return row;
+}
+
+bool copies(RowAction action) {
+    return action == RowAction::CopyToRight || action == RowAction::CopyToLeft;
+}
+bool to_right(RowAction action) {
+    return action == RowAction::CopyToRight || action == RowAction::TrashRight;
+}
+// The file an action reads (a copy's source) or removes.
+const SeenFile& acted_file(const Row& row, RowAction action) {
+    return action == RowAction::CopyToRight || action == RowAction::TrashLeft ? row.left
+                                                                              : row.right;
+}
+
+// Whether the row has anything to do for the action: a copy needs a source and a target that is
+// not already the same, a move to the trash a file on its side.
+bool applies(const Row& row, RowAction action) {
+    if (row.path.isEmpty()) {
+        return false;
+    }
+    if (action == RowAction::CompareAgain) {
+        return true;
+    }
+    if (copies(action) && row.at.table == TableKind::Identical) {
+        return false;
+    }
+    return acted_file(row, action).exists;
+}
+
+QString side_text(bool right) {
+    return right ? QStringLiteral("right") : QStringLiteral("left");
+}
+
+QString count_text(qsizetype n) {
+    return n == 1 ? QStringLiteral("1 file") : QString::number(n) + QStringLiteral(" files");
+}
+
+QString bytes_text(qint64 bytes) {
+    return QLocale::system().toString(bytes) +
+           (bytes == 1 ? QStringLiteral(" byte") : QStringLiteral(" bytes"));
+}
+
+// The confirmation's text: what will happen, with counts and bytes, and the first paths.
+QString plan_text(RowAction action, const std::vector<Row>& rows) {
+    const QString side = side_text(to_right(action));
+    qsizetype copied = 0;
+    qsizetype replaced = 0;
+    qint64 copied_bytes = 0;
+    qint64 replaced_bytes = 0;
+    for (const Row& row : rows) {
+        const bool target = to_right(action) ? row.right.exists : row.left.exists;
+        if (copies(action) && !target) {
+            ++copied;
+            copied_bytes += acted_file(row, action).size;
+        } else {
+            ++replaced;
+            replaced_bytes += acted_file(row, action).size;
+        }
+    }
+    QString text;
+    if (copies(action)) {
+        if (copied > 0) {
+            text += QStringLiteral("Copy %1 to the %2 (%3).\n")
+                        .arg(count_text(copied), side, bytes_text(copied_bytes));
+        }
+        if (replaced > 0) {
+            text += QStringLiteral("Replace %1 on the %2 (%3); the old versions go to the trash.\n")
+                        .arg(count_text(replaced), side, bytes_text(replaced_bytes));
+        }
+    } else {
+        text += QStringLiteral("Move %1 to the trash from the %2 (%3).\n")
+                    .arg(count_text(replaced), side, bytes_text(replaced_bytes));
+    }
+    text += u'\n';
+    for (std::size_t i = 0; i < rows.size() && i < kPathsShown; ++i) {
+        text += shown_text(rows[i].path) + u'\n';
+    }
+    if (rows.size() > kPathsShown) {
+        text += QStringLiteral("and %1 more\n").arg(rows.size() - kPathsShown);
+    }
+    return text + QStringLiteral("\nGo on?");
+}
+
+QString done_line(RowAction action, const Row& row, const FileResult& result) {
+    const QString path = shown_text(row.path);
+    const QString side = side_text(to_right(action));
+    if (!copies(action)) {
+        return path + QStringLiteral(" moved to the trash from the ") + side + u'.';
+    }
+    return path +
+           (result.replaced ? QStringLiteral(" replaced on the ")
+                            : QStringLiteral(" copied to the ")) +
+           side + u'.';
+}
+
+QString failed_line(RowAction action, const Row& row, const FileResult& result) {
+    const QString path = shown_text(row.path);
+    if (result.outcome == FileOutcome::Changed) {
+        return path + QStringLiteral(" changed since it was compared; it is left as it is.");
+    }
+    const QString side = side_text(to_right(action));
+    QString what;
+    if (!copies(action)) {
+        what = QStringLiteral(" could not be moved to the trash from the ") + side;
+    } else if (to_right(action) ? row.right.exists : row.left.exists) {
+        what = QStringLiteral(" could not be replaced on the ") + side;
+    } else {
+        what = QStringLiteral(" could not be copied to the ") + side;
+    }
+    return path + what + QStringLiteral(": ") + reason_text(result) + u'.';
+}
+
+// Both files' bytes alike, read through the file system layer; nullopt where either cannot be
+// read.
+std::optional<bool> same_bytes(const FileSystem& fs, const QString& left, const QString& right) {
+    FileSystem::Reader a = fs.open_for_read(left);
+    FileSystem::Reader b = fs.open_for_read(right);
+    if (!a.is_open() || !b.is_open()) {
+        return std::nullopt;
+    }
+    if (a.length() != b.length()) {
+        return false;
+    }
+    const qint64 block = std::clamp<qint64>(a.length(), 1, kBlock);
+    const auto size = static_cast<std::size_t>(block);
+    auto x = std::make_unique_for_overwrite<char[]>(size);
+    auto y = std::make_unique_for_overwrite<char[]>(size);
+    for (;;) {
+        const qint64 n = a.read(x.get(), block);
+        const qint64 m = b.read(y.get(), block);
+        if (n < 0 || m < 0) {
+            return std::nullopt;
+        }
+        if (n != m || std::memcmp(x.get(), y.get(), static_cast<std::size_t>(n)) != 0) {
+            return false;
+        }
+        if (n == 0) {
+            return true;
+        }
+    }
+}
+
+qint64& counter(CompareState& state, TableKind kind) {
+    switch (kind) {
+        case TableKind::OnlyLeft:
+            return state.n_only_left;
+        case TableKind::OnlyRight:
+            return state.n_only_right;
+        case TableKind::Identical:
+            return state.n_same;
+        default:
+            return state.n_different;
+    }
+}
+
+// Probes the path on both sides as a run would and gives it its entry in its table now, with
+// its times and its counter; a path neither side has, or that cannot be read, is in no table.
+void table_again(ActionContext& ctx, const QString& path) {
+    CompareState& state = ctx.state;
+    const FileSystem& fs = state.file_system;
+    const QString left_path = state.left_root + path;
+    const QString right_path = state.right_root + path;
+    const std::optional<FileSystem::Status> left = fs.status(left_path);
+    const std::optional<FileSystem::Status> right = fs.status(right_path);
+    const bool on_left = left && left->is_file;
+    const bool on_right = right && right->is_file;
+    TableKind kind = TableKind::OnlyLeft;
+    if (on_left && on_right) {
+        if (left->size != right->size) {
+            kind = TableKind::SizeAndContent;
+        } else {
+            const std::optional<bool> same = same_bytes(fs, left_path, right_path);
+            if (!same) {
+                ctx.update_log(shown_text(path) +
+                               QStringLiteral(" cannot be read; the pair is left out."));
+                return;
+            }
+            kind = *same ? TableKind::Identical : TableKind::ContentOnly;
+        }
+    } else if (on_right) {
+        kind = TableKind::OnlyRight;
+    } else if (!on_left) {
+        return;
+    }
+    ResultTable& table = state.table(kind);
+    if (on_left && on_right) {
+        table.append(table_entry(path, left->size, right->size));
+        state.times(kind).set(table.last(), {left->modified, right->modified});
+    } else {
+        const FileSystem::Status& one = on_left ? *left : *right;
+        table.append(table_entry(path, one.size));
+        state.times(kind).set(table.last(), {one.modified, EntryTimes::kUnknown});
+    }
+    ++counter(state, kind);
+}
+
+}  // namespace
+
+bool act_on_rows(ActionContext& ctx, RowAction action, const std::vector<ActedRow>& acted) {
+    CompareState& state = ctx.state;
+    if (state.running) {
+        ctx.ui.message_box(QStringLiteral("Files cannot be acted on while a comparison runs."),
+                           MessageButtons::Ok, MessageIcon::Information, QString());
+        return false;
+    }
+    std::vector<Row> rows;
+    std::set<std::pair<int, qsizetype>> taken;
+    for (const ActedRow& a : acted) {
+        if (a.entry < 1 || a.entry > state.table(a.table).last() ||
+            !taken.insert({static_cast<int>(a.table), a.entry}).second) {
+            continue;
+        }
+        Row row = row_of(state, a);
+        if (applies(row, action)) {
+            rows.push_back(std::move(row));
+        }
+    }
+    if (rows.empty()) {
+        return false;
+    }
+
+    if (action != RowAction::CompareAgain) {
+        const bool removes =
+            !copies(action) || std::any_of(rows.begin(), rows.end(), [action](const Row& row) {
+                return to_right(action) ? row.right.exists : row.left.exists;
+            });
+        const MessageResult answer = ctx.ui.message_box(
+            plan_text(action, rows),
+            removes ? MessageButtons::OkCancelDefaultCancel : MessageButtons::OkCancel,
+            MessageIcon::None, QString());
+        if (answer != MessageResult::Ok) {
+            return false;
+        }
+    }
+
+    const std::uint64_t generation = state.generation;
+    qint64 total = 0;
+    for (const Row& row : rows) {
+        total += copies(action) ? 2 * acted_file(row, action).size : 0;
+    }
+    std::vector<Row> acted_rows;
+    if (action == RowAction::CompareAgain) {
+        acted_rows = rows;
+    } else {
+        // Several files at once on helpers of the action's own, which only make the system calls
+        // of their files; this thread alone logs, in the rows' order, and pumps meanwhile.
+        const QString from = to_right(action) ? state.left_root : state.right_root;
+        const QString to = to_right(action) ? state.right_root : state.left_root;
+        Trash trash(ctx.trash_home);
+        std::atomic<bool> stop{false};
+        std::atomic<qint64> done{0};
+        std::atomic<std::size_t> next{0};
+        std::vector<FileResult> results(rows.size());
+        std::vector<char> ready(rows.size(), 0);
+        std::mutex mutex;
+        std::condition_variable finished;
+        auto work = [&] {
+            ActionHooks hooks;
+            hooks.progress = [&done](qint64 bytes) { done += bytes; };
+            hooks.cancelled = [&stop] { return stop.load(); };
+            for (std::size_t i = next++; i < rows.size(); i = next++) {
+                const Row& row = rows[i];
+                FileResult result{FileOutcome::Cancelled};
+                if (!stop) {
+                    result = copies(action)
+                                 ? copy_file(from, to, row.path, acted_file(row, action),
+                                             to_right(action) ? row.right : row.left, trash, hooks)
+                                 : trash_file(to, row.path, acted_file(row, action), trash);
+                }
+                const std::lock_guard lock(mutex);
+                results[i] = result;
+                ready[i] = 1;
+                finished.notify_all();
+            }
+        };
+        const std::size_t helpers = std::min<std::size_t>(
+            rows.size(), static_cast<std::size_t>(std::clamp(QThread::idealThreadCount(), 1, 8)));
+        std::vector<std::thread> threads;
+        threads.reserve(helpers);
+        for (std::size_t k = 0; k < helpers; ++k) {
+            threads.emplace_back(work);
+        }
+        bool reset = false;
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            for (;;) {
+                {
+                    std::unique_lock lock(mutex);
+                    if (finished.wait_for(lock, std::chrono::milliseconds(10),
+                                          [&] { return ready[i] != 0; })) {
+                        break;
+                    }
+                }
+                if (ctx.progress) {
+                    ctx.progress(done, total);
+                }
+                ctx.ui.pump(PumpMode::Poll);
+                reset = reset || state.generation != generation;
+                if (reset || (ctx.cancelled && ctx.cancelled())) {
+                    stop = true;
+                }
+            }
+            FileResult result;
+            {
+                const std::lock_guard lock(mutex);
+                result = results[i];
+            }
+            if (reset) {
+                continue;
+            }
+            if (result.outcome == FileOutcome::Cancelled && i > 0 &&
+                results[i - 1].outcome == FileOutcome::Cancelled) {
+                continue;  // one line for the file the cancel cut short, none for the rest
+            }
+            ctx.update_log(result.outcome == FileOutcome::Done
+                               ? done_line(action, rows[i], result)
+                               : failed_line(action, rows[i], result));
+            acted_rows.push_back(rows[i]);
+            if (ctx.progress) {
+                ctx.progress(done, total);
+            }
+            ctx.ui.pump(PumpMode::Poll);
+            reset = reset || state.generation != generation;
+            if (reset || (ctx.cancelled && ctx.cancelled())) {
+                stop = true;
+            }
+        }
+        for (std::thread& thread : threads) {
+            thread.join();
+        }
+        if (reset) {
+            return false;  // the state was reset meanwhile: its rows are gone
+        }
+    }
+    if (ctx.progress) {
+        ctx.progress(total, total);
+    }
+
+    // Every row acted on leaves its table, and its path is tabled again as it is now.
+    for (int k = 0; k < kTableKindCount; ++k) {
+        const auto kind = static_cast<TableKind>(k);
+        std::set<qsizetype> drop;
+        for (const Row& row : acted_rows) {
+            if (row.at.table == kind) {
+                drop.insert(row.at.entry);
+            }
+        }
+        if (drop.empty()) {
+            continue;
+        }
+        const qsizetype last = state.table(kind).last();
+        state.times(kind).keep_if(last, [&drop](qsizetype i) { return drop.count(i) == 0; });
+        state.table(kind).remove_if([&drop](qsizetype i) { return drop.count(i) != 0; });
+        counter(state, kind) -= static_cast<qint64>(drop.size());
+    }
+    for (const Row& row : acted_rows) {
+        table_again(ctx, row.path);
+    }
+    return !acted_rows.empty();
+}
+
+}  // namespace quorlin
