@@ -17,43 +17,13 @@ QLatin1StringView status_token(int status) {
     return QLatin1StringView(kTokens[status]);
 }
 
-// The length of the UTF-8 sequence at s[i], or 0 where the bytes there are not UTF-8 (overlong
-// forms, surrogates and values past U+10FFFF included). Sets control for U+0080 to U+009F, the
-// control characters beyond ASCII.
+// The length of the UTF-8 sequence at s[i], or 0 where the bytes there are not UTF-8. Sets
+// control for U+0080 to U+009F, the control characters beyond ASCII.
 int utf8_length(const unsigned char* s, qsizetype n, qsizetype i, bool& control) {
-    const unsigned char c = s[i];
-    int length = 0;
     char32_t cp = 0;
-    char32_t minimum = 0;
-    if (c >= 0xC2 && c <= 0xDF) {
-        length = 2;
-        cp = c & 0x1F;
-        minimum = 0x80;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-        length = 3;
-        cp = c & 0x0F;
-        minimum = 0x800;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-        length = 4;
-        cp = c & 0x07;
-        minimum = 0x10000;
-    } else {
-        return 0;
-    }
-    if (i + length > n) {
-        return 0;
-    }
-    for (int k = 1; k < length; ++k) {
-        const unsigned char d = s[i + k];
-        if ((d & 0xC0) != 0x80) {
-            return 0;
-        }
-        cp = (cp << 6) | (d & 0x3F);
-    }
-    if (cp < minimum || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
-        return 0;
-    }
-    control = cp <= 0x9F;
+    const int length =
+        utf8_sequence(s, static_cast<std::size_t>(n), static_cast<std::size_t>(i), cp);
+    control = length != 0 && cp <= 0x9F;
     return length;
 }
 

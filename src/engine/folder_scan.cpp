@@ -115,20 +115,21 @@ FolderScan::NodePtr FolderScan::make_node(const QString& full_prefix,
 }
 
 void FolderScan::list(Node& node) const {
-    if (filtered_) {
-        list_filtered(node);
-        return;
-    }
     // The relative path is the full path less its first root_len characters. The folder starts
     // with the root, so this cuts inside the prefix; a root_len past the prefix cuts into the
     // names, which the loop below follows as well.
     const QString& full_prefix = node.full_prefix;
     const qsizetype name_cut = root_len_ - std::min(root_len_, full_prefix.size());
+    // Without filters in force every entry is kept and nothing is asked.
+    const FolderFilter filter = filtered_ ? filter_of(node) : FolderFilter();
+    const bool ask = filtered_ && !filter.keeps_everything();
 
     // One listing gives the folder's files and its subfolders: the same two sequences, in the
     // same listing order, as a listing of files followed by a listing of folders, for half the
     // reads of the folder.
-    FileSystem::Listing entries = fs_.start_files_and_folders(full_prefix + pattern_);
+    FileSystem::Listing entries = fs_.start_files_and_folders(
+        full_prefix + pattern_, filters_.compare_hidden ? FileSystem::HiddenEntries::Listed
+                                                        : FileSystem::HiddenEntries::Skipped);
     while (entries.advance()) {
         if (cancelled_.load(std::memory_order_relaxed)) {
             // Nobody takes this listing: the helper leaves it unfinished.
@@ -142,6 +143,11 @@ void FolderScan::list(Node& node) const {
                 node.names.reserve(start + std::max(start / 2, kNameRoom) + 1);
             }
             entries.append_name(node.names);
+            if (ask && filter.left_out(QStringView(node.names).sliced(start), EntryKind::File)) {
+                node.names.truncate(start);
+                ++node.files_left_out;
+                continue;
+            }
             if (name_cut > 0) {
                 node.names.remove(start, std::min(name_cut, node.names.size() - start));
             }
@@ -151,7 +157,12 @@ void FolderScan::list(Node& node) const {
         }
         // The file system layer holds a native "\" of a name as another character, so a name is
         // always one level.
-        node.subfolders.push_back(make_node(full_prefix + entries.name() + u'\\'));
+        QString name = entries.name();
+        if (ask && filter.left_out(name, EntryKind::Folder)) {
+            ++node.folders_left_out;
+            continue;
+        }
+        node.subfolders.push_back(make_node(full_prefix + name + u'\\', filter, name));
     }
     // The names are kept for the whole run: no room left over.
     node.names.squeeze();
@@ -185,47 +196,6 @@ FolderFilter FolderScan::filter_of(Node& node) const {
             filters_.use_gitignore ? GitEntries::LeftOut : GitEntries::Listed);
     }
     return node.parent_filter.for_subfolder(node.name, own);
-}
-
-void FolderScan::list_filtered(Node& node) const {
-    // As list(), with each entry asked about before it is kept.
-    const QString& full_prefix = node.full_prefix;
-    const qsizetype name_cut = root_len_ - std::min(root_len_, full_prefix.size());
-    const FolderFilter filter = filter_of(node);
-    const bool ask = !filter.keeps_everything();
-    FileSystem::Listing entries = fs_.start_files_and_folders(
-        full_prefix + pattern_, filters_.compare_hidden ? FileSystem::HiddenEntries::Listed
-                                                        : FileSystem::HiddenEntries::Skipped);
-    while (entries.advance()) {
-        if (cancelled_.load(std::memory_order_relaxed)) {
-            break;
-        }
-        if ((entries.attributes() & FileSystem::kDirectory) == 0) {
-            const qsizetype start = node.names.size();
-            if (node.names.capacity() - start <= kNameRoom) {
-                node.names.reserve(start + std::max(start / 2, kNameRoom) + 1);
-            }
-            entries.append_name(node.names);
-            if (ask && filter.left_out(QStringView(node.names).sliced(start), EntryKind::File)) {
-                node.names.truncate(start);
-                ++node.files_left_out;
-                continue;
-            }
-            if (name_cut > 0) {
-                node.names.remove(start, std::min(name_cut, node.names.size() - start));
-            }
-            node.name_ends.push_back(static_cast<std::uint32_t>(node.names.size()));
-            continue;
-        }
-        QString name = entries.name();
-        if (ask && filter.left_out(name, EntryKind::Folder)) {
-            ++node.folders_left_out;
-            continue;
-        }
-        node.subfolders.push_back(make_node(full_prefix + name + u'\\', filter, name));
-    }
-    node.names.squeeze();
-    node.unreadable = entries.failed();
 }
 
 int FolderScan::publish(const NodePtr& node) {

@@ -119,8 +119,7 @@ private:
                       const QString& name = {}) const;
     // Lists node into itself; the caller marked it as being listed.
     void list(Node& node) const;
-    // The same with the filters in force.
-    void list_filtered(Node& node) const;
+
     // The filter of node's own entries, with the rules files it reads for it.
     FolderFilter filter_of(Node& node) const;
     IgnoreRules rules_of(Node& node, const QString& file, bool link_followed) const;

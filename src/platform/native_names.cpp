@@ -62,8 +62,8 @@ QByteArray encode(QStringView text, bool separators) {
     return out;
 }
 
-// The length of the valid UTF-8 sequence at s[i], with its code point in cp, or 0 when the bytes
-// there are not valid UTF-8 (overlong forms, surrogates and values past U+10FFFF included).
+}  // namespace
+
 int utf8_sequence(const unsigned char* s, std::size_t n, std::size_t i, char32_t& cp) {
     const unsigned char c = s[i];
     int length = 0;
@@ -96,15 +96,8 @@ int utf8_sequence(const unsigned char* s, std::size_t n, std::size_t i, char32_t
     if (cp < minimum || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
         return 0;
     }
-    // U+F05C stands for a native "\", so the name's own U+F05C travels as escaped bytes: the two
-    // never meet as one name.
-    if (cp == kNativeBackslash) {
-        return 0;
-    }
     return length;
 }
-
-}  // namespace
 
 QByteArray native_path(QStringView path) {
     return encode(path, true);
@@ -150,7 +143,9 @@ void append_from_native_name(QString& out, const char* name, std::size_t length)
         }
         char32_t cp = 0;
         const int n = utf8_sequence(s, length, i, cp);
-        if (n == 0) {
+        // U+F05C stands for a native "\", so the name's own U+F05C travels as escaped bytes: the
+        // two never meet as one name.
+        if (n == 0 || cp == kNativeBackslash) {
             out.append(QChar(static_cast<char16_t>(kNativeByteBase + c)));
             ++i;
             continue;

@@ -30,6 +30,11 @@ inline constexpr char16_t kNativeBackslash = 0xF05C;
 inline constexpr char16_t kNativeByteBase = 0xDC00;  // a byte b that is no UTF-8 is U+DC00 + b
 
 // The native form of a path; an empty result when the path names nothing.
+// The length of the valid UTF-8 sequence at s[i] (of n bytes), with its code point in cp, or 0
+// when the bytes there are not valid UTF-8 (overlong forms, surrogates and values past U+10FFFF
+// included).
+int utf8_sequence(const unsigned char* s, std::size_t n, std::size_t i, char32_t& cp);
+
 QByteArray native_path(QStringView path);
 // The native form of a wildcard pattern (one name, for fnmatch): U+F05C becomes an escaped "\",
 // which matches only a "\" of a name. An empty result when the pattern names nothing.
