@@ -346,6 +346,17 @@ bool act_on_rows(ActionContext& ctx, RowAction action, const std::vector<ActedRo
             threads.emplace_back(work);
         }
         bool reset = false;
+        // Shows the bytes done, lets the window act, and stops the rest on a cancel or a reset.
+        const auto show_and_pump = [&] {
+            if (ctx.progress) {
+                ctx.progress(done, total);
+            }
+            ctx.ui.pump(PumpMode::Poll);
+            reset = reset || state.generation != generation;
+            if (reset || (ctx.cancelled && ctx.cancelled())) {
+                stop = true;
+            }
+        };
         for (std::size_t i = 0; i < rows.size(); ++i) {
             for (;;) {
                 {
@@ -355,14 +366,7 @@ bool act_on_rows(ActionContext& ctx, RowAction action, const std::vector<ActedRo
                         break;
                     }
                 }
-                if (ctx.progress) {
-                    ctx.progress(done, total);
-                }
-                ctx.ui.pump(PumpMode::Poll);
-                reset = reset || state.generation != generation;
-                if (reset || (ctx.cancelled && ctx.cancelled())) {
-                    stop = true;
-                }
+                show_and_pump();
             }
             FileResult result;
             {
@@ -380,14 +384,7 @@ bool act_on_rows(ActionContext& ctx, RowAction action, const std::vector<ActedRo
                                ? done_line(action, rows[i], result)
                                : failed_line(action, rows[i], result));
             acted_rows.push_back(rows[i]);
-            if (ctx.progress) {
-                ctx.progress(done, total);
-            }
-            ctx.ui.pump(PumpMode::Poll);
-            reset = reset || state.generation != generation;
-            if (reset || (ctx.cancelled && ctx.cancelled())) {
-                stop = true;
-            }
+            show_and_pump();
         }
         for (std::thread& thread : threads) {
             thread.join();

@@ -402,18 +402,7 @@ void ResultsWindow::compare_pair(std::uint32_t node) {
     if (left.isEmpty() || right.isEmpty() || model_->is_folder(node)) {
         return;
     }
-    const std::optional<DiffTool> tool = find_diff_tool(ctx_.settings_file);
-    if (!tool) {
-        ctx_.ui.message_box(QStringLiteral("No file comparison tool was found. Install meld or "
-                                           "kdiff3, or set QUORLIN_DIFF."),
-                            MessageButtons::Ok, MessageIcon::Error, QStringLiteral("Error"));
-        return;
-    }
-    if (!start_diff_tool(*tool, left, right)) {
-        ctx_.ui.message_box(
-            QStringLiteral("The file comparison tool could not be started: ") + tool->command,
-            MessageButtons::Ok, MessageIcon::Error, QStringLiteral("Error"));
-    }
+    compare_in_diff_tool(ctx_.settings_file, ctx_.ui, left, right);
 }
 
 QMenu* ResultsWindow::make_row_menu(std::uint32_t node) {

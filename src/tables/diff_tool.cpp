@@ -117,4 +117,20 @@ bool start_diff_tool(const DiffTool& tool, const QByteArray& left, const QByteAr
     return start_detached(QFile::encodeName(tool.words.constFirst()), arguments);
 }
 
+void compare_in_diff_tool(const QString& settings_file, UiServices& ui, const QByteArray& left,
+                          const QByteArray& right) {
+    const std::optional<DiffTool> tool = find_diff_tool(settings_file);
+    if (!tool) {
+        ui.message_box(QStringLiteral("No file comparison tool was found. Install meld or "
+                                      "kdiff3, or set QUORLIN_DIFF."),
+                       MessageButtons::Ok, MessageIcon::Error, QStringLiteral("Error"));
+        return;
+    }
+    if (!start_diff_tool(*tool, left, right)) {
+        ui.message_box(
+            QStringLiteral("The file comparison tool could not be started: ") + tool->command,
+            MessageButtons::Ok, MessageIcon::Error, QStringLiteral("Error"));
+    }
+}
+
 }  // namespace quorlin

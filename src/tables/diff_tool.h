@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/ui_services.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -24,5 +26,10 @@ std::optional<DiffTool> find_diff_tool(const QString& settings_file);
 // Starts the tool detached, never through a shell: its words, then the two native paths, byte for
 // byte, as two more arguments. False when it could not be started.
 bool start_diff_tool(const DiffTool& tool, const QByteArray& left, const QByteArray& right);
+
+// Compares the two files in the tool found for settings_file; an error box through ui says when
+// there is no tool or it could not be started.
+void compare_in_diff_tool(const QString& settings_file, UiServices& ui, const QByteArray& left,
+                          const QByteArray& right);
 
 }  // namespace quorlin

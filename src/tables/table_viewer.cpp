@@ -508,18 +508,8 @@ void TableViewer::compare_pair(int row) {
     if (!is_pair_table() || row < 0 || row >= model_->rowCount()) {
         return;
     }
-    const std::optional<DiffTool> tool = find_diff_tool(ctx_.settings_file);
-    if (!tool) {
-        ctx_.ui.message_box(QStringLiteral("No file comparison tool was found. Install meld or "
-                                           "kdiff3, or set QUORLIN_DIFF."),
-                            MessageButtons::Ok, MessageIcon::Error, QStringLiteral("Error"));
-        return;
-    }
-    if (!start_diff_tool(*tool, full_path(row, Side::Left), full_path(row, Side::Right))) {
-        ctx_.ui.message_box(
-            QStringLiteral("The file comparison tool could not be started: ") + tool->command,
-            MessageButtons::Ok, MessageIcon::Error, QStringLiteral("Error"));
-    }
+    compare_in_diff_tool(ctx_.settings_file, ctx_.ui, full_path(row, Side::Left),
+                         full_path(row, Side::Right));
 }
 
 void TableViewer::activate_row(int row) {
