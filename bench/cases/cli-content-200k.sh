@@ -8,29 +8,37 @@ source "$BENCH_HERE/cases/content-200k.sh"
 case_limit=0.5
 unset -f case_limit_on_cores
 
+# Runs the command with its standard output into out, timed from its start to its exit; sets
+# cli_wall, cli_status and cli_peak (MiB, when GNU time is there to measure it, else 0).
+cli_run_timed() {
+  local out=$1 rss=$2 t0
+  shift 2
+  cli_status=0
+  cli_peak=0
+  t0=$EPOCHREALTIME
+  if [ -x /usr/bin/time ]; then
+    /usr/bin/time -f '%M' -o "$rss" "$@" >"$out" 2>/dev/null || cli_status=$?
+  else
+    "$@" >"$out" 2>/dev/null || cli_status=$?
+  fi
+  cli_wall=$(bench_elapsed "$t0")
+  if [ -s "$rss" ]; then
+    # GNU time puts a line about a non-zero exit status before the figure.
+    cli_peak=$(tail -n 1 "$rss" | awk '{ printf "%.1f", $1 / 1024 }')
+  fi
+}
+
 # Prints wall_s, peak_mib (when GNU time is there to measure it), the exit status and the report's
 # counts, read from the end of the log.
 case_quorlin() {
-  local program=$BENCH_BUILD/src/main_window/quorlin
-  local log=$BENCH_WORK/cli-content-200k.log rss=$BENCH_WORK/cli-content-200k.rss
-  local status=0 t0 wall peak=0 report
-  t0=$EPOCHREALTIME
-  if [ -x /usr/bin/time ]; then
-    /usr/bin/time -f '%M' -o "$rss" \
-      "$program" --compare --content "$BENCH_LEFT" "$BENCH_RIGHT" >"$log" 2>/dev/null || status=$?
-  else
-    "$program" --compare --content "$BENCH_LEFT" "$BENCH_RIGHT" >"$log" 2>/dev/null || status=$?
-  fi
-  wall=$(bench_elapsed "$t0")
-  if [ -s "$rss" ]; then
-    # GNU time puts a line about a non-zero exit status before the figure.
-    peak=$(tail -n 1 "$rss" | awk '{ printf "%.1f", $1 / 1024 }')
-  fi
+  local log=$BENCH_WORK/cli-content-200k.log report
+  cli_run_timed "$log" "$BENCH_WORK/cli-content-200k.rss" \
+    "$BENCH_BUILD/src/main_window/quorlin" --compare --content "$BENCH_LEFT" "$BENCH_RIGHT"
   report=$(tail -n 8 "$log")
   count() { sed -n "s/^# of $1: //p" <<<"$report"; }
   printf 'wall_s=%s peak_mib=%s status=%s examined=%s same=%s different=%s only_left=%s only_right=%s lines=%s\n' \
-    "$wall" "$peak" "$status" "$(count "pairs examined totally")" "$(count "identical pairs")" \
-    "$(count "different pairs")" "$(count "files only left has")" \
+    "$cli_wall" "$cli_peak" "$cli_status" "$(count "pairs examined totally")" \
+    "$(count "identical pairs")" "$(count "different pairs")" "$(count "files only left has")" \
     "$(count "files only right has")" "$(wc -l <"$log")"
 }
 

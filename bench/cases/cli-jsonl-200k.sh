@@ -10,28 +10,15 @@ case_limit=0.15
 # Prints wall_s, peak_mib (when GNU time is there to measure it), the exit status, the counts of
 # the summary, the last line, and the number of entries.
 case_quorlin() {
-  local program=$BENCH_BUILD/src/main_window/quorlin
-  local out=$BENCH_WORK/cli-jsonl-200k.jsonl rss=$BENCH_WORK/cli-jsonl-200k.rss
-  local status=0 t0 wall peak=0 summary
-  t0=$EPOCHREALTIME
-  if [ -x /usr/bin/time ]; then
-    /usr/bin/time -f '%M' -o "$rss" "$program" --compare --content --format jsonl \
-      "$BENCH_LEFT" "$BENCH_RIGHT" >"$out" 2>/dev/null || status=$?
-  else
-    "$program" --compare --content --format jsonl "$BENCH_LEFT" "$BENCH_RIGHT" >"$out" \
-      2>/dev/null || status=$?
-  fi
-  wall=$(bench_elapsed "$t0")
-  if [ -s "$rss" ]; then
-    # GNU time puts a line about a non-zero exit status before the figure.
-    peak=$(tail -n 1 "$rss" | awk '{ printf "%.1f", $1 / 1024 }')
-  fi
+  local out=$BENCH_WORK/cli-jsonl-200k.jsonl summary
+  cli_run_timed "$out" "$BENCH_WORK/cli-jsonl-200k.rss" "$BENCH_BUILD/src/main_window/quorlin" \
+    --compare --content --format jsonl "$BENCH_LEFT" "$BENCH_RIGHT"
   summary=$(tail -n 1 "$out")
   count() { sed -n "s/.*\"$1\":\([0-9a-z]*\).*/\1/p" <<<"$summary"; }
   printf 'wall_s=%s peak_mib=%s status=%s examined=%s same=%s different=%s only_left=%s only_right=%s unreadable=%s stopped=%s entries=%s\n' \
-    "$wall" "$peak" "$status" "$(count examined)" "$(count identical)" "$(count different)" \
-    "$(count only_left)" "$(count only_right)" "$(count unreadable)" "$(count stopped)" \
-    "$(grep -c '^{"type":"entry",' "$out")"
+    "$cli_wall" "$cli_peak" "$cli_status" "$(count examined)" "$(count identical)" \
+    "$(count different)" "$(count only_left)" "$(count only_right)" "$(count unreadable)" \
+    "$(count stopped)" "$(grep -c '^{"type":"entry",' "$out")"
 }
 
 # The process exits with 1 when the trees differ, as they do; every left path and every path only

@@ -30,25 +30,14 @@ case_peer() {
 
 # Prints what cli-content-200k's Quorlin side prints, and left_out, the line of the filters.
 case_quorlin() {
-  local program=$BENCH_BUILD/src/main_window/quorlin
-  local log=$BENCH_WORK/filtered-200k.log rss=$BENCH_WORK/filtered-200k.rss
-  local status=0 t0 wall peak=0 report
-  local command=("$program" --compare --content --exclude node_modules/ "$BENCH_LEFT" "$BENCH_RIGHT")
-  t0=$EPOCHREALTIME
-  if [ -x /usr/bin/time ]; then
-    /usr/bin/time -f '%M' -o "$rss" "${command[@]}" >"$log" 2>/dev/null || status=$?
-  else
-    "${command[@]}" >"$log" 2>/dev/null || status=$?
-  fi
-  wall=$(bench_elapsed "$t0")
-  if [ -s "$rss" ]; then
-    peak=$(tail -n 1 "$rss" | awk '{ printf "%.1f", $1 / 1024 }')
-  fi
+  local log=$BENCH_WORK/filtered-200k.log report
+  cli_run_timed "$log" "$BENCH_WORK/filtered-200k.rss" "$BENCH_BUILD/src/main_window/quorlin" \
+    --compare --content --exclude node_modules/ "$BENCH_LEFT" "$BENCH_RIGHT"
   report=$(tail -n 8 "$log")
   count() { sed -n "s/^# of $1: //p" <<<"$report"; }
   printf 'wall_s=%s peak_mib=%s status=%s examined=%s same=%s different=%s only_left=%s only_right=%s left_out=%s\n' \
-    "$wall" "$peak" "$status" "$(count "pairs examined totally")" "$(count "identical pairs")" \
-    "$(count "different pairs")" "$(count "files only left has")" \
+    "$cli_wall" "$cli_peak" "$cli_status" "$(count "pairs examined totally")" \
+    "$(count "identical pairs")" "$(count "different pairs")" "$(count "files only left has")" \
     "$(count "files only right has")" \
     "$(sed -n '2s/^Left out by the filters: \([0-9]*\) files* and \([0-9]*\) folders* on the left, \([0-9]*\) files* and \([0-9]*\) folders* on the right\.$/\1+\2+\3+\4/p' "$log")"
 }
