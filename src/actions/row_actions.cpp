@@ -397,6 +397,9 @@ bool act_on_rows(ActionContext& ctx, RowAction action, const std::vector<ActedRo
         ctx.progress(total, total);
     }
 
+    if (!acted_rows.empty()) {
+        ++state.revision;
+    }
     // Every row acted on leaves its table, and its path is tabled again as it is now.
     for (int k = 0; k < kTableKindCount; ++k) {
         const auto kind = static_cast<TableKind>(k);

@@ -88,6 +88,9 @@ struct CompareState {
     // Bumped by every reset_state(), so that a run waiting in a yield can tell that the state it
     // was filling has been cleared (and perhaps refilled by a newer run) under it.
     std::uint64_t generation = 0;
+    // Bumped whenever entries leave the tables or move within them (an action on rows, between
+    // runs), so that a view that holds entry numbers can tell that they no longer name its paths.
+    std::uint64_t revision = 0;
 
     ResultTable& table(TableKind kind);
     const ResultTable& table(TableKind kind) const;

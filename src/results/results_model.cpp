@@ -121,7 +121,7 @@ void ResultsModel::clear_tree() {
     kept_texts_.clear();
     last_folder_text_ = nullptr;
     last_folder_node_ = kRoot;
-    nodes_.push_back(Node{kRootText, 0, kNone, 0, 0, -1, -1, PathState::Identical, 0});
+    nodes_.push_back(Node{kRootText, 0, kNone, 0, 0, -1, -1, PathState::Identical, 0, 0});
     Folder root;
     root.text = root_text();
     root.node = kRoot;
@@ -129,7 +129,8 @@ void ResultsModel::clear_tree() {
 }
 
 bool ResultsModel::stale() const {
-    if (!built_ || generation_ != state_.generation || unread_rows_ != state_.unread.size()) {
+    if (!built_ || generation_ != state_.generation || revision_ != state_.revision ||
+        unread_rows_ != state_.unread.size()) {
         return true;
     }
     for (int k = 0; k < kTableKindCount; ++k) {
@@ -156,6 +157,7 @@ void ResultsModel::rebuild() {
     clear_tree();
     built_ = true;
     generation_ = state_.generation;
+    revision_ = state_.revision;
     left_root_ = state_.left_root;
     right_root_ = state_.right_root;
     left_store_ = state_.left_files.store();
@@ -196,7 +198,7 @@ std::uint32_t ResultsModel::folder_node(QStringView text) {
     const auto node = static_cast<std::uint32_t>(nodes_.size());
     const auto number = static_cast<std::uint32_t>(folders_.size());
     nodes_.push_back(Node{name.utf16(), static_cast<std::uint32_t>(name.size()), parent, number,
-                          kNone, -1, -1, PathState::Identical, 0});
+                          kNone, -1, -1, PathState::Identical, 0, 0});
     Folder folder;
     folder.text = text;
     folder.node = node;
@@ -206,9 +208,9 @@ std::uint32_t ResultsModel::folder_node(QStringView text) {
 }
 
 void ResultsModel::add_file(std::uint32_t parent, QStringView name, PathState state,
-                            std::uint8_t sides, qint64 left, qint64 right) {
+                            std::uint8_t sides, qint64 left, qint64 right, std::uint32_t entry) {
     nodes_.push_back(Node{name.utf16(), static_cast<std::uint32_t>(name.size()), parent, kNone,
-                          kNone, left, right, state, sides});
+                          kNone, left, right, state, sides, entry});
     Folder& folder = folders_[nodes_[parent].folder];
     ++folder.counts[static_cast<std::size_t>(state)];
 }
@@ -245,10 +247,11 @@ void ResultsModel::add_table(const ResultTable& table, TableKind kind) {
             last_folder_text_ = path.folder.utf16();
             last_folder_node_ = parent;
         }
+        const auto entry = static_cast<std::uint32_t>(i);
         if (right_only) {
-            add_file(parent, path.name, state, sides, -1, first);
+            add_file(parent, path.name, state, sides, -1, first, entry);
         } else {
-            add_file(parent, path.name, state, sides, first, pair ? second : -1);
+            add_file(parent, path.name, state, sides, first, pair ? second : -1, entry);
         }
     }
 }
@@ -282,7 +285,7 @@ void ResultsModel::add_unread(std::size_t from) {
             const PathStore::Pieces path = PathStore::split(kept_texts_.back());
             const std::uint8_t sides =
                 unread.kind == UnreadPath::Kind::Pair ? kLeft | kRight : kLeft;
-            add_file(folder_node(path.folder), path.name, PathState::Unread, sides, -1, -1);
+            add_file(folder_node(path.folder), path.name, PathState::Unread, sides, -1, -1, 0);
         }
     }
 }
@@ -580,6 +583,32 @@ bool ResultsModel::holds_difference(std::uint32_t folder_node) const {
         }
     }
     return false;
+}
+
+std::vector<std::uint32_t> ResultsModel::shown_files(std::uint32_t node) const {
+    std::vector<std::uint32_t> files;
+    if (node >= nodes_.size() || !is_shown(node)) {
+        return files;
+    }
+    if (!is_folder(node)) {
+        files.push_back(node);
+        return files;
+    }
+    // Depth first through the shown children, in their order.
+    std::vector<std::uint32_t> pending{node};
+    while (!pending.empty()) {
+        const Node& n = nodes_[pending.back()];
+        pending.pop_back();
+        if (n.folder == kNone) {
+            files.push_back(static_cast<std::uint32_t>(&n - nodes_.data()));
+            continue;
+        }
+        const Folder& folder = folders_[n.folder];
+        for (std::uint32_t c = folder.shown_count; c-- > 0;) {
+            pending.push_back(shown_[folder.shown_first + c]);
+        }
+    }
+    return files;
 }
 
 std::uint32_t ResultsModel::next_shown(std::uint32_t node) const {

@@ -76,7 +76,8 @@ public:
 
     // Builds the tree anew from the state as it stands.
     void rebuild();
-    // True when the state holds what the tree does not show yet: another run, or more entries.
+    // True when the state holds what the tree does not show yet: another run, more entries, or
+    // entries that an action moved.
     bool stale() const;
     // What building the tree from the state as it stands would take, in milliseconds, judged by
     // the last build's time for each path.
@@ -109,6 +110,11 @@ public:
     QStringView name(std::uint32_t node) const;
     // The relative path, as the run names it ("\" first, no trailing "\" on a folder).
     QString relative_path(std::uint32_t node) const;
+    // The entry number of a file in the table of its state (from 1); 0 for a folder and for a
+    // path that could not be read, which is in no table.
+    qsizetype entry(std::uint32_t node) const { return nodes_[node].entry; }
+    // The files at or below a node that the filter shows, in the order the tree shows them.
+    std::vector<std::uint32_t> shown_files(std::uint32_t node) const;
     qint64 left_size(std::uint32_t node) const { return nodes_[node].left_size; }
     qint64 right_size(std::uint32_t node) const { return nodes_[node].right_size; }
     bool has_left(std::uint32_t node) const;
@@ -138,7 +144,8 @@ private:
         qint64 left_size;      // -1 where that side has no file
         qint64 right_size;
         PathState state;
-        std::uint8_t sides;  // kLeft and kRight: the sides that have the path
+        std::uint8_t sides;   // kLeft and kRight: the sides that have the path
+        std::uint32_t entry;  // see entry()
     };
     static constexpr std::uint8_t kLeft = 1;
     static constexpr std::uint8_t kRight = 2;
@@ -157,7 +164,7 @@ private:
     void clear_tree();
     std::uint32_t folder_node(QStringView text);
     void add_file(std::uint32_t parent, QStringView name, PathState state, std::uint8_t sides,
-                  qint64 left, qint64 right);
+                  qint64 left, qint64 right, std::uint32_t entry);
     void add_table(const ResultTable& table, TableKind kind);
     void add_unread(std::size_t from);
     void finish_tree();
@@ -183,6 +190,7 @@ private:
 
     // What the tree was built from, to tell when the state has more.
     std::uint64_t generation_ = 0;
+    std::uint64_t revision_ = 0;
     std::array<qsizetype, kTableKindCount> table_rows_ = {};
     std::size_t unread_rows_ = 0;
     bool built_ = false;

@@ -2,8 +2,10 @@
 
 #include "platform/screen_fit.h"
 #include "platform/shown_text.h"
+#include "tables/action_items.h"
 #include "tables/diff_tool.h"
 #include "tables/full_path.h"
+#include "tables/table_viewer.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -16,12 +18,14 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
+#include <QScrollBar>
 #include <QShortcutEvent>
 #include <QTreeView>
 #include <QUrl>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <optional>
 #include <utility>
 
 namespace quorlin {
@@ -190,26 +194,8 @@ void ResultsWindow::refresh() {
     took.start();
     model_->rebuild();
     if (!current_path.isEmpty()) {
-        // The row's folders are walked down by name; a hidden row is not looked for.
-        std::uint32_t node = ResultsModel::kNone;
-        QModelIndex parent;
-        const QStringList names = current_path.mid(1).split(u'\\');
-        for (const QString& name : names) {
-            QModelIndex found;
-            for (int r = 0; r < model_->rowCount(parent); ++r) {
-                const QModelIndex index = model_->index(r, 0, parent);
-                if (model_->name(model_->node_of(index)) == name) {
-                    found = index;
-                    break;
-                }
-            }
-            if (!found.isValid()) {
-                break;
-            }
-            parent = found;
-            node = model_->node_of(found);
-        }
-        if (node != ResultsModel::kNone && model_->relative_path(node) == current_path) {
+        const std::uint32_t node = shown_node(current_path);
+        if (node != ResultsModel::kNone) {
             tree_->setCurrentIndex(model_->index_of(node));
         }
     }
@@ -217,6 +203,29 @@ void ResultsWindow::refresh() {
     // twentieth of the time of a long run.
     const qint64 ms = took.elapsed();
     refresh_timer_.setInterval(static_cast<int>(std::max<qint64>(kRefreshInterval, ms * 20)));
+}
+
+std::uint32_t ResultsWindow::shown_node(const QString& path) const {
+    // The row's folders are walked down by name; a hidden row is not looked for.
+    std::uint32_t node = ResultsModel::kNone;
+    QModelIndex parent;
+    for (const QString& name : path.mid(1).split(u'\\')) {
+        QModelIndex found;
+        for (int r = 0; r < model_->rowCount(parent); ++r) {
+            const QModelIndex index = model_->index(r, 0, parent);
+            if (model_->name(model_->node_of(index)) == name) {
+                found = index;
+                break;
+            }
+        }
+        if (!found.isValid()) {
+            return ResultsModel::kNone;
+        }
+        parent = found;
+        node = model_->node_of(found);
+    }
+    return node != ResultsModel::kNone && model_->relative_path(node) == path ? node
+                                                                              : ResultsModel::kNone;
 }
 
 void ResultsWindow::apply_filter() {
@@ -324,7 +333,7 @@ void ResultsWindow::activate(std::uint32_t node) {
     }
 }
 
-QString ResultsWindow::selected_paths_text() const {
+std::vector<std::uint32_t> ResultsWindow::selected_nodes() const {
     std::vector<std::pair<std::vector<int>, std::uint32_t>> rows;  // by place shown
     for (const QModelIndex& index : tree_->selectionModel()->selectedRows()) {
         std::vector<int> place;
@@ -334,9 +343,18 @@ QString ResultsWindow::selected_paths_text() const {
         rows.emplace_back(std::move(place), model_->node_of(index));
     }
     std::sort(rows.begin(), rows.end());
-    QStringList lines;
+    std::vector<std::uint32_t> nodes;
+    nodes.reserve(rows.size());
     for (const auto& row : rows) {
-        lines << shown_text(model_->relative_path(row.second));
+        nodes.push_back(row.second);
+    }
+    return nodes;
+}
+
+QString ResultsWindow::selected_paths_text() const {
+    QStringList lines;
+    for (const std::uint32_t node : selected_nodes()) {
+        lines << shown_text(model_->relative_path(node));
     }
     return lines.join(u'\n');
 }
@@ -423,6 +441,20 @@ QMenu* ResultsWindow::make_row_menu(std::uint32_t node) {
     menu->addAction(QStringLiteral("Open Containing F&older"), this,
                     [this, node] { open_containing_folder(node); });
     menu->addSeparator();
+    ActionItems items;
+    for (const std::uint32_t f : acted_files(node)) {
+        if (model_->entry(f) < 1) {
+            continue;  // in no table: nothing to act on
+        }
+        const bool identical = model_->state(f) == PathState::Identical;
+        items.copy_to_right = items.copy_to_right || (model_->has_left(f) && !identical);
+        items.copy_to_left = items.copy_to_left || (model_->has_right(f) && !identical);
+        items.left_files = items.left_files || model_->has_left(f);
+        items.right_files = items.right_files || model_->has_right(f);
+        items.compare_again = true;
+    }
+    add_action_items(*menu, items, [this, node](RowAction action) { act(action, node); });
+    menu->addSeparator();
     QAction* compare = menu->addAction(QStringLiteral("Compare the &Pair"), this,
                                        [this, node] { compare_pair(node); });
     compare->setEnabled(file && model_->has_left(node) && model_->has_right(node));
@@ -430,6 +462,114 @@ QMenu* ResultsWindow::make_row_menu(std::uint32_t node) {
         menu->setDefaultAction(compare);
     }
     return menu;
+}
+
+std::vector<std::uint32_t> ResultsWindow::acted_files(std::uint32_t node) const {
+    std::vector<std::uint32_t> rows = selected_nodes();
+    if (std::find(rows.begin(), rows.end(), node) == rows.end()) {
+        rows = {node};
+    }
+    std::vector<std::uint32_t> files;
+    for (const std::uint32_t row : rows) {
+        const std::vector<std::uint32_t> below = model_->shown_files(row);
+        files.insert(files.end(), below.begin(), below.end());
+    }
+    return files;
+}
+
+void ResultsWindow::act(RowAction action, std::uint32_t node) {
+    if (node == ResultsModel::kNone || node == ResultsModel::kRoot ||
+        node >= model_->node_count()) {
+        return;
+    }
+    if (!ctx_.state.running && model_->stale()) {
+        // The tables moved since the tree was taken: the user sees them as they are first.
+        refresh();
+        update_status();
+        return;
+    }
+    const std::vector<std::uint32_t> files = acted_files(node);
+    std::vector<ActedRow> rows;
+    rows.reserve(files.size());
+    bool left_files = false;
+    for (const std::uint32_t f : files) {
+        if (model_->entry(f) >= 1) {
+            rows.push_back({static_cast<TableKind>(model_->state(f)), model_->entry(f)});
+            left_files = left_files || model_->has_left(f);
+        }
+    }
+    action = trash_side(action, left_files);
+
+    // What to keep in view: the open folders, the scrolling, and the current row, or else the
+    // first row after the rows acted on that stays, the one before them, or a folder above.
+    const std::vector<std::uint32_t> selected = selected_nodes();
+    std::vector<char> acted(model_->node_count(), 0);
+    for (const std::uint32_t f : files) {
+        acted[f] = 1;
+    }
+    for (const std::uint32_t n : selected) {
+        acted[n] = 1;
+    }
+    const std::uint32_t current = current_node();
+    QStringList keep;
+    if (current != ResultsModel::kNone) {
+        keep << model_->relative_path(current);
+    }
+    const std::uint32_t first = selected.empty() ? node : selected.front();
+    const std::uint32_t last = selected.empty() ? node : selected.back();
+    for (std::uint32_t n = model_->next_shown(last); n != ResultsModel::kNone;
+         n = model_->next_shown(n)) {
+        if (acted[n] == 0 && !model_->is_folder(n)) {
+            keep << model_->relative_path(n);
+            break;
+        }
+    }
+    for (std::uint32_t n = model_->previous_shown(first); n != ResultsModel::kNone;
+         n = model_->previous_shown(n)) {
+        if (acted[n] == 0) {
+            keep << model_->relative_path(n);
+            break;
+        }
+    }
+    for (std::uint32_t p = model_->parent_node(first); p != ResultsModel::kRoot;
+         p = model_->parent_node(p)) {
+        keep << model_->relative_path(p);
+    }
+    std::vector<QModelIndex> open{QModelIndex()};
+    for (std::size_t k = 0; k < open.size(); ++k) {
+        for (int r = 0; r < model_->rowCount(open[k]); ++r) {
+            const QModelIndex index = model_->index(r, 0, open[k]);
+            if (tree_->isExpanded(index)) {
+                chosen_.insert(model_->relative_path(model_->node_of(index)), true);
+                open.push_back(index);
+            }
+        }
+    }
+    const int scrolled = tree_->verticalScrollBar()->value();
+
+    if (!act_with_progress(ctx_, *this, action, rows)) {
+        return;
+    }
+    refresh();
+    update_status();
+    tree_->doItemsLayout();
+    tree_->verticalScrollBar()->setValue(scrolled);
+    for (const QString& path : keep) {
+        const std::uint32_t n = shown_node(path);
+        if (n != ResultsModel::kNone) {
+            const QModelIndex index = model_->index_of(n);
+            tree_->selectionModel()->setCurrentIndex(
+                index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+            tree_->scrollTo(index);
+            break;
+        }
+    }
+    // A table viewer open meanwhile shows its table as it is now.
+    if (ctx_.parent != nullptr) {
+        for (TableViewer* viewer : ctx_.parent->findChildren<TableViewer*>()) {
+            viewer->follow_tables();
+        }
+    }
 }
 
 void ResultsWindow::show_row_menu(const QPoint& position) {
@@ -466,6 +606,10 @@ bool ResultsWindow::eventFilter(QObject* watched, QEvent* event) {
         if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
             mods == Qt::NoModifier) {
             activate(current_node());
+            return true;
+        }
+        if (const std::optional<RowAction> action = action_of_key(*key, true)) {
+            act(*action, current_node());
             return true;
         }
         if ((key->key() == Qt::Key_F10 && mods == Qt::ShiftModifier) ||

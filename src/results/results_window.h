@@ -1,5 +1,6 @@
 #pragma once
 
+#include "actions/row_actions.h"
 #include "results/results_model.h"
 #include "tables/table_context.h"
 
@@ -68,6 +69,13 @@ public:
     void compare_pair(std::uint32_t node);
     // The context menu of a row, built afresh each time.
     QMenu* make_row_menu(std::uint32_t node);
+    // Copy to Right or Left, Move to Trash, Compare Again, as in the table viewer: on the selected
+    // rows where the row is one of them, otherwise on the row; a folder stands for the files below
+    // it that the window shows. Delete takes the left files, or the right ones where the rows have
+    // none on the left; Shift+Delete the right ones. Afterwards the tree shows the tables as they
+    // are now, with the open folders, the place and the scrolling kept, and any table viewer
+    // open shows its table anew.
+    void act(RowAction action, std::uint32_t node);
 
     // The status line's text.
     QString status_text() const;
@@ -97,6 +105,12 @@ private:
     void remember(const QModelIndex& index, bool open);
     void open_native(const QByteArray& native_path);
     void update_status();
+    // The selected rows, in the order shown.
+    std::vector<std::uint32_t> selected_nodes() const;
+    // The files an action on the row takes: see act().
+    std::vector<std::uint32_t> acted_files(std::uint32_t node) const;
+    // The node of a shown row by its relative path; kNone where it is not shown.
+    std::uint32_t shown_node(const QString& path) const;
 
     TableContext ctx_;
     ResultsModel* model_;

@@ -4,6 +4,7 @@
 #include "platform/screen_fit.h"
 #include "platform/shown_text.h"
 #include "platform/twips.h"
+#include "tables/action_items.h"
 #include "tables/diff_tool.h"
 #include "tables/elided_cell_delegate.h"
 #include "tables/full_path.h"
@@ -18,11 +19,9 @@
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
-#include <QLocale>
 #include <QMenu>
 #include <QMimeData>
 #include <QPainter>
-#include <QProgressDialog>
 #include <QPushButton>
 #include <QStyleOptionHeader>
 #include <QTableView>
@@ -162,6 +161,8 @@ void TableViewer::fill_grid(const ResultTable& table, const std::int16_t& kind) 
         close_after_load_ = true;
         return;
     }
+    filled_generation_ = ctx_.state.generation;
+    filled_revision_ = ctx_.state.revision;
     const qsizetype n = table.last();
     const bool one_sided = kind == static_cast<std::int16_t>(TableKind::OnlyLeft) ||
                            kind == static_cast<std::int16_t>(TableKind::OnlyRight);
@@ -288,6 +289,13 @@ void TableViewer::keyPressEvent(QKeyEvent* event) {
     // Esc closes the viewer, as Close does.
     if (!handle_window_key(*this, *event, [this] { unload(); })) {
         QDialog::keyPressEvent(event);
+    }
+}
+
+void TableViewer::changeEvent(QEvent* event) {
+    QDialog::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow()) {
+        follow_tables();
     }
 }
 
@@ -541,31 +549,14 @@ QMenu* TableViewer::make_row_menu(int row) {
     menu->addAction(QStringLiteral("Open Containing F&older"), this,
                     [this, row] { open_containing_folder(row); });
     menu->addSeparator();
-    const TableKind kind = static_cast<TableKind>(kind_);
-    auto add_action = [&](const QString& text, RowAction action, const QKeySequence& key,
-                          bool enabled) {
-        QAction* item = menu->addAction(text, this, [this, action, row] { act(action, row); });
-        item->setShortcut(key);
-        item->setEnabled(enabled);
-    };
-    add_action(QStringLiteral("Copy to Ri&ght"), RowAction::CopyToRight,
-               QKeySequence(Qt::ALT | Qt::Key_Right),
-               kind != TableKind::OnlyRight && kind != TableKind::Identical);
-    add_action(QStringLiteral("Copy to L&eft"), RowAction::CopyToLeft,
-               QKeySequence(Qt::ALT | Qt::Key_Left),
-               kind != TableKind::OnlyLeft && kind != TableKind::Identical);
-    if (is_pair_table()) {
-        add_action(QStringLiteral("Move Left File to &Trash"), RowAction::TrashLeft,
-                   QKeySequence(Qt::Key_Delete), true);
-        add_action(QStringLiteral("Move Right File to Tras&h"), RowAction::TrashRight,
-                   QKeySequence(Qt::SHIFT | Qt::Key_Delete), true);
-    } else {
-        add_action(QStringLiteral("Move to &Trash"),
-                   kind == TableKind::OnlyLeft ? RowAction::TrashLeft : RowAction::TrashRight,
-                   QKeySequence(Qt::Key_Delete), true);
-    }
-    add_action(QStringLiteral("Compare &Again"), RowAction::CompareAgain, QKeySequence(Qt::Key_F5),
-               true);
+    const auto kind = static_cast<TableKind>(kind_);
+    ActionItems items;
+    items.copy_to_right = kind != TableKind::OnlyRight && kind != TableKind::Identical;
+    items.copy_to_left = kind != TableKind::OnlyLeft && kind != TableKind::Identical;
+    items.left_files = kind != TableKind::OnlyRight;
+    items.right_files = kind != TableKind::OnlyLeft;
+    items.compare_again = true;
+    add_action_items(*menu, items, [this, row](RowAction action) { act(action, row); });
     if (is_pair_table()) {
         menu->addSeparator();
         QAction* compare = menu->addAction(QStringLiteral("Compare the &Pair"), this,
@@ -575,34 +566,16 @@ QMenu* TableViewer::make_row_menu(int row) {
     return menu;
 }
 
-std::optional<RowAction> TableViewer::action_of_key(const QKeyEvent& key, bool pairs) {
-    const Qt::KeyboardModifiers modifiers = key.modifiers() & ~Qt::KeypadModifier;
-    if (modifiers == Qt::AltModifier && key.key() == Qt::Key_Right) {
-        return RowAction::CopyToRight;
-    }
-    if (modifiers == Qt::AltModifier && key.key() == Qt::Key_Left) {
-        return RowAction::CopyToLeft;
-    }
-    if (modifiers == Qt::NoModifier && key.key() == Qt::Key_F5) {
-        return RowAction::CompareAgain;
-    }
-    if (key.key() == Qt::Key_Delete && modifiers == Qt::NoModifier) {
-        return RowAction::TrashLeft;  // the listed side's file: see act()
-    }
-    if (key.key() == Qt::Key_Delete && modifiers == Qt::ShiftModifier && pairs) {
-        return RowAction::TrashRight;
-    }
-    return std::nullopt;
-}
-
 void TableViewer::act(RowAction action, int row) {
     if (kind_ < 0 || model_->entry_number(row) < 1) {
         return;
     }
-    const auto kind = static_cast<TableKind>(kind_);
-    if (action == RowAction::TrashLeft && kind == TableKind::OnlyRight) {
-        action = RowAction::TrashRight;  // Delete in a table of one side acts on that side
+    if (ctx_.state.generation != filled_generation_ || follow_tables()) {
+        return;  // the rows are gone or moved since they were shown: the user sees them first
     }
+    const auto kind = static_cast<TableKind>(kind_);
+    // Delete in a table of one side acts on that side.
+    action = trash_side(action, kind != TableKind::OnlyRight);
     std::vector<int> rows = selected_rows();
     if (!std::binary_search(rows.begin(), rows.end(), row)) {
         rows = {row};
@@ -612,33 +585,28 @@ void TableViewer::act(RowAction action, int row) {
     for (const int r : rows) {
         acted.push_back({kind, model_->entry_number(r)});
     }
-    // The progress, in bytes, for an action long enough to need it; its Cancel stops the rest.
-    QProgressDialog progress(QString(), QStringLiteral("Cancel"), 0, 1000, this);
-    progress.setWindowTitle(windowTitle());
-    progress.setWindowModality(Qt::WindowModal);
-    progress.setMinimumDuration(500);
-    progress.setAutoReset(false);
-    progress.setAutoClose(false);
-    progress.setValue(0);
-    ActionContext actx{ctx_.state, ctx_.ui, ctx_.update_log};
-    actx.progress = [&progress](qint64 done, qint64 total) {
-        progress.setLabelText(
-            QStringLiteral("%1 of %2 bytes")
-                .arg(QLocale::system().toString(done), QLocale::system().toString(total)));
-        progress.setValue(total > 0 ? static_cast<int>(done * 1000 / total) : 1000);
-    };
-    actx.cancelled = [&progress] { return progress.wasCanceled(); };
-    const bool changed = act_on_rows(actx, action, acted);
-    progress.hide();
-    if (!changed) {
-        return;
+    if (act_with_progress(ctx_, *this, action, acted)) {
+        show_table_anew();
     }
+}
+
+void TableViewer::show_table_anew() {
+    const auto kind = static_cast<TableKind>(kind_);
     if (ctx_.state.table(kind).last() < 1) {
         unload();
         return;
     }
     fill_grid(ctx_.state.table(kind), static_cast<std::int16_t>(kind_));
     grid_->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
+}
+
+bool TableViewer::follow_tables() {
+    if (kind_ < 0 || unloaded_ || ctx_.state.generation != filled_generation_ ||
+        ctx_.state.revision == filled_revision_) {
+        return false;
+    }
+    show_table_anew();
+    return true;
 }
 
 void TableViewer::show_row_menu(const QPoint& position) {

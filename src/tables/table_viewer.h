@@ -99,9 +99,10 @@ public:
     // one of them, otherwise on the row. Afterwards the grid shows the table as it is now, and the
     // viewer closes when the table has no entries left.
     void act(RowAction action, int row);
-    // The key of an action on the current row (Alt+Right, Alt+Left, Delete, Shift+Delete for the
-    // right file of a pair, F5); nullopt for any other key.
-    static std::optional<RowAction> action_of_key(const QKeyEvent& key, bool pairs);
+    // Shows the table anew when an action, here or in another view, moved its entries since the
+    // grid was filled, so that no row stands for an entry it no longer is; the viewer closes when
+    // the table has no entries left. True when it did.
+    bool follow_tables();
     // The width of the fixed column of entry numbers, in pixels.
     int number_column_width() const;
 
@@ -113,11 +114,13 @@ public:
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void changeEvent(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void set_headings(const QStringList& headings);
     void unload();
+    void show_table_anew();
     void lay_out();
     bool is_pair_table() const;
     void fit_columns_to_contents();
@@ -140,6 +143,9 @@ private:
     int number_width_ = 0;
     bool close_after_load_ = false;
     bool unloaded_ = false;
+    // The state's generation and revision when the grid was filled.
+    std::uint64_t filled_generation_ = 0;
+    std::uint64_t filled_revision_ = 0;
 };
 
 }  // namespace quorlin

@@ -302,7 +302,9 @@ TEST_F(ResultsWindowToolTest, EnterHandsThePairToTheToolAndTheMenuHasTheViewersI
         }
     }
     EXPECT_EQ(items, (QStringList{"&Copy", "Copy &Full Path", "Open &Left File", "Open &Right File",
-                                  "Open Containing F&older", "Compare the &Pair"}));
+                                  "Open Containing F&older", "Copy to Ri&ght", "Copy to L&eft",
+                                  "Move Left File to &Trash", "Move Right File to Tras&h",
+                                  "Compare &Again", "Compare the &Pair"}));
     menu->close();
     // An only-left file has no right file to open and no pair to compare.
     QMenu* left_only = window->make_row_menu(window->model()->node_of(
@@ -313,7 +315,7 @@ TEST_F(ResultsWindowToolTest, EnterHandsThePairToTheToolAndTheMenuHasTheViewersI
             off << action->text();
         }
     }
-    EXPECT_EQ(off, (QStringList{"Open &Right File", "Compare the &Pair"}));
+    EXPECT_EQ(off, (QStringList{"Open &Right File", "Copy to L&eft", "Compare the &Pair"}));
     delete left_only;
 }
 
