@@ -483,10 +483,28 @@ void ResultsWindow::act(RowAction action, std::uint32_t node) {
         return;
     }
     if (!ctx_.state.running && model_->stale()) {
-        // The tables moved since the tree was taken: the user sees them as they are first.
+        // The tables moved since the tree was taken (an action in a table viewer): the rows are
+        // found again by their paths in the tree as it is now.
+        const QString path = model_->relative_path(node);
+        QStringList paths;
+        for (const std::uint32_t n : selected_nodes()) {
+            paths << model_->relative_path(n);
+        }
         refresh();
         update_status();
-        return;
+        node = shown_node(path);
+        if (node == ResultsModel::kNone) {
+            return;
+        }
+        QItemSelection selection;
+        for (const QString& p : paths) {
+            const std::uint32_t n = shown_node(p);
+            if (n != ResultsModel::kNone) {
+                selection.select(model_->index_of(n), model_->index_of(n));
+            }
+        }
+        tree_->selectionModel()->select(
+            selection, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     }
     const std::vector<std::uint32_t> files = acted_files(node);
     std::vector<ActedRow> rows;

@@ -4,6 +4,8 @@
 #include "support/qt_printers.h"
 #include "support/scoped_env.h"
 #include "support/temp_tree.h"
+#include "tables/table_model.h"
+#include "tables/table_viewer.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -15,6 +17,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QTableView>
 #include <QTreeView>
 
 #include <optional>
@@ -389,6 +392,184 @@ TEST_F(ResultsWindowTest, ATreeTooLargeToTakeDuringTheRunFollowsAtAPauseAndAtThe
     EXPECT_GT(rows_paused, 0);
     ASSERT_TRUE(QTest::qWaitFor([&] { return rows(*window).size() == 9; }));
     EXPECT_FALSE(status->text().contains(QStringLiteral("follows")));
+}
+
+// The same trees with a trash under a home of the test's own, and the actions on the window's rows
+// by their keys, after the question is answered with Ok.
+class ResultsWindowActionsTest : public ResultsWindowTest {
+protected:
+    void SetUp() override {
+        ResultsWindowTest::SetUp();
+        run();
+        window_ = open_results();
+        ASSERT_NE(window_, nullptr);
+        find<QPushButton>("clear_log_button")->click();
+    }
+
+    QString at(const char* relative) const { return tree_.path(QString::fromLatin1(relative)); }
+
+    static QByteArray bytes_of(const QString& path) {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<none>");
+    }
+
+    // Makes the shown row of a relative path the current and only selected one, and presses a key
+    // there.
+    void press(const QString& path, Qt::Key key, Qt::KeyboardModifiers modifiers = {}) {
+        const ResultsModel& model = *window_->model();
+        std::uint32_t node = ResultsModel::kNone;
+        for (std::uint32_t n = 1; n < model.node_count(); ++n) {
+            if (model.is_shown(n) && model.relative_path(n) == path) {
+                node = n;
+            }
+        }
+        ASSERT_NE(node, ResultsModel::kNone) << path.toStdString();
+        window_->go_to(node);
+        QTest::keyClick(window_->tree(), key, modifiers);
+    }
+
+    // The log's lines since it was cleared.
+    QStringList lines() {
+        QStringList all = log_lines();
+        all.removeAll(QString());
+        return all;
+    }
+
+    QString status() const {
+        return window_->findChild<QLabel*>(QStringLiteral("status_label"))
+            ->text()
+            .section(u'\n', 0, 0);
+    }
+
+    void show_identical() {
+        window_->findChild<QCheckBox*>(QStringLiteral("identical_toggle"))->setChecked(true);
+    }
+
+    const testing::ScopedEnv data_home{"XDG_DATA_HOME",
+                                       QFile::encodeName(tree_.path(QStringLiteral("home")))};
+    ResultsWindow* window_ = nullptr;
+};
+
+TEST_F(ResultsWindowActionsTest, CopyToRightOfAOneSidedFileRowMakesItIdenticalAndMovesOn) {
+    ui_.answer_boxes({MessageResult::Ok});
+    press(QStringLiteral("\\docs\\deep\\l.txt"), Qt::Key_Right, Qt::AltModifier);
+    ASSERT_EQ(ui_.boxes().size(), 1u);
+    EXPECT_EQ(ui_.boxes()[0].buttons, MessageButtons::OkCancel);
+    EXPECT_EQ(
+        ui_.boxes()[0].text,
+        QStringLiteral("Copy 1 file to the right (1 byte).\n\n\\docs\\deep\\l.txt\n\nGo on?"));
+    EXPECT_EQ(bytes_of(at("right/docs/deep/l.txt")), "l");
+    EXPECT_EQ(lines(), QStringList{QStringLiteral("\\docs\\deep\\l.txt copied to the right.")});
+    // Identical now, the file leaves the rows shown, and the next row becomes the current one.
+    EXPECT_EQ(rows(*window_), (QStringList{"docs \u2260 - -", "  deep \u2260 - -",
+                                           "    r.txt R - 2", "  x.txt C 4 4", "  y.txt S 4 9",
+                                           "ronly R - -", "  r2 R - 4", "gone.txt ! - -"}));
+    EXPECT_EQ(current_path(*window_), "\\docs\\deep\\r.txt");
+    EXPECT_EQ(status(), QStringLiteral("Examined: 6   Identical: 3   Different: 2   Only left: 0   "
+                                       "Only right: 2   Could not be read: 1"));
+    show_identical();
+    EXPECT_TRUE(rows(*window_).contains(QStringLiteral("    l.txt = 1 1")));
+}
+
+TEST_F(ResultsWindowActionsTest, CopyToRightOfAFolderRowLeavesWhatTheTogglesHide) {
+    QTest::keyClick(window_, Qt::Key_D, Qt::AltModifier);  // different pairs hidden
+    ASSERT_EQ(rows(*window_),
+              (QStringList{"docs \u2260 - -", "  deep \u2260 - -", "    l.txt L 1 -",
+                           "    r.txt R - 2", "ronly R - -", "  r2 R - 4"}));
+    ui_.answer_boxes({MessageResult::Ok});
+    press(QStringLiteral("\\docs"), Qt::Key_Right, Qt::AltModifier);
+    ASSERT_EQ(ui_.boxes().size(), 1u);
+    EXPECT_EQ(
+        ui_.boxes()[0].text,
+        QStringLiteral("Copy 1 file to the right (1 byte).\n\n\\docs\\deep\\l.txt\n\nGo on?"));
+    EXPECT_EQ(bytes_of(at("right/docs/deep/l.txt")), "l");
+    EXPECT_EQ(bytes_of(at("right/docs/x.txt")), "abce");
+    EXPECT_EQ(bytes_of(at("right/docs/y.txt")), "abcdefghi");
+    EXPECT_TRUE(QDir(at("home/Trash/files")).isEmpty());
+    EXPECT_EQ(lines(), QStringList{QStringLiteral("\\docs\\deep\\l.txt copied to the right.")});
+    EXPECT_EQ(rows(*window_), (QStringList{"docs \u2260 - -", "  deep \u2260 - -",
+                                           "    r.txt R - 2", "ronly R - -", "  r2 R - 4"}));
+    EXPECT_EQ(current_path(*window_), "\\docs");
+}
+
+TEST_F(ResultsWindowActionsTest, ReplacementOnTheLeftKeepsTheOldVersionInTheTrash) {
+    ui_.answer_boxes({MessageResult::Ok});
+    press(QStringLiteral("\\docs\\x.txt"), Qt::Key_Left, Qt::AltModifier);
+    ASSERT_EQ(ui_.boxes().size(), 1u);
+    EXPECT_EQ(ui_.boxes()[0].buttons, MessageButtons::OkCancelDefaultCancel);
+    EXPECT_TRUE(ui_.boxes()[0].text.startsWith(
+        QStringLiteral("Replace 1 file on the left (4 bytes); the old versions go to the trash.")));
+    EXPECT_EQ(bytes_of(at("left/docs/x.txt")), "abce");
+    EXPECT_EQ(bytes_of(at("home/Trash/files/x.txt")), "abcd");
+    EXPECT_TRUE(QFile::exists(at("home/Trash/info/x.txt.trashinfo")));
+    EXPECT_EQ(lines(), QStringList{QStringLiteral("\\docs\\x.txt replaced on the left.")});
+    EXPECT_EQ(current_path(*window_), "\\docs\\y.txt");
+    EXPECT_TRUE(status().contains(QStringLiteral("Identical: 3   Different: 1")));
+    show_identical();
+    EXPECT_TRUE(rows(*window_).contains(QStringLiteral("  x.txt = 4 4")));
+}
+
+TEST_F(ResultsWindowActionsTest, DeleteTakesTheSideTheRowHasOrTheLeftAndShiftDeleteTheRight) {
+    // Nothing while a run goes on.
+    state_.running = true;
+    press(QStringLiteral("\\ronly\\r2"), Qt::Key_Delete);
+    state_.running = false;
+    ASSERT_EQ(ui_.boxes().size(), 1u);
+    EXPECT_EQ(ui_.boxes()[0].text,
+              QStringLiteral("Files cannot be acted on while a comparison runs."));
+    EXPECT_EQ(bytes_of(at("right/ronly/r2")), "r2r2");
+    ui_.clear_records();
+
+    ui_.answer_boxes({MessageResult::Ok, MessageResult::Ok, MessageResult::Ok});
+    press(QStringLiteral("\\ronly\\r2"), Qt::Key_Delete);
+    press(QStringLiteral("\\docs\\x.txt"), Qt::Key_Delete);
+    press(QStringLiteral("\\docs\\y.txt"), Qt::Key_Delete, Qt::ShiftModifier);
+    ASSERT_EQ(ui_.boxes().size(), 3u);
+    EXPECT_TRUE(ui_.boxes()[0].text.startsWith(
+        QStringLiteral("Move 1 file to the trash from the right (4 bytes).")));
+    EXPECT_EQ(ui_.boxes()[0].buttons, MessageButtons::OkCancelDefaultCancel);
+    EXPECT_FALSE(QFile::exists(at("right/ronly/r2")));
+    EXPECT_EQ(bytes_of(at("home/Trash/files/r2")), "r2r2");
+    EXPECT_FALSE(QFile::exists(at("left/docs/x.txt")));
+    EXPECT_EQ(bytes_of(at("home/Trash/files/x.txt")), "abcd");
+    EXPECT_FALSE(QFile::exists(at("right/docs/y.txt")));
+    EXPECT_EQ(bytes_of(at("home/Trash/files/y.txt")), "abcdefghi");
+    EXPECT_EQ(lines(), (QStringList{"\\ronly\\r2 moved to the trash from the right.",
+                                    "\\docs\\x.txt moved to the trash from the left.",
+                                    "\\docs\\y.txt moved to the trash from the right."}));
+    EXPECT_EQ(rows(*window_),
+              (QStringList{"docs \u2260 - -", "  deep \u2260 - -", "    l.txt L 1 -",
+                           "    r.txt R - 2", "  x.txt R - 4", "  y.txt L 4 -", "gone.txt ! - -"}));
+    EXPECT_EQ(status(), QStringLiteral("Examined: 6   Identical: 2   Different: 0   Only left: 2   "
+                                       "Only right: 2   Could not be read: 1"));
+}
+
+// The tables change under one view by an action in the other: each acts on the rows as they are.
+TEST_F(ResultsWindowActionsTest, AnActionInOneViewMovesTheRowsOfTheOther) {
+    TableContext ctx{state_, ui_, &main_window(),
+                     [this](const QString& line) { main_window().update_log(line); },
+                     [] { return QString(); }};
+    auto* viewer = new TableViewer(ctx, &main_window());
+    ASSERT_TRUE(viewer->load(static_cast<int>(TableKind::OnlyRight)));
+    ASSERT_EQ(viewer->model()->rowCount(), 2);
+    // Compare Again in the viewer moves its first entry after the second.
+    const QString first = viewer->cell_text(1, 1);
+    const QString second = viewer->cell_text(2, 1);
+    viewer->grid()->setCurrentIndex(viewer->model()->index(0, 0));
+    viewer->grid()->selectRow(0);
+    QTest::keyClick(viewer->grid(), Qt::Key_F5);
+    ASSERT_EQ(state_.only_right.at(1).section(u'&', 0, 0), second);
+
+    // At once, before the window took the tables anew: Delete takes the file of the row pressed.
+    ui_.answer_boxes({MessageResult::Ok});
+    press(second, Qt::Key_Delete);
+    EXPECT_EQ(lines(), QStringList{second + QStringLiteral(" moved to the trash from the right.")});
+    EXPECT_TRUE(
+        QFile::exists(tree_.path(QStringLiteral("right") + QString(first).replace(u'\\', u'/'))));
+    // The viewer shows its table as it is now.
+    ASSERT_EQ(viewer->model()->rowCount(), 1);
+    EXPECT_EQ(viewer->cell_text(1, 1), first);
+    delete viewer;
 }
 
 }  // namespace
