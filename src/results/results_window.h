@@ -72,9 +72,10 @@ public:
     // Copy to Right or Left, Move to Trash, Compare Again, as in the table viewer: on the selected
     // rows where the row is one of them, otherwise on the row; a folder stands for the files below
     // it that the window shows. Delete takes the left files, or the right ones where the rows have
-    // none on the left; Shift+Delete the right ones. Afterwards the tree shows the tables as they
-    // are now, with the open folders, the place and the scrolling kept, and any table viewer
-    // open shows its table anew.
+    // none on the left; Shift+Delete the right ones. Where another view's action moved the tables
+    // since the tree was taken, the rows are first found again by their paths. Afterwards the
+    // tree shows the tables as they are now, with the open folders, the place and the scrolling
+    // kept, and any table viewer open shows its table anew.
     void act(RowAction action, std::uint32_t node);
 
     // The status line's text.
