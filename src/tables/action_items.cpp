@@ -5,6 +5,8 @@
 #include <QMenu>
 #include <QProgressDialog>
 
+#include <memory>
+
 namespace quorlin {
 
 void add_action_items(QMenu& menu, const ActionItems& items,
@@ -59,24 +61,31 @@ RowAction trash_side(RowAction action, bool left_files) {
 
 bool act_with_progress(TableContext& ctx, QWidget& window, RowAction action,
                        const std::vector<ActedRow>& rows) {
-    QProgressDialog progress(QString(), QStringLiteral("Cancel"), 0, 1000, &window);
-    progress.setWindowTitle(window.windowTitle());
-    progress.setWindowModality(Qt::WindowModal);
-    progress.setMinimumDuration(500);
-    progress.setAutoReset(false);
-    progress.setAutoClose(false);
-    progress.setValue(0);
+    // Made at the first bytes, after the question: a dialog made before would show itself over
+    // the question once its minimum duration passed.
+    std::unique_ptr<QProgressDialog> progress;
     ActionContext actx{ctx.state, ctx.ui, ctx.update_log};
-    actx.progress = [&progress](qint64 done, qint64 total) {
-        progress.setLabelText(
+    actx.progress = [&](qint64 done, qint64 total) {
+        if (!progress) {
+            if (done >= total) {
+                return;  // done before it was needed
+            }
+            progress = std::make_unique<QProgressDialog>(QString(), QStringLiteral("Cancel"), 0,
+                                                         1000, &window);
+            progress->setWindowTitle(window.windowTitle());
+            progress->setWindowModality(Qt::WindowModal);
+            progress->setMinimumDuration(500);
+            progress->setAutoReset(false);
+            progress->setAutoClose(false);
+            progress->setValue(0);
+        }
+        progress->setLabelText(
             QStringLiteral("%1 of %2 bytes")
                 .arg(QLocale::system().toString(done), QLocale::system().toString(total)));
-        progress.setValue(total > 0 ? static_cast<int>(done * 1000 / total) : 1000);
+        progress->setValue(total > 0 ? static_cast<int>(done * 1000 / total) : 1000);
     };
-    actx.cancelled = [&progress] { return progress.wasCanceled(); };
-    const bool changed = act_on_rows(actx, action, rows);
-    progress.hide();
-    return changed;
+    actx.cancelled = [&progress] { return progress && progress->wasCanceled(); };
+    return act_on_rows(actx, action, rows);
 }
 
 }  // namespace quorlin

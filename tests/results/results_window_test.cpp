@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QTableView>
 #include <QTreeView>
@@ -494,8 +495,12 @@ TEST_F(ResultsWindowActionsTest, CopyToRightOfAFolderRowLeavesWhatTheTogglesHide
 
 TEST_F(ResultsWindowActionsTest, ReplacementOnTheLeftKeepsTheOldVersionInTheTrash) {
     ui_.answer_boxes({MessageResult::Ok});
+    // No progress waits behind the question, to show itself over it.
+    bool progress_made = true;
+    ui_.on_next_box([&] { progress_made = window_->findChild<QProgressDialog*>() != nullptr; });
     press(QStringLiteral("\\docs\\x.txt"), Qt::Key_Left, Qt::AltModifier);
     ASSERT_EQ(ui_.boxes().size(), 1u);
+    EXPECT_FALSE(progress_made);
     EXPECT_EQ(ui_.boxes()[0].buttons, MessageButtons::OkCancelDefaultCancel);
     EXPECT_TRUE(ui_.boxes()[0].text.startsWith(
         QStringLiteral("Replace 1 file on the left (4 bytes); the old versions go to the trash.")));
