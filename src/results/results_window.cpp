@@ -507,6 +507,10 @@ void ResultsWindow::act(RowAction action, std::uint32_t node) {
             selection, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     }
     const std::vector<std::uint32_t> files = acted_files(node);
+    // A file's state is the kind of the table that holds it.
+    static_assert(
+        static_cast<int>(PathState::OnlyRight) == static_cast<int>(TableKind::OnlyRight) &&
+        static_cast<int>(PathState::SizeAndContent) == static_cast<int>(TableKind::SizeAndContent));
     std::vector<ActedRow> rows;
     rows.reserve(files.size());
     bool left_files = false;
@@ -518,8 +522,24 @@ void ResultsWindow::act(RowAction action, std::uint32_t node) {
     }
     action = trash_side(action, left_files);
 
-    // What to keep in view: the open folders, the scrolling, and the current row, or else the
-    // first row after the rows acted on that stays, the one before them, or a folder above.
+    const KeptView kept = keep_view(node, files);
+    if (!act_with_progress(ctx_, *this, action, rows)) {
+        return;
+    }
+    refresh();
+    update_status();
+    restore_view(kept);
+    // A table viewer open meanwhile shows its table as it is now.
+    if (ctx_.parent != nullptr) {
+        for (TableViewer* viewer : ctx_.parent->findChildren<TableViewer*>()) {
+            viewer->follow_tables();
+        }
+    }
+}
+
+ResultsWindow::KeptView ResultsWindow::keep_view(std::uint32_t node,
+                                                 const std::vector<std::uint32_t>& files) {
+    KeptView kept;
     const std::vector<std::uint32_t> selected = selected_nodes();
     std::vector<char> acted(model_->node_count(), 0);
     for (const std::uint32_t f : files) {
@@ -529,30 +549,30 @@ void ResultsWindow::act(RowAction action, std::uint32_t node) {
         acted[n] = 1;
     }
     const std::uint32_t current = current_node();
-    QStringList keep;
     if (current != ResultsModel::kNone) {
-        keep << model_->relative_path(current);
+        kept.rows << model_->relative_path(current);
     }
     const std::uint32_t first = selected.empty() ? node : selected.front();
     const std::uint32_t last = selected.empty() ? node : selected.back();
     for (std::uint32_t n = model_->next_shown(last); n != ResultsModel::kNone;
          n = model_->next_shown(n)) {
         if (acted[n] == 0 && !model_->is_folder(n)) {
-            keep << model_->relative_path(n);
+            kept.rows << model_->relative_path(n);
             break;
         }
     }
     for (std::uint32_t n = model_->previous_shown(first); n != ResultsModel::kNone;
          n = model_->previous_shown(n)) {
         if (acted[n] == 0) {
-            keep << model_->relative_path(n);
+            kept.rows << model_->relative_path(n);
             break;
         }
     }
     for (std::uint32_t p = model_->parent_node(first); p != ResultsModel::kRoot;
          p = model_->parent_node(p)) {
-        keep << model_->relative_path(p);
+        kept.rows << model_->relative_path(p);
     }
+    // The open folders stay open as if the user had opened them, whatever they hold afterwards.
     std::vector<QModelIndex> open{QModelIndex()};
     for (std::size_t k = 0; k < open.size(); ++k) {
         for (int r = 0; r < model_->rowCount(open[k]); ++r) {
@@ -563,29 +583,21 @@ void ResultsWindow::act(RowAction action, std::uint32_t node) {
             }
         }
     }
-    const int scrolled = tree_->verticalScrollBar()->value();
+    kept.scrolled = tree_->verticalScrollBar()->value();
+    return kept;
+}
 
-    if (!act_with_progress(ctx_, *this, action, rows)) {
-        return;
-    }
-    refresh();
-    update_status();
+void ResultsWindow::restore_view(const KeptView& kept) {
     tree_->doItemsLayout();
-    tree_->verticalScrollBar()->setValue(scrolled);
-    for (const QString& path : keep) {
+    tree_->verticalScrollBar()->setValue(kept.scrolled);
+    for (const QString& path : kept.rows) {
         const std::uint32_t n = shown_node(path);
         if (n != ResultsModel::kNone) {
             const QModelIndex index = model_->index_of(n);
             tree_->selectionModel()->setCurrentIndex(
                 index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
             tree_->scrollTo(index);
-            break;
-        }
-    }
-    // A table viewer open meanwhile shows its table as it is now.
-    if (ctx_.parent != nullptr) {
-        for (TableViewer* viewer : ctx_.parent->findChildren<TableViewer*>()) {
-            viewer->follow_tables();
+            return;
         }
     }
 }

@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QHash>
 #include <QString>
+#include <QStringList>
 #include <QTimer>
 #include <QWidget>
 
@@ -112,6 +113,15 @@ private:
     std::vector<std::uint32_t> acted_files(std::uint32_t node) const;
     // The node of a shown row by its relative path; kNone where it is not shown.
     std::uint32_t shown_node(const QString& path) const;
+    // What an action keeps in view: the open folders (noted as the user's own), the scrolling,
+    // and the row to stay on: the current one, or else the first row after the rows acted on,
+    // the one before them, or a folder above, whichever is still shown afterwards.
+    struct KeptView {
+        QStringList rows;
+        int scrolled = 0;
+    };
+    KeptView keep_view(std::uint32_t node, const std::vector<std::uint32_t>& files);
+    void restore_view(const KeptView& kept);
 
     TableContext ctx_;
     ResultsModel* model_;
