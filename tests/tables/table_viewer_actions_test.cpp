@@ -209,6 +209,34 @@ TEST_F(ViewerActions, CompareAgainMovesTheRowToItsNewStateWithoutAQuestion) {
     EXPECT_EQ(state.n_only_right, 0);
 }
 
+TEST_F(ViewerActions, RowsThatAnotherViewMovedAreShownAnewBeforeAnyIsActedOn) {
+    for (const char* name : {"x", "y"}) {
+        tree.file(QStringLiteral("a/") + QLatin1String(name), "left");
+        tree.file(QStringLiteral("b/") + QLatin1String(name), "rite");
+    }
+    run();
+    viewer = std::make_unique<TableViewer>(ctx);
+    ASSERT_TRUE(viewer->load(static_cast<int>(TableKind::ContentOnly)));
+    const QString first = viewer->cell_text(1, 1);
+    const QString second = viewer->cell_text(2, 1);
+    // Compare Again elsewhere puts the first entry after the second.
+    ActionContext elsewhere{state, ui, [this](const QString& line) { log << line; }};
+    ASSERT_TRUE(act_on_rows(elsewhere, RowAction::CompareAgain, {{TableKind::ContentOnly, 1}}));
+
+    viewer->grid()->setCurrentIndex(viewer->model()->index(0, 0));
+    viewer->grid()->selectRow(0);
+    QTest::keyClick(viewer->grid(), Qt::Key_Right, Qt::AltModifier);
+    EXPECT_TRUE(ui.boxes().empty());
+    EXPECT_EQ(viewer->cell_text(1, 1), second);
+    EXPECT_EQ(viewer->cell_text(2, 1), first);
+    ui.answer_boxes({MessageResult::Ok});
+    viewer->grid()->setCurrentIndex(viewer->model()->index(0, 0));
+    viewer->grid()->selectRow(0);
+    QTest::keyClick(viewer->grid(), Qt::Key_Right, Qt::AltModifier);
+    ASSERT_EQ(ui.boxes().size(), 1u);
+    EXPECT_EQ(log, QStringList{second + QStringLiteral(" replaced on the right.")});
+}
+
 TEST_F(ViewerActions, TheRowMenuOffersTheActionsWithTheirKeys) {
     tree.file(QStringLiteral("a/x"), "1");
     tree.file(QStringLiteral("b/x"), "2");
