@@ -453,7 +453,10 @@ QMenu* ResultsWindow::make_row_menu(std::uint32_t node) {
         items.right_files = items.right_files || model_->has_right(f);
         items.compare_again = true;
     }
-    add_action_items(*menu, items, [this, node](RowAction action) { act(action, node); });
+    // By its path: the tree may be taken anew while the menu is open.
+    add_action_items(*menu, items, [this, path = model_->relative_path(node)](RowAction action) {
+        act(action, shown_node(path));
+    });
     menu->addSeparator();
     QAction* compare = menu->addAction(QStringLiteral("Compare the &Pair"), this,
                                        [this, node] { compare_pair(node); });

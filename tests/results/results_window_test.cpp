@@ -21,6 +21,7 @@
 #include <QTableView>
 #include <QTreeView>
 
+#include <memory>
 #include <optional>
 
 #include <gtest/gtest.h>
@@ -414,9 +415,8 @@ protected:
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<none>");
     }
 
-    // Makes the shown row of a relative path the current and only selected one, and presses a key
-    // there.
-    void press(const QString& path, Qt::Key key, Qt::KeyboardModifiers modifiers = {}) {
+    // Makes the shown row of a relative path the current and only selected one.
+    std::uint32_t select(const QString& path) {
         const ResultsModel& model = *window_->model();
         std::uint32_t node = ResultsModel::kNone;
         for (std::uint32_t n = 1; n < model.node_count(); ++n) {
@@ -424,9 +424,16 @@ protected:
                 node = n;
             }
         }
-        ASSERT_NE(node, ResultsModel::kNone) << path.toStdString();
+        EXPECT_NE(node, ResultsModel::kNone) << path.toStdString();
         window_->go_to(node);
-        QTest::keyClick(window_->tree(), key, modifiers);
+        return node;
+    }
+
+    // Selects the row and presses a key there.
+    void press(const QString& path, Qt::Key key, Qt::KeyboardModifiers modifiers = {}) {
+        if (select(path) != ResultsModel::kNone) {
+            QTest::keyClick(window_->tree(), key, modifiers);
+        }
     }
 
     // The log's lines since it was cleared.
@@ -472,13 +479,19 @@ TEST_F(ResultsWindowActionsTest, CopyToRightOfAOneSidedFileRowMakesItIdenticalAn
     EXPECT_TRUE(rows(*window_).contains(QStringLiteral("    l.txt = 1 1")));
 }
 
-TEST_F(ResultsWindowActionsTest, CopyToRightOfAFolderRowLeavesWhatTheTogglesHide) {
+TEST_F(ResultsWindowActionsTest, CopyToRightFromAFolderRowsMenuLeavesWhatTheTogglesHide) {
     QTest::keyClick(window_, Qt::Key_D, Qt::AltModifier);  // different pairs hidden
     ASSERT_EQ(rows(*window_),
               (QStringList{"docs \u2260 - -", "  deep \u2260 - -", "    l.txt L 1 -",
                            "    r.txt R - 2", "ronly R - -", "  r2 R - 4"}));
     ui_.answer_boxes({MessageResult::Ok});
-    press(QStringLiteral("\\docs"), Qt::Key_Right, Qt::AltModifier);
+    // From the row's menu.
+    const std::unique_ptr<QMenu> menu(window_->make_row_menu(select(QStringLiteral("\\docs"))));
+    for (QAction* action : menu->actions()) {
+        if (action->text() == QStringLiteral("Copy to Ri&ght")) {
+            action->trigger();
+        }
+    }
     ASSERT_EQ(ui_.boxes().size(), 1u);
     EXPECT_EQ(
         ui_.boxes()[0].text,
