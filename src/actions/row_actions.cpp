@@ -5,6 +5,7 @@
 #include "engine/result_table.h"
 #include "platform/file_system.h"
 #include "platform/shown_text.h"
+#include "platform/system_calls.h"
 
 #include <QLocale>
 
@@ -32,12 +33,6 @@ constexpr qint64 kBlock = 1 << 20;
 // while each waits for the disk.
 constexpr std::size_t kFlushesAtOnce = 64;
 
-// The files of a copy's batch: as many as the handles of the process allow, with room for the
-// folders on each one's way.
-std::size_t copy_batch() {
-    return 256;
-}
-
 // A row as the action sees it: its path and what the run saw of each side.
 struct Row {
     ActedRow at;
@@ -45,6 +40,31 @@ struct Row {
     SeenFile left;
     SeenFile right;
 };
+
+// Where each batch of copies ends in the rows: at most kBatch files, and no more than half the
+// handles the process may hold, as each copy holds its source, its new file and the folders on
+// its way open until it is in place.
+std::vector<std::size_t> copy_batch_ends(const std::vector<Row>& rows) {
+    constexpr std::size_t kBatch = 256;
+    const long limit = system_calls().open_files_limit();
+    const qint64 budget = limit > 0 ? std::max<qint64>(limit / 2, 1) : 256;
+    std::vector<std::size_t> ends;
+    qint64 held = 0;
+    std::size_t count = 0;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        // The root and a folder for every separator but the first, the source and the copy.
+        const qint64 handles = rows[i].path.count(u'\\') + 2;
+        if (count > 0 && (count == kBatch || held + handles > budget)) {
+            ends.push_back(i);
+            held = 0;
+            count = 0;
+        }
+        held += handles;
+        ++count;
+    }
+    ends.push_back(rows.size());
+    return ends;
+}
 
 Row row_of(const CompareState& state, const ActedRow& acted) {
     Row row{acted, {}, {}, {}};
@@ -359,16 +379,22 @@ bool act_on_rows(ActionContext& ctx, RowAction action, const std::vector<ActedRo
         std::condition_variable finished;
         const std::size_t writers = std::min<std::size_t>(
             rows.size(), static_cast<std::size_t>(std::clamp(QThread::idealThreadCount(), 1, 8)));
-        const std::size_t batch = copies(action) ? copy_batch() : rows.size();
+        const std::vector<std::size_t> ends =
+            copies(action) ? copy_batch_ends(rows) : std::vector<std::size_t>{rows.size()};
+        std::size_t batch = ends.front();
+        for (std::size_t k = 1; k < ends.size(); ++k) {
+            batch = std::max(batch, ends[k] - ends[k - 1]);
+        }
         const std::size_t helpers =
             copies(action) ? std::min(batch, std::max(writers, kFlushesAtOnce)) : writers;
         // A batch's copies, and how each of them ended before it was finished.
-        std::vector<PendingCopy> pending(copies(action) ? std::min(batch, rows.size()) : 0);
+        std::vector<PendingCopy> pending(copies(action) ? batch : 0);
         std::vector<std::optional<FileResult>> early(pending.size());
         // The rows of the batch at hand, its step, and the next row of the step to take.
         enum class Step { Write, Flush, Finish };
         std::size_t begin = 0;
-        std::size_t end = std::min(batch, rows.size());
+        std::size_t batch_at = 0;
+        std::size_t end = ends.front();
         Step step = Step::Write;
         std::atomic<std::size_t> next{0};
         const auto next_step = [&]() noexcept {
@@ -379,7 +405,8 @@ bool act_on_rows(ActionContext& ctx, RowAction action, const std::vector<ActedRo
             } else {
                 step = Step::Write;
                 begin = end;
-                end = std::min(begin + batch, rows.size());
+                batch_at = std::min(batch_at + 1, ends.size() - 1);
+                end = ends[batch_at];
             }
             next = begin;
         };

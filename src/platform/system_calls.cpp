@@ -1,6 +1,7 @@
 #include "platform/system_calls.h"
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #if defined(__linux__)
@@ -9,6 +10,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 
 namespace quorlin {
@@ -108,6 +110,13 @@ const SystemCalls kRealCalls{
         return ::renameat(old_dir_fd, old_name, new_dir_fd, new_name);
     },
     [](int dir_fd, const char* name, int flags) { return ::unlinkat(dir_fd, name, flags); },
+    []() -> long {
+        struct rlimit limit {};
+        if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) {
+            return -1;
+        }
+        return limit.rlim_cur == RLIM_INFINITY ? LONG_MAX : static_cast<long>(limit.rlim_cur);
+    },
 };
 
 // Atomic, so that the helpers of a run that a test starts after replacing the calls see them.

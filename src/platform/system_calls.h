@@ -56,6 +56,9 @@ struct SystemCalls {
     int (*fsync)(int fd);
     int (*renameat)(int old_dir_fd, const char* old_name, int new_dir_fd, const char* new_name);
     int (*unlinkat)(int dir_fd, const char* name, int flags);
+    // How many handles the process may hold open (the soft RLIMIT_NOFILE), or -1: what an action
+    // that keeps many files open at once sizes its batches by.
+    long (*open_files_limit)();
 };
 
 // The calls in use.

@@ -296,6 +296,9 @@ const SystemCalls kFaultyCalls{
     [](int dir_fd, const char* name, int flags) {
         return take_fault(Call::Unlink) ? -1 : real_system_calls().unlinkat(dir_fd, name, flags);
     },
+    []() -> long {
+        return take_fault(Call::OpenFilesLimit) ? -1 : real_system_calls().open_files_limit();
+    },
 };
 
 }  // namespace

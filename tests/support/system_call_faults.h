@@ -41,8 +41,9 @@ public:
         Mkdir,
         CopyRange,
         Utimes,
+        OpenFilesLimit,
     };
-    static constexpr int kCallCount = 24;
+    static constexpr int kCallCount = 25;
 
     SystemCallFaults();
     ~SystemCallFaults();
