@@ -419,7 +419,7 @@ bool act_on_rows(ActionContext& ctx, RowAction action, const std::vector<ActedRo
                           to_right(action) ? to : from, rows[i].path);
             }
             const std::lock_guard lock(mutex);
-            probed[i] = std::move(p);
+            probed[i] = p;
             results[i] = result;
             ready[i] = 1;
             finished.notify_all();
@@ -515,7 +515,7 @@ bool act_on_rows(ActionContext& ctx, RowAction action, const std::vector<ActedRo
             acted_rows.push_back(rows[i]);
             {
                 const std::lock_guard lock(mutex);
-                probes.push_back(std::move(probed[i]));
+                probes.push_back(probed[i]);
             }
             show_and_pump();
         }
