@@ -364,9 +364,9 @@ bool act_on_rows(ActionContext& ctx, RowAction action, const std::vector<ActedRo
         // Several files at once on helpers of the action's own, which only make the system calls
         // of their files; this thread alone logs, in the rows' order, and pumps meanwhile. Copies
         // go in batches: the batch's files are written, then all of them flushed at once, so that
-        // one commit of the file system's journal serves many, then each is compared with its
-        // source and put in place. Writes wait while a batch flushes, as they would only hold up
-        // its commits.
+        // one commit of the file system's journal serves many; each flushing helper then compares
+        // its file with the source and puts it in place while the others still wait for the
+        // disk. Writes wait while a batch flushes, as they would only hold up its commits.
         const QString from = to_right(action) ? state.left_root : state.right_root;
         const QString to = to_right(action) ? state.right_root : state.left_root;
         Trash trash(ctx.trash_home);
@@ -390,8 +390,9 @@ bool act_on_rows(ActionContext& ctx, RowAction action, const std::vector<ActedRo
         // A batch's copies, and how each of them ended before it was finished.
         std::vector<PendingCopy> pending(copies(action) ? batch : 0);
         std::vector<std::optional<FileResult>> early(pending.size());
-        // The rows of the batch at hand, its step, and the next row of the step to take.
-        enum class Step { Write, Flush, Finish };
+        // The rows of the batch at hand, its step (the copies written, or flushed and finished),
+        // and the next row of the step to take.
+        enum class Step { Write, Flush };
         std::size_t begin = 0;
         std::size_t batch_at = 0;
         std::size_t end = ends.front();
@@ -400,8 +401,6 @@ bool act_on_rows(ActionContext& ctx, RowAction action, const std::vector<ActedRo
         const auto next_step = [&]() noexcept {
             if (step == Step::Write && copies(action)) {
                 step = Step::Flush;
-            } else if (step == Step::Flush) {
-                step = Step::Finish;
             } else {
                 step = Step::Write;
                 begin = end;
@@ -429,8 +428,7 @@ bool act_on_rows(ActionContext& ctx, RowAction action, const std::vector<ActedRo
             hooks.progress = [&done](qint64 bytes) { done += bytes; };
             hooks.cancelled = [&stop] { return stop.load(); };
             while (begin < rows.size()) {
-                const bool writes = helper < writers;
-                if (step == Step::Flush || writes) {
+                if (step == Step::Flush || helper < writers) {
                     for (std::size_t i = next++; i < end; i = next++) {
                         const Row& row = rows[i];
                         PendingCopy* copy = copies(action) ? &pending[i - begin] : nullptr;
@@ -449,10 +447,6 @@ bool act_on_rows(ActionContext& ctx, RowAction action, const std::vector<ActedRo
                                                    to_right(action) ? row.right : row.left, hooks);
                             if (copy->result().outcome != FileOutcome::Done) {
                                 early[i - begin] = copy->result();
-                            }
-                        } else if (step == Step::Flush) {
-                            if (!stop && !early[i - begin]) {
-                                copy->flush(hooks);
                             }
                         } else {
                             FileResult result{FileOutcome::Cancelled};
