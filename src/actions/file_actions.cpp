@@ -112,10 +112,27 @@ public:
     }
     void keep() { made_.clear(); }
 
-    // True while every folder held is still at its name in the one above: none was moved or
-    // replaced (by a link, say) since it was opened.
+    // True while the folder's path from the root, without a link, still leads to the folder held:
+    // none on the way was moved or replaced (by a link, say) since it was opened.
     bool in_place() const {
         const SystemCalls& sys = system_calls();
+        if (names_.isEmpty()) {
+            return true;
+        }
+        // The folder's path from the root, walked in one call without following a link, must
+        // lead to the folder held.
+        const Fd named(sys.open_beneath(chain_.front().get(), names_.join('/').constData(),
+                                        O_PATH | O_DIRECTORY | O_CLOEXEC));
+        if (named.valid()) {
+            struct stat now {};
+            struct stat held {};
+            return sys.fstat(named.get(), &now) == 0 && sys.fstat(fd(), &held) == 0 &&
+                   now.st_dev == held.st_dev && now.st_ino == held.st_ino;
+        }
+        if (errno != ENOSYS && errno != EPERM && errno != EINVAL) {
+            return false;
+        }
+        // Without that call (an older kernel, a filter of the system calls): name by name.
         for (qsizetype i = 0; i < names_.size(); ++i) {
             struct stat named {};
             struct stat held {};

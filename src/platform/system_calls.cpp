@@ -5,12 +5,15 @@
 #include <unistd.h>
 
 #if defined(__linux__)
+#include <linux/openat2.h>
 #include <sched.h>
+#include <sys/syscall.h>
 #endif
 
 #include <atomic>
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstdio>
 
 namespace quorlin {
@@ -110,6 +113,18 @@ const SystemCalls kRealCalls{
         return ::renameat(old_dir_fd, old_name, new_dir_fd, new_name);
     },
     [](int dir_fd, const char* name, int flags) { return ::unlinkat(dir_fd, name, flags); },
+    [](int dir_fd, const char* path, int flags) -> int {
+#if defined(__linux__) && defined(SYS_openat2)
+        struct open_how how {};
+        how.flags = static_cast<std::uint64_t>(flags);
+        how.resolve = RESOLVE_NO_SYMLINKS | RESOLVE_BENEATH;
+        return static_cast<int>(::syscall(SYS_openat2, dir_fd, path, &how, sizeof how));
+#else
+        static_cast<void>(dir_fd), static_cast<void>(path), static_cast<void>(flags);
+        errno = ENOSYS;
+        return -1;
+#endif
+    },
     []() -> long {
         struct rlimit limit {};
         if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) {

@@ -42,8 +42,9 @@ public:
         CopyRange,
         Utimes,
         OpenFilesLimit,
+        OpenBeneath,
     };
-    static constexpr int kCallCount = 25;
+    static constexpr int kCallCount = 26;
 
     SystemCallFaults();
     ~SystemCallFaults();
