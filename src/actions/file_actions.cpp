@@ -112,10 +112,27 @@ public:
     }
     void keep() { made_.clear(); }
 
-    // True while every folder held is still at its name in the one above: none was moved or
-    // replaced (by a link, say) since it was opened.
+    // True while the folder's path from the root, without a link, still leads to the folder held:
+    // none on the way was moved or replaced (by a link, say) since it was opened.
     bool in_place() const {
         const SystemCalls& sys = system_calls();
+        if (names_.isEmpty()) {
+            return true;
+        }
+        // The folder's path from the root, walked in one call without following a link, must
+        // lead to the folder held.
+        const Fd named(sys.open_beneath(chain_.front().get(), names_.join('/').constData(),
+                                        O_PATH | O_DIRECTORY | O_CLOEXEC));
+        if (named.valid()) {
+            struct stat now {};
+            struct stat held {};
+            return sys.fstat(named.get(), &now) == 0 && sys.fstat(fd(), &held) == 0 &&
+                   now.st_dev == held.st_dev && now.st_ino == held.st_ino;
+        }
+        if (errno != ENOSYS && errno != EPERM && errno != EINVAL) {
+            return false;
+        }
+        // Without that call (an older kernel, a filter of the system calls): name by name.
         for (qsizetype i = 0; i < names_.size(); ++i) {
             struct stat named {};
             struct stat held {};
@@ -257,159 +274,225 @@ FileResult verify(int source, int copy, qint64 length, const ActionHooks& hooks)
 
 }  // namespace
 
-FileResult copy_file(const QString& from, const QString& to, const QString& relative,
-                     const SeenFile& source, const SeenFile& target, Trash& trash,
-                     const ActionHooks& hooks) {
-    const SystemCalls& sys = system_calls();
-    if (!source.exists) {
-        return {FileOutcome::Changed};
-    }
+struct PendingCopy::State {
     TargetFolder folder;
+    Fd in;
+    Fd out;
+    struct stat in_st {};
+    struct stat old_st {};
+    bool exists = false;   // a replacement: the target was there
+    bool unnamed = false;  // the copy has no name (O_TMPFILE) until it takes the target's
+    QByteArray temp;       // else its own name in the folder
+    bool flushed = false;
+    bool placed = false;
+
+    // Takes away what the copy left, unless it took the target's place.
+    ~State() {
+        if (placed) {
+            return;
+        }
+        if (out.valid() && !unnamed) {
+            system_calls().unlinkat(folder.fd(), temp.constData(), 0);
+        }
+        folder.undo();
+    }
+};
+
+PendingCopy::PendingCopy() = default;
+PendingCopy::PendingCopy(PendingCopy&&) noexcept = default;
+PendingCopy& PendingCopy::operator=(PendingCopy&&) noexcept = default;
+PendingCopy::~PendingCopy() = default;
+
+PendingCopy PendingCopy::write(const QString& from, const QString& to, const QString& relative,
+                               const SeenFile& source, const SeenFile& target,
+                               const ActionHooks& hooks) {
+    const SystemCalls& sys = system_calls();
+    PendingCopy copy;
+    auto stop = [&copy](FileResult result) {
+        copy.state_.reset();
+        copy.result_ = result;
+        return std::move(copy);
+    };
+    if (!source.exists) {
+        return stop({FileOutcome::Changed});
+    }
+    copy.state_ = std::make_unique<State>();
+    State& s = *copy.state_;
     // The source is only read: its own name is not followed where it is a link, as the run saw
     // a file there, but its folders are taken as the run took them.
     if (TargetFolder().open(from, relative, false, TargetFolder::Walk::NamesOnly).outcome ==
         FileOutcome::LeavesRoot) {
-        return {FileOutcome::LeavesRoot};
+        return stop({FileOutcome::LeavesRoot});
     }
-    Fd in(sys.open(FileSystem::to_native(from + relative).constData(),
-                   O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0));
-    if (!in.valid()) {
-        return errno == ENOENT  ? FileResult{FileOutcome::Changed}
-               : errno == ELOOP ? FileResult{FileOutcome::LinkInPath}
-                                : failed(errno);
+    s.in = Fd(sys.open(FileSystem::to_native(from + relative).constData(),
+                       O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0));
+    if (!s.in.valid()) {
+        return stop(errno == ENOENT  ? FileResult{FileOutcome::Changed}
+                    : errno == ELOOP ? FileResult{FileOutcome::LinkInPath}
+                                     : failed(errno));
     }
-    struct stat in_st {};
-    if (sys.fstat(in.get(), &in_st) != 0) {
-        return failed(errno);
+    if (sys.fstat(s.in.get(), &s.in_st) != 0) {
+        return stop(failed(errno));
     }
-    if (!S_ISREG(in_st.st_mode) || !matches(in_st, source)) {
-        return {FileOutcome::Changed};
+    if (!S_ISREG(s.in_st.st_mode) || !matches(s.in_st, source)) {
+        return stop({FileOutcome::Changed});
     }
 
-    FileResult opened = folder.open(to, relative, !target.exists);
+    FileResult opened = s.folder.open(to, relative, !target.exists);
     if (opened.outcome != FileOutcome::Done) {
-        return opened;
+        return stop(opened);
     }
-    struct stat old_st {};
-    bool exists = false;
-    FileResult looked = look_at(folder.fd(), folder.name(), old_st, exists);
-    if (looked.outcome == FileOutcome::Done && exists != target.exists) {
+    FileResult looked = look_at(s.folder.fd(), s.folder.name(), s.old_st, s.exists);
+    if (looked.outcome == FileOutcome::Done && s.exists != target.exists) {
         looked = {FileOutcome::Changed};
     }
-    if (looked.outcome == FileOutcome::Done && exists && !matches(old_st, target)) {
+    if (looked.outcome == FileOutcome::Done && s.exists && !matches(s.old_st, target)) {
         looked = {FileOutcome::Changed};
     }
     if (looked.outcome != FileOutcome::Done) {
-        folder.undo();
-        return looked;
+        return stop(looked);
     }
 
     // A new file gets a copy without a name (O_TMPFILE) where the file system makes one: it has
     // no name to leave behind, and takes the target's name in one step. Otherwise, and for a
     // replacement, the copy has a name of its own, new in the folder.
-    QByteArray temp;
-    Fd out;
 #if defined(O_TMPFILE)
-    if (!exists) {
-        out = Fd(sys.openat(folder.fd(), ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
+    if (!s.exists) {
+        s.out = Fd(sys.openat(s.folder.fd(), ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
     }
 #endif
-    const bool unnamed = out.valid();
-    for (int attempt = 0; attempt < 100 && !out.valid(); ++attempt) {
-        temp = ".quorlin-" + QByteArray::number(QRandomGenerator::global()->generate64(), 36) +
-               ".part";
-        out = Fd(sys.openat(folder.fd(), temp.constData(),
-                            O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-        if (!out.valid() && errno != EEXIST) {
-            const int error = errno;
-            folder.undo();
-            return failed(error);
+    s.unnamed = s.out.valid();
+    for (int attempt = 0; attempt < 100 && !s.out.valid(); ++attempt) {
+        s.temp = ".quorlin-" + QByteArray::number(QRandomGenerator::global()->generate64(), 36) +
+                 ".part";
+        s.out = Fd(sys.openat(s.folder.fd(), s.temp.constData(),
+                              O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+        if (!s.out.valid() && errno != EEXIST) {
+            return stop(failed(errno));
         }
     }
-    if (!out.valid()) {
-        folder.undo();
-        return failed(EEXIST);
+    if (!s.out.valid()) {
+        return stop(failed(EEXIST));
     }
-    auto give_up = [&](FileResult result) {
-        if (!unnamed) {
-            sys.unlinkat(folder.fd(), temp.constData(), 0);
-        }
-        folder.undo();
+
+    FileResult step = copy_bytes(s.in.get(), s.out.get(), s.in_st.st_size, hooks);
+    if (step.outcome != FileOutcome::Done) {
+        return stop(step);
+    }
+    const struct timespec times[2] = {s.in_st.st_atim, s.in_st.st_mtim};
+    if (sys.fchmod(s.out.get(), s.in_st.st_mode & 07777) != 0 ||
+        sys.futimens(s.out.get(), times) != 0) {
+        return stop(failed(errno));
+    }
+    return copy;
+}
+
+const FileResult& PendingCopy::result() const {
+    return result_;
+}
+
+void PendingCopy::flush(const ActionHooks& hooks) {
+    if (!state_ || state_->flushed) {
+        return;
+    }
+    State& s = *state_;
+    if (system_calls().fsync(s.out.get()) != 0) {
+        result_ = failed(errno);
+        state_.reset();
+        return;
+    }
+    const FileResult step = verify(s.in.get(), s.out.get(), s.in_st.st_size, hooks);
+    if (step.outcome != FileOutcome::Done) {
+        result_ = step;
+        state_.reset();
+        return;
+    }
+    s.flushed = true;
+}
+
+FileResult PendingCopy::finish(Trash& trash, const ActionHooks& hooks) {
+    flush(hooks);
+    if (!state_) {
+        return result_;
+    }
+    const SystemCalls& sys = system_calls();
+    State& s = *state_;
+    auto stop = [this](FileResult result) {
+        state_.reset();
+        result_ = result;
         return result;
     };
-
-    FileResult step = copy_bytes(in.get(), out.get(), in_st.st_size, hooks);
-    if (step.outcome != FileOutcome::Done) {
-        return give_up(step);
-    }
-    const struct timespec times[2] = {in_st.st_atim, in_st.st_mtim};
-    if (sys.fchmod(out.get(), in_st.st_mode & 07777) != 0 || sys.futimens(out.get(), times) != 0 ||
-        sys.fsync(out.get()) != 0) {
-        return give_up(failed(errno));
-    }
-    step = verify(in.get(), out.get(), in_st.st_size, hooks);
-    if (step.outcome != FileOutcome::Done) {
-        return give_up(step);
-    }
     // The source must still be the version that was copied.
     struct stat after {};
-    if (sys.fstat(in.get(), &after) != 0 || after.st_size != in_st.st_size ||
-        nanoseconds(after.st_mtim) != nanoseconds(in_st.st_mtim)) {
-        return give_up({FileOutcome::Changed});
+    if (sys.fstat(s.in.get(), &after) != 0 || after.st_size != s.in_st.st_size ||
+        nanoseconds(after.st_mtim) != nanoseconds(s.in_st.st_mtim)) {
+        return stop({FileOutcome::Changed});
     }
 
-    if (!folder.in_place()) {
-        return give_up({FileOutcome::Changed});
+    if (!s.folder.in_place()) {
+        return stop({FileOutcome::Changed});
     }
-    if (!exists) {
+    TargetFolder& folder = s.folder;
+    if (!s.exists) {
         // A name that fails where anything took it since the look.
-        const QByteArray handle = "/proc/self/fd/" + QByteArray::number(out.get());
-        const int linked = unnamed ? sys.linkat(AT_FDCWD, handle.constData(), folder.fd(),
-                                                folder.name().constData(), AT_SYMLINK_FOLLOW)
-                                   : sys.linkat(folder.fd(), temp.constData(), folder.fd(),
-                                                folder.name().constData(), 0);
+        const QByteArray handle = "/proc/self/fd/" + QByteArray::number(s.out.get());
+        const int linked = s.unnamed ? sys.linkat(AT_FDCWD, handle.constData(), folder.fd(),
+                                                  folder.name().constData(), AT_SYMLINK_FOLLOW)
+                                     : sys.linkat(folder.fd(), s.temp.constData(), folder.fd(),
+                                                  folder.name().constData(), 0);
         if (linked != 0) {
             const int error = errno;
             if (error == EEXIST) {
                 struct stat now {};
                 bool there = false;
                 FileResult now_result = look_at(folder.fd(), folder.name(), now, there);
-                return give_up(now_result.outcome == FileOutcome::Done
-                                   ? FileResult{FileOutcome::Changed}
-                                   : now_result);
+                return stop(now_result.outcome == FileOutcome::Done
+                                ? FileResult{FileOutcome::Changed}
+                                : now_result);
             }
-            return give_up(failed(error));
+            return stop(failed(error));
         }
-        if (!unnamed) {
-            sys.unlinkat(folder.fd(), temp.constData(), 0);
+        s.placed = true;
+        if (!s.unnamed) {
+            sys.unlinkat(folder.fd(), s.temp.constData(), 0);
         }
         folder.keep();
-        return {};
+        return stop({});
     }
 
     // The old version goes to the trash as a second name first, so that it is in the trash and
     // at its place until the copy takes the place in one step.
     Trash::Entry kept;
-    step = trash.put(folder.fd(), folder.path(), folder.name(), old_st, Trash::Way::Keep, &kept);
+    FileResult step =
+        trash.put(folder.fd(), folder.path(), folder.name(), s.old_st, Trash::Way::Keep, &kept);
     if (step.outcome != FileOutcome::Done) {
-        return give_up(step);
+        return stop(step);
     }
     // The name must still be the file that went to the trash.
     struct stat now {};
     bool there = false;
     if (look_at(folder.fd(), folder.name(), now, there).outcome != FileOutcome::Done || !there ||
-        now.st_ino != old_st.st_ino || now.st_dev != old_st.st_dev) {
+        now.st_ino != s.old_st.st_ino || now.st_dev != s.old_st.st_dev) {
         Trash::take_back(kept);
-        return give_up({FileOutcome::Changed});
+        return stop({FileOutcome::Changed});
     }
-    if (sys.renameat(folder.fd(), temp.constData(), folder.fd(), folder.name().constData()) != 0) {
+    if (sys.renameat(folder.fd(), s.temp.constData(), folder.fd(), folder.name().constData()) !=
+        0) {
         const int error = errno;
         Trash::take_back(kept);
-        return give_up(failed(error));
+        return stop(failed(error));
     }
+    s.placed = true;
     FileResult done;
     done.replaced = true;
-    return done;
+    return stop(done);
+}
+
+FileResult copy_file(const QString& from, const QString& to, const QString& relative,
+                     const SeenFile& source, const SeenFile& target, Trash& trash,
+                     const ActionHooks& hooks) {
+    PendingCopy copy = PendingCopy::write(from, to, relative, source, target, hooks);
+    return copy.finish(trash, hooks);
 }
 
 FileResult trash_file(const QString& root, const QString& relative, const SeenFile& seen,

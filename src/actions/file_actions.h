@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 
 namespace quorlin {
 
@@ -32,6 +33,34 @@ struct ActionHooks {
 FileResult copy_file(const QString& from, const QString& to, const QString& relative,
                      const SeenFile& source, const SeenFile& target, Trash& trash,
                      const ActionHooks& hooks = {});
+
+// A copy in steps, so that an action can write many copies, take them to the disk together and
+// then put each in place: write() makes the new file with the source's bytes, permissions and
+// modification time; flush() takes it to the disk and compares it with the source byte for byte,
+// and may run on another thread while other copies flush; finish() flushes it if that is still to
+// do and puts it at the target's name. A copy let go before finish() is done, or stopped by a
+// step that fails, leaves nothing of its own behind and the target as it was; copy_file() is the
+// three steps in a row.
+class PendingCopy {
+public:
+    PendingCopy();
+    PendingCopy(PendingCopy&&) noexcept;
+    PendingCopy& operator=(PendingCopy&&) noexcept;
+    ~PendingCopy();
+
+    static PendingCopy write(const QString& from, const QString& to, const QString& relative,
+                             const SeenFile& source, const SeenFile& target,
+                             const ActionHooks& hooks = {});
+    // Done while the copy goes on, else why it stopped; after finish(), how it ended.
+    const FileResult& result() const;
+    void flush(const ActionHooks& hooks = {});
+    FileResult finish(Trash& trash, const ActionHooks& hooks = {});
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
+    FileResult result_;
+};
 
 // Moves root's file at relative to the trash.
 FileResult trash_file(const QString& root, const QString& relative, const SeenFile& seen,

@@ -5,6 +5,7 @@
 #include "engine/result_table.h"
 #include "platform/file_system.h"
 #include "platform/shown_text.h"
+#include "platform/system_calls.h"
 
 #include <QLocale>
 
@@ -12,6 +13,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <barrier>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
@@ -27,6 +29,9 @@ namespace {
 
 constexpr int kPathsShown = 10;
 constexpr qint64 kBlock = 1 << 20;
+// Flushes of a batch made at once: enough for one commit of the journal to serve many files
+// while each waits for the disk.
+constexpr std::size_t kFlushesAtOnce = 64;
 
 // A row as the action sees it: its path and what the run saw of each side.
 struct Row {
@@ -35,6 +40,31 @@ struct Row {
     SeenFile left;
     SeenFile right;
 };
+
+// Where each batch of copies ends in the rows: at most kBatch files, and no more than half the
+// handles the process may hold, as each copy holds its source, its new file and the folders on
+// its way open until it is in place.
+std::vector<std::size_t> copy_batch_ends(const std::vector<Row>& rows) {
+    constexpr std::size_t kBatch = 256;
+    const long limit = system_calls().open_files_limit();
+    const qint64 budget = limit > 0 ? std::max<qint64>(limit / 2, 1) : 256;
+    std::vector<std::size_t> ends;
+    qint64 held = 0;
+    std::size_t count = 0;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        // The root and a folder for every separator but the first, the source and the copy.
+        const qint64 handles = rows[i].path.count(u'\\') + 2;
+        if (count > 0 && (count == kBatch || held + handles > budget)) {
+            ends.push_back(i);
+            held = 0;
+            count = 0;
+        }
+        held += handles;
+        ++count;
+    }
+    ends.push_back(rows.size());
+    return ends;
+}
 
 Row row_of(const CompareState& state, const ActedRow& acted) {
     Row row{acted, {}, {}, {}};
@@ -218,41 +248,63 @@ qint64& counter(CompareState& state, TableKind kind) {
     }
 }
 
-// Probes the path on both sides as a run would and gives it its entry in its table now, with
-// its times and its counter; a path neither side has, or that cannot be read, is in no table.
-void table_again(ActionContext& ctx, const QString& path) {
-    CompareState& state = ctx.state;
-    const FileSystem& fs = state.file_system;
-    const QString left_path = state.left_root + path;
-    const QString right_path = state.right_root + path;
-    const std::optional<FileSystem::Status> left = fs.status(left_path);
-    const std::optional<FileSystem::Status> right = fs.status(right_path);
-    const bool on_left = left && left->is_file;
-    const bool on_right = right && right->is_file;
-    TableKind kind = TableKind::OnlyLeft;
+// What a path is on both sides now, probed as a run would: its table, with the status of each
+// side, or none where neither side has it; unreadable where the pair cannot be compared.
+struct Probe {
+    std::optional<TableKind> kind;
+    std::optional<FileSystem::Status> left;
+    std::optional<FileSystem::Status> right;
+    bool unreadable = false;
+};
+
+Probe probe(const FileSystem& fs, const QString& left_root, const QString& right_root,
+            const QString& path) {
+    const QString left_path = left_root + path;
+    const QString right_path = right_root + path;
+    Probe p;
+    p.left = fs.status(left_path);
+    p.right = fs.status(right_path);
+    const bool on_left = p.left && p.left->is_file;
+    const bool on_right = p.right && p.right->is_file;
     if (on_left && on_right) {
-        if (left->size != right->size) {
-            kind = TableKind::SizeAndContent;
+        if (p.left->size != p.right->size) {
+            p.kind = TableKind::SizeAndContent;
         } else {
             const std::optional<bool> same = same_bytes(fs, left_path, right_path);
             if (!same) {
-                ctx.update_log(shown_text(path) +
-                               QStringLiteral(" cannot be read; the pair is left out."));
-                return;
+                p.unreadable = true;
+                return p;
             }
-            kind = *same ? TableKind::Identical : TableKind::ContentOnly;
+            p.kind = *same ? TableKind::Identical : TableKind::ContentOnly;
         }
     } else if (on_right) {
-        kind = TableKind::OnlyRight;
-    } else if (!on_left) {
+        p.kind = TableKind::OnlyRight;
+    } else if (on_left) {
+        p.kind = TableKind::OnlyLeft;
+    }
+    return p;
+}
+
+// Gives the path its entry in its table now, with its times and its counter; a path neither
+// side has, or that cannot be read, is in no table.
+void table_again(ActionContext& ctx, const QString& path, const Probe& p) {
+    CompareState& state = ctx.state;
+    if (p.unreadable) {
+        ctx.update_log(shown_text(path) + QStringLiteral(" cannot be read; the pair is left out."));
         return;
     }
+    if (!p.kind) {
+        return;
+    }
+    const TableKind kind = *p.kind;
     ResultTable& table = state.table(kind);
+    const bool on_left = p.left && p.left->is_file;
+    const bool on_right = p.right && p.right->is_file;
     if (on_left && on_right) {
-        table.append(table_entry(path, left->size, right->size));
-        state.times(kind).set(table.last(), {left->modified, right->modified});
+        table.append(table_entry(path, p.left->size, p.right->size));
+        state.times(kind).set(table.last(), {p.left->modified, p.right->modified});
     } else {
-        const FileSystem::Status& one = on_left ? *left : *right;
+        const FileSystem::Status& one = on_left ? *p.left : *p.right;
         table.append(table_entry(path, one.size));
         state.times(kind).set(table.last(), {one.modified, EntryTimes::kUnknown});
     }
@@ -304,46 +356,117 @@ bool act_on_rows(ActionContext& ctx, RowAction action, const std::vector<ActedRo
         total += copies(action) ? 2 * acted_file(row, action).size : 0;
     }
     std::vector<Row> acted_rows;
+    // The new state of each row acted on, where a helper probed it already.
+    std::vector<std::optional<Probe>> probes;
     if (action == RowAction::CompareAgain) {
         acted_rows = rows;
     } else {
         // Several files at once on helpers of the action's own, which only make the system calls
-        // of their files; this thread alone logs, in the rows' order, and pumps meanwhile.
+        // of their files; this thread alone logs, in the rows' order, and pumps meanwhile. Copies
+        // go in batches: the batch's files are written, then all of them flushed at once, so that
+        // one commit of the file system's journal serves many; each flushing helper then compares
+        // its file with the source and puts it in place while the others still wait for the
+        // disk. Writes wait while a batch flushes, as they would only hold up its commits.
         const QString from = to_right(action) ? state.left_root : state.right_root;
         const QString to = to_right(action) ? state.right_root : state.left_root;
         Trash trash(ctx.trash_home);
         std::atomic<bool> stop{false};
         std::atomic<qint64> done{0};
-        std::atomic<std::size_t> next{0};
         std::vector<FileResult> results(rows.size());
+        std::vector<std::optional<Probe>> probed(rows.size());
         std::vector<char> ready(rows.size(), 0);
         std::mutex mutex;
         std::condition_variable finished;
-        auto work = [&] {
+        const std::size_t writers = std::min<std::size_t>(
+            rows.size(), static_cast<std::size_t>(std::clamp(QThread::idealThreadCount(), 1, 8)));
+        const std::vector<std::size_t> ends =
+            copies(action) ? copy_batch_ends(rows) : std::vector<std::size_t>{rows.size()};
+        std::size_t batch = ends.front();
+        for (std::size_t k = 1; k < ends.size(); ++k) {
+            batch = std::max(batch, ends[k] - ends[k - 1]);
+        }
+        const std::size_t helpers =
+            copies(action) ? std::min(batch, std::max(writers, kFlushesAtOnce)) : writers;
+        // A batch's copies, and how each of them ended before it was finished.
+        std::vector<PendingCopy> pending(copies(action) ? batch : 0);
+        std::vector<std::optional<FileResult>> early(pending.size());
+        // The rows of the batch at hand, its step (the copies written, or flushed and finished),
+        // and the next row of the step to take.
+        enum class Step { Write, Flush };
+        std::size_t begin = 0;
+        std::size_t batch_at = 0;
+        std::size_t end = ends.front();
+        Step step = Step::Write;
+        std::atomic<std::size_t> next{0};
+        const auto next_step = [&]() noexcept {
+            if (step == Step::Write && copies(action)) {
+                step = Step::Flush;
+            } else {
+                step = Step::Write;
+                begin = end;
+                batch_at = std::min(batch_at + 1, ends.size() - 1);
+                end = ends[batch_at];
+            }
+            next = begin;
+        };
+        std::barrier step_done(static_cast<std::ptrdiff_t>(helpers), next_step);
+        // A file acted on is probed again on its helper, for the tables.
+        const auto publish = [&](std::size_t i, const FileResult& result) {
+            std::optional<Probe> p;
+            if (result.outcome != FileOutcome::Cancelled) {
+                p = probe(state.file_system, to_right(action) ? from : to,
+                          to_right(action) ? to : from, rows[i].path);
+            }
+            const std::lock_guard lock(mutex);
+            probed[i] = p;
+            results[i] = result;
+            ready[i] = 1;
+            finished.notify_all();
+        };
+        auto work = [&](std::size_t helper) {
             ActionHooks hooks;
             hooks.progress = [&done](qint64 bytes) { done += bytes; };
             hooks.cancelled = [&stop] { return stop.load(); };
-            for (std::size_t i = next++; i < rows.size(); i = next++) {
-                const Row& row = rows[i];
-                FileResult result{FileOutcome::Cancelled};
-                if (!stop) {
-                    result = copies(action)
-                                 ? copy_file(from, to, row.path, acted_file(row, action),
-                                             to_right(action) ? row.right : row.left, trash, hooks)
-                                 : trash_file(to, row.path, acted_file(row, action), trash);
+            while (begin < rows.size()) {
+                if (step == Step::Flush || helper < writers) {
+                    for (std::size_t i = next++; i < end; i = next++) {
+                        const Row& row = rows[i];
+                        PendingCopy* copy = copies(action) ? &pending[i - begin] : nullptr;
+                        if (step == Step::Write && copy == nullptr) {
+                            publish(
+                                i, stop ? FileResult{FileOutcome::Cancelled}
+                                        : trash_file(to, row.path, acted_file(row, action), trash));
+                        } else if (step == Step::Write) {
+                            early[i - begin].reset();
+                            if (stop) {
+                                early[i - begin] = FileResult{FileOutcome::Cancelled};
+                                continue;
+                            }
+                            *copy =
+                                PendingCopy::write(from, to, row.path, acted_file(row, action),
+                                                   to_right(action) ? row.right : row.left, hooks);
+                            if (copy->result().outcome != FileOutcome::Done) {
+                                early[i - begin] = copy->result();
+                            }
+                        } else {
+                            FileResult result{FileOutcome::Cancelled};
+                            if (early[i - begin]) {
+                                result = *early[i - begin];
+                            } else if (!stop) {
+                                result = copy->finish(trash, hooks);
+                            }
+                            *copy = PendingCopy();  // a copy not put in place leaves nothing
+                            publish(i, result);
+                        }
+                    }
                 }
-                const std::lock_guard lock(mutex);
-                results[i] = result;
-                ready[i] = 1;
-                finished.notify_all();
+                step_done.arrive_and_wait();
             }
         };
-        const std::size_t helpers = std::min<std::size_t>(
-            rows.size(), static_cast<std::size_t>(std::clamp(QThread::idealThreadCount(), 1, 8)));
         std::vector<std::thread> threads;
         threads.reserve(helpers);
         for (std::size_t k = 0; k < helpers; ++k) {
-            threads.emplace_back(work);
+            threads.emplace_back(work, k);
         }
         bool reset = false;
         // Shows the bytes done, lets the window act, and stops the rest on a cancel or a reset.
@@ -384,6 +507,10 @@ bool act_on_rows(ActionContext& ctx, RowAction action, const std::vector<ActedRo
                                ? done_line(action, rows[i], result)
                                : failed_line(action, rows[i], result));
             acted_rows.push_back(rows[i]);
+            {
+                const std::lock_guard lock(mutex);
+                probes.push_back(probed[i]);
+            }
             show_and_pump();
         }
         for (std::thread& thread : threads) {
@@ -417,8 +544,12 @@ bool act_on_rows(ActionContext& ctx, RowAction action, const std::vector<ActedRo
         state.table(kind).remove_if([&drop](qsizetype i) { return drop.count(i) != 0; });
         counter(state, kind) -= static_cast<qint64>(drop.size());
     }
-    for (const Row& row : acted_rows) {
-        table_again(ctx, row.path);
+    for (std::size_t k = 0; k < acted_rows.size(); ++k) {
+        const Row& row = acted_rows[k];
+        table_again(ctx, row.path,
+                    k < probes.size() && probes[k]
+                        ? *probes[k]
+                        : probe(state.file_system, state.left_root, state.right_root, row.path));
     }
     return !acted_rows.empty();
 }

@@ -1,14 +1,19 @@
 #include "platform/system_calls.h"
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #if defined(__linux__)
+#include <linux/openat2.h>
 #include <sched.h>
+#include <sys/syscall.h>
 #endif
 
 #include <atomic>
 #include <cerrno>
+#include <climits>
+#include <cstdint>
 #include <cstdio>
 
 namespace quorlin {
@@ -108,6 +113,25 @@ const SystemCalls kRealCalls{
         return ::renameat(old_dir_fd, old_name, new_dir_fd, new_name);
     },
     [](int dir_fd, const char* name, int flags) { return ::unlinkat(dir_fd, name, flags); },
+    [](int dir_fd, const char* path, int flags) -> int {
+#if defined(__linux__) && defined(SYS_openat2)
+        struct open_how how {};
+        how.flags = static_cast<std::uint64_t>(flags);
+        how.resolve = RESOLVE_NO_SYMLINKS | RESOLVE_BENEATH;
+        return static_cast<int>(::syscall(SYS_openat2, dir_fd, path, &how, sizeof how));
+#else
+        static_cast<void>(dir_fd), static_cast<void>(path), static_cast<void>(flags);
+        errno = ENOSYS;
+        return -1;
+#endif
+    },
+    []() -> long {
+        struct rlimit limit {};
+        if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) {
+            return -1;
+        }
+        return limit.rlim_cur == RLIM_INFINITY ? LONG_MAX : static_cast<long>(limit.rlim_cur);
+    },
 };
 
 // Atomic, so that the helpers of a run that a test starts after replacing the calls see them.

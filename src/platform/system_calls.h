@@ -56,6 +56,13 @@ struct SystemCalls {
     int (*fsync)(int fd);
     int (*renameat)(int old_dir_fd, const char* old_name, int new_dir_fd, const char* new_name);
     int (*unlinkat)(int dir_fd, const char* name, int flags);
+    // A folder below an open one by its path there, opened without following any link on the way
+    // nor leaving the folder (openat2 with RESOLVE_NO_SYMLINKS and RESOLVE_BENEATH; -1 with ENOSYS
+    // where there is none): one call in place of one for each name.
+    int (*open_beneath)(int dir_fd, const char* path, int flags);
+    // How many handles the process may hold open (the soft RLIMIT_NOFILE), or -1: what an action
+    // that keeps many files open at once sizes its batches by.
+    long (*open_files_limit)();
 };
 
 // The calls in use.

@@ -143,10 +143,11 @@ TEST_F(FileActions, AnyFailedCallLeavesTheTargetAsItWas) {
         int error;
     };
     const Row rows[] = {
-        {Call::Open, EACCES},      {Call::Read, EIO},     {Call::Write, ENOSPC},
-        {Call::CopyRange, ENOSPC}, {Call::Sync, EIO},     {Call::Chmod, EPERM},
-        {Call::Utimes, EPERM},     {Call::Link, EACCES},  {Call::Rename, EIO},
-        {Call::Stat, EIO},         {Call::Mkdir, EACCES}, {Call::Close, EIO},
+        {Call::Open, EACCES},        {Call::Read, EIO},     {Call::Write, ENOSPC},
+        {Call::CopyRange, ENOSPC},   {Call::Sync, EIO},     {Call::Chmod, EPERM},
+        {Call::Utimes, EPERM},       {Call::Link, EACCES},  {Call::Rename, EIO},
+        {Call::Stat, EIO},           {Call::Mkdir, EACCES}, {Call::Close, EIO},
+        {Call::OpenBeneath, ENOENT},
     };
     const QByteArray source(3 * 1024 * 1024 + 17, 's');
     for (const bool replace : {false, true}) {
@@ -260,62 +261,71 @@ TEST_F(FileActions, ChangedSourceOrTargetIsLeftAsItIs) {
 }
 
 // Things put at the target between the check and the write: nothing is written through them or
-// onto them, and they stay as they are.
+// onto them, and they stay as they are, whether the folder's path is walked in one call or, where
+// the system has no such call, name by name.
 TEST_F(FileActions, TargetReplacedBetweenCheckAndWriteIsLeftAlone) {
     tree.file(QStringLiteral("elsewhere"), "not yours");
     const Snapshot elsewhere = snapshot(at("elsewhere"));
     enum class Put { Fifo, Link, FolderLink };
-    for (const Put put : {Put::Fifo, Put::Link, Put::FolderLink}) {
-        for (const bool existed : {false, true}) {
-            SCOPED_TRACE(::testing::Message() << static_cast<int>(put) << " existed " << existed);
-            QDir(at("b")).removeRecursively();
-            tree.folder(QStringLiteral("b/d"));
-            tree.sized_file(QStringLiteral("a/d/x"), 3 * 1024 * 1024);
-            if (existed) {
-                tree.file(QStringLiteral("b/d/x"), "old");
-            }
-            const SeenFile source = seen(at("a/d/x"));
-            const SeenFile target = seen(at("b/d/x"));
-            bool done = false;
-            ActionHooks hooks;
-            hooks.progress = [&](qint64) {
-                if (done) {
-                    return;
+    for (const bool one_call : {true, false}) {
+        for (const Put put : {Put::Fifo, Put::Link, Put::FolderLink}) {
+            for (const bool existed : {false, true}) {
+                SCOPED_TRACE(::testing::Message() << static_cast<int>(put) << " existed " << existed
+                                                  << " in one call " << one_call);
+                SystemCallFaults faults;
+                if (!one_call) {
+                    faults.fail(Call::OpenBeneath, ENOSYS, 1000);
                 }
-                done = true;
+                QDir(at("b")).removeRecursively();
+                tree.folder(QStringLiteral("b/d"));
+                tree.sized_file(QStringLiteral("a/d/x"), 3 * 1024 * 1024);
+                if (existed) {
+                    tree.file(QStringLiteral("b/d/x"), "old");
+                }
+                const SeenFile source = seen(at("a/d/x"));
+                const SeenFile target = seen(at("b/d/x"));
+                bool done = false;
+                ActionHooks hooks;
+                hooks.progress = [&](qint64) {
+                    if (done) {
+                        return;
+                    }
+                    done = true;
+                    if (put == Put::FolderLink) {
+                        ASSERT_TRUE(
+                            QDir(at("b")).rename(QStringLiteral("d"), QStringLiteral("d.moved")));
+                        ASSERT_EQ(::symlink(native(tree.root()).constData(),
+                                            native(at("b/d")).constData()),
+                                  0);
+                        return;
+                    }
+                    QFile::remove(at("b/d/x"));
+                    if (put == Put::Fifo) {
+                        ASSERT_EQ(::mkfifo(native(at("b/d/x")).constData(), 0600), 0);
+                    } else {
+                        ASSERT_EQ(::symlink(native(at("elsewhere")).constData(),
+                                            native(at("b/d/x")).constData()),
+                                  0);
+                    }
+                };
+                const Snapshot before_put = snapshot(at("b/d/x"));
+                const FileResult result =
+                    copy_file(left_root(), right_root(), QStringLiteral("\\d\\x"), source, target,
+                              trash, hooks);
+                EXPECT_NE(result.outcome, FileOutcome::Done);
+                EXPECT_EQ(snapshot(at("elsewhere")), elsewhere);
                 if (put == Put::FolderLink) {
-                    ASSERT_TRUE(
-                        QDir(at("b")).rename(QStringLiteral("d"), QStringLiteral("d.moved")));
-                    ASSERT_EQ(
-                        ::symlink(native(tree.root()).constData(), native(at("b/d")).constData()),
-                        0);
-                    return;
-                }
-                QFile::remove(at("b/d/x"));
-                if (put == Put::Fifo) {
-                    ASSERT_EQ(::mkfifo(native(at("b/d/x")).constData(), 0600), 0);
+                    // Neither through the link nor into the folder that was moved away.
+                    EXPECT_FALSE(QFile::exists(tree.path(QStringLiteral("x"))));
+                    EXPECT_EQ(snapshot(at("b/d.moved/x")), before_put);
                 } else {
-                    ASSERT_EQ(::symlink(native(at("elsewhere")).constData(),
-                                        native(at("b/d/x")).constData()),
-                              0);
+                    struct stat st {};
+                    ASSERT_EQ(::lstat(native(at("b/d/x")).constData(), &st), 0);
+                    EXPECT_EQ(put == Put::Fifo ? S_ISFIFO(st.st_mode) : S_ISLNK(st.st_mode), true);
+                    EXPECT_EQ(names_in("b/d"), QStringList{QStringLiteral("x")});
                 }
-            };
-            const Snapshot before_put = snapshot(at("b/d/x"));
-            const FileResult result = copy_file(left_root(), right_root(), QStringLiteral("\\d\\x"),
-                                                source, target, trash, hooks);
-            EXPECT_NE(result.outcome, FileOutcome::Done);
-            EXPECT_EQ(snapshot(at("elsewhere")), elsewhere);
-            if (put == Put::FolderLink) {
-                // Neither through the link nor into the folder that was moved away.
-                EXPECT_FALSE(QFile::exists(tree.path(QStringLiteral("x"))));
-                EXPECT_EQ(snapshot(at("b/d.moved/x")), before_put);
-            } else {
-                struct stat st {};
-                ASSERT_EQ(::lstat(native(at("b/d/x")).constData(), &st), 0);
-                EXPECT_EQ(put == Put::Fifo ? S_ISFIFO(st.st_mode) : S_ISLNK(st.st_mode), true);
-                EXPECT_EQ(names_in("b/d"), QStringList{QStringLiteral("x")});
+                EXPECT_TRUE(in_trash("files").isEmpty());
             }
-            EXPECT_TRUE(in_trash("files").isEmpty());
         }
     }
 }

@@ -296,6 +296,15 @@ const SystemCalls kFaultyCalls{
     [](int dir_fd, const char* name, int flags) {
         return take_fault(Call::Unlink) ? -1 : real_system_calls().unlinkat(dir_fd, name, flags);
     },
+    [](int dir_fd, const char* path, int flags) {
+        note_path_at(dir_fd, path);
+        return take_fault(Call::OpenBeneath)
+                   ? -1
+                   : real_system_calls().open_beneath(dir_fd, path, flags);
+    },
+    []() -> long {
+        return take_fault(Call::OpenFilesLimit) ? -1 : real_system_calls().open_files_limit();
+    },
 };
 
 }  // namespace

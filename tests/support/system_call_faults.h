@@ -41,8 +41,10 @@ public:
         Mkdir,
         CopyRange,
         Utimes,
+        OpenFilesLimit,
+        OpenBeneath,
     };
-    static constexpr int kCallCount = 24;
+    static constexpr int kCallCount = 26;
 
     SystemCallFaults();
     ~SystemCallFaults();

@@ -1,0 +1,278 @@
+#include "actions/row_actions.h"
+
+#include "engine/entry_times.h"
+#include "platform/file_system.h"
+#include "support/qt_printers.h"
+#include "support/scripted_ui_services.h"
+#include "support/system_call_faults.h"
+#include "support/temp_tree.h"
+
+#include <QDirIterator>
+#include <QFile>
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+namespace quorlin {
+namespace {
+
+using testing::ScriptedUiServices;
+using testing::SystemCallFaults;
+using Call = SystemCallFaults::Call;
+
+// Enough files that their flushes outnumber the helpers that write them.
+constexpr int kFiles = 20;
+// The pumps a test waits through for the flushes it holds, each after 10 ms without a file done:
+// a bound that only a fault reaches.
+constexpr int kPumpsToWait = 3000;
+
+QByteArray native(const QString& path) {
+    return FileSystem::to_native(path);
+}
+
+// What a target is: its bytes and its inode, which a failed copy must leave alone.
+struct Snapshot {
+    bool exists = false;
+    QByteArray bytes;
+    ino_t inode = 0;
+    bool operator==(const Snapshot&) const = default;
+};
+
+Snapshot snapshot(const QString& path) {
+    struct stat st {};
+    if (::lstat(native(path).constData(), &st) != 0) {
+        return {};
+    }
+    QFile f(path);
+    return {true, f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray(), st.st_ino};
+}
+
+qint64 modified(const QString& path) {
+    struct stat st {};
+    ::stat(native(path).constData(), &st);
+    return static_cast<qint64>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+}
+
+// Copy to Right of kFiles files in folders of their own, every third one replacing an older
+// version on the right, through the action with its helpers, as the result tables hold them.
+class RowActions : public ::testing::Test {
+protected:
+    RowActions() : ctx{state, ui, [this](const QString& line) { log << line; }} {
+        ctx.trash_home = native(tree.path(QStringLiteral("home/Trash")));
+        for (int i = 0; i < kFiles; ++i) {
+            tree.file(QStringLiteral("a/d%1/f%1").arg(i), "new version " + QByteArray::number(i));
+        }
+        prepare();
+    }
+
+    // The right side with its old versions, an empty trash, and the rows in their tables, as a
+    // run left them.
+    void prepare() {
+        QDir(tree.path(QStringLiteral("b"))).removeRecursively();
+        QDir(tree.path(QStringLiteral("home"))).removeRecursively();
+        tree.folder(QStringLiteral("b"));
+        reset_state(state);
+        state.left_root = tree.path(QStringLiteral("a"));
+        state.right_root = tree.path(QStringLiteral("b"));
+        rows.clear();
+        before.clear();
+        log.clear();
+        for (int i = 0; i < kFiles; ++i) {
+            const QString path = QStringLiteral("\\d%1\\f%1").arg(i);
+            if (replaces(i)) {
+                tree.file(QStringLiteral("b/d%1/f%1").arg(i), "old " + QByteArray::number(i));
+                add_entry(
+                    table_entry(path, QFileInfo(source(i)).size(), QFileInfo(target(i)).size()),
+                    state.size_diff);
+                state.times(TableKind::SizeAndContent)
+                    .set(state.size_diff.last(), {modified(source(i)), modified(target(i))});
+                ++state.n_different;
+                rows.push_back({TableKind::SizeAndContent, state.size_diff.last()});
+            } else {
+                add_entry(table_entry(path, QFileInfo(source(i)).size()), state.only_left);
+                state.times(TableKind::OnlyLeft)
+                    .set(state.only_left.last(), {modified(source(i)), EntryTimes::kUnknown});
+                ++state.n_only_left;
+                rows.push_back({TableKind::OnlyLeft, state.only_left.last()});
+            }
+            before.push_back(snapshot(target(i)));
+        }
+    }
+    static bool replaces(int i) { return i % 3 == 0; }
+    QString target(int i) const { return tree.path(QStringLiteral("b/d%1/f%1").arg(i)); }
+    QString source(int i) const { return tree.path(QStringLiteral("a/d%1/f%1").arg(i)); }
+
+    void copy_to_right() {
+        ui.answer_boxes({MessageResult::Ok});
+        act_on_rows(ctx, RowAction::CopyToRight, rows);
+    }
+    // Every name below a folder, the hidden ones too: what an action left behind.
+    QStringList names_below(const QString& relative) const {
+        QStringList names;
+        QDirIterator it(tree.path(relative),
+                        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            names << it.next().mid(tree.path(relative).size());
+        }
+        names.sort();
+        return names;
+    }
+    QStringList temp_files() const {
+        return names_below(QStringLiteral("b")).filter(QStringLiteral(".quorlin-"));
+    }
+
+    testing::TempTree tree;
+    CompareState state;
+    ScriptedUiServices ui;
+    QStringList log;
+    ActionContext ctx;
+    std::vector<ActedRow> rows;
+    std::vector<Snapshot> before;
+};
+
+// The flushes of a batch are in flight together, and no copy takes its target's place before its
+// own flush is done.
+TEST_F(RowActions, ABatchFlushesTogetherBeforeAnyCopyIsInPlace) {
+    SystemCallFaults faults;
+    faults.hold(Call::Sync);
+    int most_held = 0;
+    bool none_in_place = true;
+    int pumps = 0;
+    ui.from_pump(1, [&] {
+        most_held = std::max(most_held, faults.held(Call::Sync));
+        for (int i = 0; i < kFiles; ++i) {
+            none_in_place =
+                none_in_place && snapshot(target(i)) == before[static_cast<std::size_t>(i)];
+        }
+        if (most_held == kFiles || ++pumps == kPumpsToWait) {
+            faults.release(Call::Sync);
+            return true;
+        }
+        return false;
+    });
+    copy_to_right();
+    EXPECT_EQ(most_held, kFiles) << "flushes in flight at once";
+    EXPECT_TRUE(none_in_place);
+    ASSERT_EQ(log.size(), kFiles);
+    for (int i = 0; i < kFiles; ++i) {
+        EXPECT_EQ(log[i], QStringLiteral("\\d%1\\f%1 %2 the right.")
+                              .arg(i)
+                              .arg(QLatin1String(replaces(i) ? "replaced on" : "copied to")));
+        EXPECT_EQ(snapshot(target(i)).bytes, snapshot(source(i)).bytes);
+    }
+    EXPECT_EQ(state.n_same, kFiles);
+    EXPECT_TRUE(temp_files().isEmpty());
+}
+
+// A flush that fails, whichever of the batch's it is: that target stays as it was, with nothing of
+// the copy's behind, and every other file is done.
+TEST_F(RowActions, AFailedFlushLeavesItsTargetAndTheOthersAreDone) {
+    for (int k = 0;; ++k) {
+        SCOPED_TRACE(::testing::Message() << "flush " << k);
+        prepare();
+        int flushes = 0;
+        {
+            SystemCallFaults faults;
+            faults.fail(Call::Sync, EIO, 1, k);
+            copy_to_right();
+            flushes = faults.count(Call::Sync);
+        }
+        ASSERT_EQ(log.size(), kFiles);
+        if (k >= flushes) {
+            EXPECT_EQ(log.filter(QStringLiteral(" the right.")).size(), kFiles);
+            break;
+        }
+        // A flush of the trash's own folder, which loses nothing when it fails, need not stop a
+        // copy.
+        const QStringList failures = log.filter(QStringLiteral(": Input/output error."));
+        ASSERT_LE(failures.size(), 1) << log.join(u'\n').toStdString();
+        for (int i = 0; i < kFiles; ++i) {
+            const bool failed = log[i].endsWith(QStringLiteral(": Input/output error."));
+            const Snapshot now = snapshot(target(i));
+            if (failed) {
+                EXPECT_EQ(log[i],
+                          QStringLiteral("\\d%1\\f%1 could not be %2 the right: "
+                                         "Input/output error.")
+                              .arg(i)
+                              .arg(QLatin1String(replaces(i) ? "replaced on" : "copied to")));
+                EXPECT_EQ(now, before[static_cast<std::size_t>(i)]);
+            } else {
+                EXPECT_EQ(now.bytes, snapshot(source(i)).bytes) << i;
+            }
+        }
+        EXPECT_TRUE(temp_files().isEmpty()) << temp_files().join(u' ').toStdString();
+        // The old versions in the trash are those of the replacements done.
+        const qsizetype replaced = log.filter(QStringLiteral(" replaced on the right.")).size();
+        EXPECT_EQ(names_below(QStringLiteral("home/Trash/files")).size(), replaced);
+    }
+}
+
+// Batches fit in the handles the process may hold: with few, every copy is still done.
+TEST_F(RowActions, BatchesKeepToTheHandlesTheProcessMayHold) {
+    struct rlimit saved {};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+    // Room for the handles open now below the limit and two for each copy: a few copies at a
+    // time, not all of them at once. The limit bounds the numbers new handles get.
+    std::vector<int> open_now;
+    for (int fd = 0; fd < 4096; ++fd) {
+        if (::fcntl(fd, F_GETFD) != -1) {
+            open_now.push_back(fd);
+        }
+    }
+    int limit = 2 * kFiles;
+    for (int below = 0;; limit = below + 2 * kFiles) {
+        below = static_cast<int>(std::count_if(open_now.begin(), open_now.end(),
+                                               [limit](int fd) { return fd < limit; }));
+        if (below + 2 * kFiles <= limit) {
+            break;
+        }
+    }
+    struct rlimit few = saved;
+    few.rlim_cur = static_cast<rlim_t>(limit);
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &few), 0);
+    copy_to_right();
+    ::setrlimit(RLIMIT_NOFILE, &saved);
+    EXPECT_EQ(log.filter(QStringLiteral(" the right.")).size(), kFiles)
+        << log.join(u'\n').toStdString();
+    EXPECT_EQ(state.n_same, kFiles);
+}
+
+// A cancel while a batch's flushes are in flight: none of its copies is put in place, nothing of
+// theirs is left, and no target changes.
+TEST_F(RowActions, ACancelInTheMiddleOfABatchLeavesEveryTargetAsItWas) {
+    const QStringList names_before = names_below(QStringLiteral("b"));
+    SystemCallFaults faults;
+    faults.hold(Call::Sync);
+    bool cancel = false;
+    int pumps = 0;
+    int held_at_cancel = 0;
+    ctx.cancelled = [&cancel] { return cancel; };
+    ui.from_pump(1, [&] {
+        held_at_cancel = faults.held(Call::Sync);
+        if (held_at_cancel >= kFiles / 2 || ++pumps == kPumpsToWait) {
+            cancel = true;
+            faults.release(Call::Sync);
+            return true;
+        }
+        return false;
+    });
+    copy_to_right();
+    EXPECT_GE(held_at_cancel, kFiles / 2) << "flushes in flight at the cancel";
+    EXPECT_LE(log.size(), 1) << log.join(u'\n').toStdString();
+    for (const QString& line : log) {
+        EXPECT_TRUE(line.endsWith(QStringLiteral(": cancelled."))) << line.toStdString();
+    }
+    for (int i = 0; i < kFiles; ++i) {
+        EXPECT_EQ(snapshot(target(i)), before[static_cast<std::size_t>(i)]) << i;
+    }
+    // The folders made for the copies went with them.
+    EXPECT_EQ(names_below(QStringLiteral("b")), names_before);
+    EXPECT_TRUE(names_below(QStringLiteral("home/Trash/files")).isEmpty());
+}
+
+}  // namespace
+}  // namespace quorlin
