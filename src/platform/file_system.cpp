@@ -456,7 +456,23 @@ int FileSystem::FolderCache::look_up(const QString& path, Name& name) {
     if (sep <= 0 || sep + 1 == path.size()) {
         return -1;
     }
-    const QStringView folder = QStringView(path).first(sep);
+    return look_up_split(QStringView(path).first(sep), QStringView(path).sliced(sep + 1), name);
+}
+
+int FileSystem::FolderCache::look_up(const QString& folder, QStringView leaf, Name& name) {
+    // The path's last separator must be the folder's last character, as for the path itself.
+    if (folder.size() < 2 || leaf.isEmpty() || last_separator(folder) != folder.size() - 1) {
+        return -1;
+    }
+    for (const QChar c : leaf) {
+        if (c == u'\\' || c == u'/') {
+            return -1;
+        }
+    }
+    return look_up_split(QStringView(folder).chopped(1), leaf, name);
+}
+
+int FileSystem::FolderCache::look_up_split(QStringView folder, QStringView leaf, Name& name) {
     // The folder is never empty here, so an empty folder_ means none was asked for yet.
     if (folder != folder_) {
         handle_ = Handle();
@@ -477,7 +493,7 @@ int FileSystem::FolderCache::look_up(const QString& path, Name& name) {
     if (!handle_.valid()) {
         return -1;  // the path call tells why, exactly as it would have
     }
-    name.native.assign(QStringView(path).sliced(sep + 1));
+    name.native.assign(leaf);
     if (!name.native.valid()) {
         return -1;
     }
@@ -521,6 +537,20 @@ std::optional<FileSystem::Status> FileSystem::status(const QString& path,
     }
     struct stat st {};
     if (system_calls().fstatat(dir, name.native.c_str(), &st, 0) != 0) {
+        return std::nullopt;
+    }
+    return status_of(st);
+}
+
+std::optional<FileSystem::Status> FileSystem::status(const QString& folder, QStringView name,
+                                                     FolderCache& cache) const {
+    FolderCache::Name native;
+    const int dir = cache.look_up(folder, name, native);
+    if (dir < 0) {
+        return status(folder + name.toString());
+    }
+    struct stat st {};
+    if (system_calls().fstatat(dir, native.native.c_str(), &st, 0) != 0) {
         return std::nullopt;
     }
     return status_of(st);
@@ -600,6 +630,16 @@ FileSystem::Reader FileSystem::open_for_read(const QString& path, FolderCache& f
         return open_for_read(path);
     }
     return reader_of(system_calls().openat(dir, name.native.c_str(), kReadFlags, 0));
+}
+
+FileSystem::Reader FileSystem::open_for_read(const QString& folder, QStringView name,
+                                             FolderCache& cache) const {
+    FolderCache::Name native;
+    const int dir = cache.look_up(folder, name, native);
+    if (dir < 0) {
+        return open_for_read(folder + name.toString());
+    }
+    return reader_of(system_calls().openat(dir, native.native.c_str(), kReadFlags, 0));
 }
 
 FileSystem::Reader FileSystem::reader_of(int fd) {
