@@ -469,14 +469,27 @@ int FileSystem::FolderCache::look_up(const QString& folder, QStringView leaf, Na
             return -1;
         }
     }
-    return look_up_split(QStringView(folder).chopped(1), leaf, name);
+    // A caller that hands on one string for the files of a folder has it compared once: a string
+    // that shares its text with the one kept is that text, since neither can change it in place.
+    if (given_.isEmpty() || folder.constData() != given_.constData() ||
+        folder.size() != given_.size()) {
+        hold(QStringView(folder).chopped(1));
+        given_ = folder;
+    }
+    return named(leaf, name);
 }
 
 int FileSystem::FolderCache::look_up_split(QStringView folder, QStringView leaf, Name& name) {
+    hold(folder);
+    return named(leaf, name);
+}
+
+void FileSystem::FolderCache::hold(QStringView folder) {
     // The folder is never empty here, so an empty folder_ means none was asked for yet.
     if (folder != folder_) {
         handle_ = Handle();
         folder_ = folder.toString();
+        given_ = QString();
         const NativePath native(folder);
         if (native.valid()) {
 #if defined(O_PATH)
@@ -490,6 +503,9 @@ int FileSystem::FolderCache::look_up_split(QStringView folder, QStringView leaf,
             native_length_ = native.length();
         }
     }
+}
+
+int FileSystem::FolderCache::named(QStringView leaf, Name& name) const {
     if (!handle_.valid()) {
         return -1;  // the path call tells why, exactly as it would have
     }

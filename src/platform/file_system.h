@@ -176,8 +176,14 @@ public:
         int look_up(const QString& folder, QStringView leaf, Name& name);
         // The same for the path folder (no separator at its end), a separator and leaf.
         int look_up_split(QStringView folder, QStringView leaf, Name& name);
+        // Holds folder, opened unless it is the one held already.
+        void hold(QStringView folder);
+        // The handle of the folder held, with the native form of leaf in name; -1 when the call
+        // must go by path.
+        int named(QStringView leaf, Name& name) const;
 
         QString folder_;  // the folder last asked for, in the program's form; empty before any
+        QString given_;   // the string it came in, ending in a separator, when it came so
         Handle handle_;   // its handle, none when it could not be opened
         qsizetype native_length_ = 0;  // the bytes of its native path
     };

@@ -371,6 +371,22 @@ TEST_F(FileSystemTest, AHeldFolderIsTheFolderItWasWhenOpened) {
     EXPECT_EQ(told(fs, sys(tree, "r/f"), &held), QStringLiteral("file of 7, open at 7"));
 }
 
+// One string handed on as the folder of several calls, with calls for other folders in between,
+// whether by path or as another string: each call finds the file in the folder it names.
+TEST_F(FileSystemTest, AFolderHandedOnAgainAfterAnotherIsHeldAgain) {
+    tree.file("a/f", "1");
+    tree.file("b/f", "22");
+    const QString a = sys(tree, "a/");
+    const QString b = sys(tree, "b/");
+    FileSystem::FolderCache cache;
+    EXPECT_EQ(told(fs, a, u"f", cache), QStringLiteral("file of 1, open at 1"));
+    EXPECT_EQ(told(fs, sys(tree, "b/f"), &cache), QStringLiteral("file of 2, open at 2"));
+    EXPECT_EQ(told(fs, a, u"f", cache), QStringLiteral("file of 1, open at 1"));
+    EXPECT_EQ(told(fs, b, u"f", cache), QStringLiteral("file of 2, open at 2"));
+    EXPECT_EQ(told(fs, a, u"f", cache), QStringLiteral("file of 1, open at 1"));
+    EXPECT_EQ(told(fs, QString(a), u"f", cache), QStringLiteral("file of 1, open at 1"));
+}
+
 // Without the privileges of root: a folder that may not be searched hides its files from a held
 // folder as from a path, and one that may not be read does not.
 TEST_F(FileSystemTest, HeldFoldersNeedTheSamePermissionsAsPaths) {
