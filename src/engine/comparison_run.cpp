@@ -88,7 +88,13 @@ private:
     // handed on as its slot, which the log may keep rather than a copy of its text.
     void log_path(qsizetype i, const QString& tail) {
         const PathStore::Pieces path = state_.left_files.pieces(i);
-        if (needs_shown_form(path.folder) || needs_shown_form(path.name)) {
+        // The steps of one folder come one after another: its piece is looked at once.
+        const std::uint32_t folder = state_.left_files.store()->folder_number(i);
+        if (folder != shown_folder_) {
+            shown_folder_ = folder;
+            folder_needs_shown_form_ = needs_shown_form(path.folder);
+        }
+        if (folder_needs_shown_form_ || needs_shown_form(path.name)) {
             view_.update_log(path_line(state_.left_files, i, tail));
         } else {
             view_.update_log_path(state_.left_files.store(), i, tail);
@@ -120,6 +126,10 @@ private:
     bool scanning_right_ = false;  // the unreadable folders the scans report are the right tree's
     ContentBuffers buffers_;
     QString only_left_tail_;  // " doesn't exist under " and the right root, once built
+    // The store's number of the folder of the path last logged, and whether its piece needs its
+    // shown form.
+    std::uint32_t shown_folder_ = UINT32_MAX;
+    bool folder_needs_shown_form_ = false;
 };
 
 Run::Scans Run::scan_both() {

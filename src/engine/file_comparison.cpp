@@ -88,6 +88,22 @@ ProbedFile open_file(const FileSystem& fs, const QString& path, FileSystem::Fold
     return file;
 }
 
+ProbedFile probe_file(const FileSystem& fs, const QString& folder, QStringView name,
+                      FileSystem::FolderCache& cache) {
+    return ProbedFile{QString(), fs.status(folder, name, cache), {}};
+}
+
+ProbedFile open_file(const FileSystem& fs, const QString& folder, QStringView name,
+                     FileSystem::FolderCache& cache) {
+    ProbedFile file{QString(), std::nullopt, fs.open_for_read(folder, name, cache)};
+    if (file.reader.is_open()) {
+        file.status = file.reader.status();
+    } else {
+        file.status = fs.status(folder, name, cache);
+    }
+    return file;
+}
+
 qint64 get_size(RunView& view, const ProbedFile& file) {
     if (!file.exists()) {
         log_unread(view, missing_note(file.path, "get_size"));

@@ -36,6 +36,12 @@ ProbedFile probe_file(const FileSystem& fs, const QString& path,
 // gets a plain status call.
 ProbedFile open_file(const FileSystem& fs, const QString& path,
                      FileSystem::FolderCache* folder = nullptr);
+// The same two for the file name in folder, a path that ends in its separator, through cache;
+// the file's path is left empty.
+ProbedFile probe_file(const FileSystem& fs, const QString& folder, QStringView name,
+                      FileSystem::FolderCache& cache);
+ProbedFile open_file(const FileSystem& fs, const QString& folder, QStringView name,
+                     FileSystem::FolderCache& cache);
 
 // The file's size in bytes, or 0 with a note in the log when no file exists there.
 qint64 get_size(RunView& view, const ProbedFile& file);

@@ -197,9 +197,12 @@ namespace {
 
 // The time this thread has spent on a core or ready for one: what it did not spend waiting on a
 // device. A busy machine keeps a ready thread off the cores, which is no reason for more threads,
-// so the wait for a core counts here too where the system tells it (schedstat); else only the time
-// on a core does.
+// so the wait for a core counts here too where the system tells it (schedstat). The time on a core
+// comes from the thread's own clock, which is exact: schedstat tells it only as of the thread's
+// last tick or switch, so a short piece of work right after a wake-up, as most pieces of a helper
+// are, would show next to none of its time there and pass for work that waits.
 std::int64_t core_time_ns() {
+    const std::int64_t on_core = now_ns(CLOCK_THREAD_CPUTIME_ID);
 #ifdef __linux__
     thread_local const int fd = ::open("/proc/thread-self/schedstat", O_RDONLY | O_CLOEXEC);
     if (fd >= 0) {
@@ -207,18 +210,22 @@ std::int64_t core_time_ns() {
         const ssize_t n = ::pread(fd, text, sizeof text - 1, 0);
         if (n > 0) {
             text[n] = '\0';
-            unsigned long long on_core = 0;
+            unsigned long long stale_on_core = 0;
             unsigned long long ready = 0;
-            if (std::sscanf(text, "%llu %llu", &on_core, &ready) == 2) {
-                return static_cast<std::int64_t>(on_core + ready);
+            if (std::sscanf(text, "%llu %llu", &stale_on_core, &ready) == 2) {
+                return on_core + static_cast<std::int64_t>(ready);
             }
         }
     }
 #endif
-    return now_ns(CLOCK_THREAD_CPUTIME_ID);
+    return on_core;
 }
 
 }  // namespace
+
+std::int64_t helper_core_time_ns() {
+    return core_time_ns();
+}
 
 HelperClock::HelperClock() : wall_ns_(now_ns(CLOCK_MONOTONIC)), core_ns_(core_time_ns()) {}
 

@@ -98,6 +98,10 @@ int file_pool_waiting_threads();
 // it runs file_pool_threads() again once its work spends most of its time so.
 void note_helper_work(std::int64_t wall_ns, std::int64_t core_ns);
 
+// The time the calling thread has spent on a core or ready for one, in nanoseconds: what a
+// HelperClock counts as not waiting on a device.
+std::int64_t helper_core_time_ns();
+
 // Measures one piece of a helper's work for note_helper_work.
 class HelperClock {
 public:

@@ -7,24 +7,60 @@
 
 namespace quorlin {
 
+namespace {
+
+// The folder of slot's path under root, ending in its separator, in folder: made only when slot's
+// folder is not the one it holds.
+void hold_folder(const QString& root, const PathStore& store, qsizetype slot, QString& folder,
+                 bool& has) {
+    if (!has) {
+        const PathStore::Pieces relative = store.pieces(slot);
+        folder.clear();
+        folder.reserve(root.size() + relative.folder.size());
+        folder += root;
+        folder += relative.folder;
+        has = true;
+    }
+}
+
+}  // namespace
+
 PairProbe probe_pair(const FileSystem& fs, const SlotPaths& paths, const PairJob& job,
                      qint64 block_size, ContentBuffers& buffers, PairFolders* folders) {
     PairProbe probe;
     probe.job = job;
-    FileSystem::FolderCache* const left_folder = folders != nullptr ? &folders->left : nullptr;
-    FileSystem::FolderCache* const right_folder = folders != nullptr ? &folders->right : nullptr;
-    const PathStore::Pieces relative = paths.store->pieces(job.slot);
-    const QString left_path = joined_path(paths.left_root, relative);
-    probe.left = job.compare ? open_file(fs, left_path, left_folder)
-                             : probe_file(fs, left_path, left_folder);
-    probe.left.path = QString();
+    const PathStore& store = *paths.store;
+    const PathStore::Pieces relative = store.pieces(job.slot);
+    if (folders != nullptr) {
+        // Files of one folder come one after another: their folder's paths are made once.
+        const std::uint32_t number = store.folder_number(job.slot);
+        if (number != folders->folder_number) {
+            folders->folder_number = number;
+            folders->has_left = false;
+            folders->has_right = false;
+        }
+        hold_folder(paths.left_root, store, job.slot, folders->left_folder, folders->has_left);
+        probe.left = job.compare
+                         ? open_file(fs, folders->left_folder, relative.name, folders->left)
+                         : probe_file(fs, folders->left_folder, relative.name, folders->left);
+    } else {
+        const QString left_path = joined_path(paths.left_root, relative);
+        probe.left = job.compare ? open_file(fs, left_path) : probe_file(fs, left_path);
+        probe.left.path = QString();
+    }
     if (!job.on_right || !probe.left.exists()) {
         return probe;
     }
-    const QString right_path = joined_path(paths.right_root, relative);
-    probe.right = job.compare ? open_file(fs, right_path, right_folder)
-                              : probe_file(fs, right_path, right_folder);
-    probe.right.path = QString();
+    if (folders != nullptr) {
+        hold_folder(paths.right_root, store, job.slot, folders->right_folder, folders->has_right);
+        probe.right = job.compare
+                          ? open_file(fs, folders->right_folder, relative.name, folders->right)
+                          : probe_file(fs, folders->right_folder, relative.name, folders->right);
+    } else {
+        const QString right_path = joined_path(paths.right_root, relative);
+        probe.right = job.compare ? open_file(fs, right_path) : probe_file(fs, right_path);
+        probe.right.path = QString();
+    }
     FileSystem::Reader& left = probe.left.reader;
     FileSystem::Reader& right = probe.right.reader;
     if (job.compare && left.is_open() && right.is_open()) {

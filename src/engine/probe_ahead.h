@@ -56,6 +56,13 @@ struct PairProbe {
 struct PairFolders {
     FileSystem::FolderCache left;
     FileSystem::FolderCache right;
+    // The folder of the jobs' paths under each root, ending in its separator, made once for the
+    // files of one folder: the store's number of that folder, and whether the right one is made.
+    QString left_folder;
+    QString right_folder;
+    std::uint32_t folder_number = 0;
+    bool has_left = false;
+    bool has_right = false;
 };
 
 // The job at position k; compare tells whether the pairs' bytes are compared. hint, the same for

@@ -456,11 +456,40 @@ int FileSystem::FolderCache::look_up(const QString& path, Name& name) {
     if (sep <= 0 || sep + 1 == path.size()) {
         return -1;
     }
-    const QStringView folder = QStringView(path).first(sep);
+    return look_up_split(QStringView(path).first(sep), QStringView(path).sliced(sep + 1), name);
+}
+
+int FileSystem::FolderCache::look_up(const QString& folder, QStringView leaf, Name& name) {
+    // The path's last separator must be the folder's last character, as for the path itself.
+    if (folder.size() < 2 || leaf.isEmpty() || last_separator(folder) != folder.size() - 1) {
+        return -1;
+    }
+    for (const QChar c : leaf) {
+        if (c == u'\\' || c == u'/') {
+            return -1;
+        }
+    }
+    // A caller that hands on one string for the files of a folder has it compared once: a string
+    // that shares its text with the one kept is that text, since neither can change it in place.
+    if (given_.isEmpty() || folder.constData() != given_.constData() ||
+        folder.size() != given_.size()) {
+        hold(QStringView(folder).chopped(1));
+        given_ = folder;
+    }
+    return named(leaf, name);
+}
+
+int FileSystem::FolderCache::look_up_split(QStringView folder, QStringView leaf, Name& name) {
+    hold(folder);
+    return named(leaf, name);
+}
+
+void FileSystem::FolderCache::hold(QStringView folder) {
     // The folder is never empty here, so an empty folder_ means none was asked for yet.
     if (folder != folder_) {
         handle_ = Handle();
         folder_ = folder.toString();
+        given_ = QString();
         const NativePath native(folder);
         if (native.valid()) {
 #if defined(O_PATH)
@@ -474,10 +503,13 @@ int FileSystem::FolderCache::look_up(const QString& path, Name& name) {
             native_length_ = native.length();
         }
     }
+}
+
+int FileSystem::FolderCache::named(QStringView leaf, Name& name) const {
     if (!handle_.valid()) {
         return -1;  // the path call tells why, exactly as it would have
     }
-    name.native.assign(QStringView(path).sliced(sep + 1));
+    name.native.assign(leaf);
     if (!name.native.valid()) {
         return -1;
     }
@@ -521,6 +553,20 @@ std::optional<FileSystem::Status> FileSystem::status(const QString& path,
     }
     struct stat st {};
     if (system_calls().fstatat(dir, name.native.c_str(), &st, 0) != 0) {
+        return std::nullopt;
+    }
+    return status_of(st);
+}
+
+std::optional<FileSystem::Status> FileSystem::status(const QString& folder, QStringView name,
+                                                     FolderCache& cache) const {
+    FolderCache::Name native;
+    const int dir = cache.look_up(folder, name, native);
+    if (dir < 0) {
+        return status(folder + name.toString());
+    }
+    struct stat st {};
+    if (system_calls().fstatat(dir, native.native.c_str(), &st, 0) != 0) {
         return std::nullopt;
     }
     return status_of(st);
@@ -600,6 +646,16 @@ FileSystem::Reader FileSystem::open_for_read(const QString& path, FolderCache& f
         return open_for_read(path);
     }
     return reader_of(system_calls().openat(dir, name.native.c_str(), kReadFlags, 0));
+}
+
+FileSystem::Reader FileSystem::open_for_read(const QString& folder, QStringView name,
+                                             FolderCache& cache) const {
+    FolderCache::Name native;
+    const int dir = cache.look_up(folder, name, native);
+    if (dir < 0) {
+        return open_for_read(folder + name.toString());
+    }
+    return reader_of(system_calls().openat(dir, native.native.c_str(), kReadFlags, 0));
 }
 
 FileSystem::Reader FileSystem::reader_of(int fd) {

@@ -171,8 +171,19 @@ public:
         // The handle of path's folder, with the native form of its last name in name; -1 when
         // the call must go by path.
         int look_up(const QString& path, Name& name);
+        // The same for the path folder + leaf, where folder ends in a separator; -1 also when the
+        // two do not split the path there.
+        int look_up(const QString& folder, QStringView leaf, Name& name);
+        // The same for the path folder (no separator at its end), a separator and leaf.
+        int look_up_split(QStringView folder, QStringView leaf, Name& name);
+        // Holds folder, opened unless it is the one held already.
+        void hold(QStringView folder);
+        // The handle of the folder held, with the native form of leaf in name; -1 when the call
+        // must go by path.
+        int named(QStringView leaf, Name& name) const;
 
         QString folder_;  // the folder last asked for, in the program's form; empty before any
+        QString given_;   // the string it came in, ending in a separator, when it came so
         Handle handle_;   // its handle, none when it could not be opened
         qsizetype native_length_ = 0;  // the bytes of its native path
     };
@@ -208,6 +219,10 @@ public:
     std::optional<Status> status(const QString& path) const;
     // The same, the folder held in folder.
     std::optional<Status> status(const QString& path, FolderCache& folder) const;
+    // The same for the path folder + name, where folder ends in a separator, without building
+    // that path where the folder can be held: calls for one file after another of one folder
+    // then only hand on the name.
+    std::optional<Status> status(const QString& folder, QStringView name, FolderCache& cache) const;
     // The attribute bits of a path (follows links to files, not to folders), or std::nullopt.
     std::optional<int> attributes(const QString& path) const;
 
@@ -229,6 +244,8 @@ public:
     Reader open_for_read(const QString& path) const;
     // The same, the folder held in folder.
     Reader open_for_read(const QString& path, FolderCache& folder) const;
+    // The same for the path folder + name, as status(folder, name, cache) does.
+    Reader open_for_read(const QString& folder, QStringView name, FolderCache& cache) const;
 
     // Writes all size bytes to a handle open for writing that another layer opened (the export's
     // file), taking up short and interrupted writes. False at the first failure (a full disk).

@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <csignal>
 #include <cstdint>
+#include <ctime>
 #include <future>
 #include <thread>
 #include <vector>
@@ -35,6 +37,28 @@ TEST(FilePool, MoreHelpersWhileTheWorkWaitsOnTheDevice) {
     // ... and work that keeps its helpers on a core gets one helper per core again.
     note_helper_work(100 * kMs, 95 * kMs);
     EXPECT_EQ(file_pool().max_threads(), file_pool_threads());
+}
+
+// A helper's pieces of work are short and mostly begin as it wakes up: each must count the time
+// it kept its thread on a core (or ready for one), or work that never waits passes for work that
+// waits on the device, and the pool grows for nothing. Pieces that only compute, each right after
+// a sleep, must count at least half their time, the share below which the pool takes them for
+// work that waits.
+TEST(FilePool, ShortPiecesOfWorkAfterASleepCountTheirTimeOnACore) {
+    using Clock = std::chrono::steady_clock;
+    constexpr auto kPiece = std::chrono::microseconds(250);
+    std::int64_t wall = 0;
+    std::int64_t core = 0;
+    for (int piece = 0; piece < 40; ++piece) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        const std::int64_t core_before = helper_core_time_ns();
+        const Clock::time_point began = Clock::now();
+        while (Clock::now() - began < kPiece) {
+        }
+        core += helper_core_time_ns() - core_before;
+        wall += std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - began).count();
+    }
+    EXPECT_GE(core * 2, wall) << "core " << core << " ns of " << wall << " ns";
 }
 
 // Work that waits on calls slow to answer (a share) and still finds every helper at work gets

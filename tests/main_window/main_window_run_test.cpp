@@ -381,6 +381,26 @@ TEST_F(MainWindowRun, FileNamesCannotForgeLinesRowsOrColumns) {
     EXPECT_EQ(QString::fromUtf8(exported.readAll()), expected);
 }
 
+// The paths of a run come folder after folder; a folder whose name holds a control character is
+// shown wherever it comes among plain ones, and a plain one after it as it is.
+TEST_F(MainWindowRun, EachFolderOfTheLogIsShownAsItsOwnNameNeeds) {
+    for (const char* side : {"c/", "d/"}) {
+        for (const char* file : {"top.txt", "a/f", "b\tc/g", "e/h"}) {
+            tree_.file(QLatin1String(side) + QLatin1String(file), "same");
+        }
+    }
+    type_folders(tree_.path(QStringLiteral("c")), tree_.path(QStringLiteral("d")));
+    find<QCheckBox>("ignore_content_box")->setChecked(false);
+    press("start_button");
+
+    QStringList paths = log_lines().filter(QStringLiteral(" is identical."));
+    paths.sort();
+    EXPECT_EQ(paths, QStringList({QStringLiteral("\\a\\f is identical."),
+                                  QStringLiteral("\\b\u2409c\\g is identical."),
+                                  QStringLiteral("\\e\\h is identical."),
+                                  QStringLiteral("\\top.txt is identical.")}));
+}
+
 // A name may hold "&", and its bytes need not be UTF-8. The viewer shows such a pair whole, with
 // its sizes in their own columns, and the export writes the "&" as it is; a byte that is no UTF-8
 // shows as its mark, never as the valid name it might be taken for.

@@ -18,6 +18,7 @@
 #include <cstring>
 #include <map>
 #include <set>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -261,8 +262,25 @@ QString told(const FileSystem& fs, const QString& path, FileSystem::FolderCache*
     return out;
 }
 
+// The same for the path folder + name, through cache.
+QString told(const FileSystem& fs, const QString& folder, QStringView name,
+             FileSystem::FolderCache& cache) {
+    const auto status = fs.status(folder, name, cache);
+    const FileSystem::Reader reader = fs.open_for_read(folder, name, cache);
+    QString out = !status             ? QStringLiteral("nothing")
+                  : status->is_file   ? QStringLiteral("file of %1").arg(status->size)
+                  : status->is_folder ? QStringLiteral("folder")
+                                      : QStringLiteral("other");
+    if (reader.is_open()) {
+        out += QStringLiteral(", open at %1").arg(reader.length());
+    }
+    return out;
+}
+
 // Paths looked up one after another through one held folder, in an order where some share
-// their folder and some do not: each gives what its path calls give.
+// their folder and some do not: each gives what its path calls give, and so does each path
+// handed on as a folder and a name, split before or after any of its separators (after the last
+// one the folder is held) or not at all.
 TEST_F(FileSystemTest, CallsThroughAHeldFolderGiveWhatPathCallsGive) {
     ASSERT_EQ(::mkdir(tree.native(QString()).append("/x\\y").constData(), 0755), 0);
     tree.native_file("x\\y/in", "7777777");
@@ -302,11 +320,28 @@ TEST_F(FileSystemTest, CallsThroughAHeldFolderGiveWhatPathCallsGive) {
         QStringLiteral("\\"),
     };
     FileSystem::FolderCache folder;
+    FileSystem::FolderCache split;
     for (const QString& path : paths) {
         SCOPED_TRACE(path.toStdString());
-        EXPECT_EQ(told(fs, path, &folder), told(fs, path, nullptr));
+        const QString by_path = told(fs, path, nullptr);
+        EXPECT_EQ(told(fs, path, &folder), by_path);
         FileSystem::FolderCache fresh;
-        EXPECT_EQ(told(fs, path, &fresh), told(fs, path, nullptr));
+        EXPECT_EQ(told(fs, path, &fresh), by_path);
+        // Before and after each separator, one character further, and with no folder at all.
+        std::vector<qsizetype> splits{0};
+        for (qsizetype at = 0; at < path.size(); ++at) {
+            if (path.at(at) == u'\\' || path.at(at) == u'/') {
+                splits.insert(splits.end(), {at, at + 1, std::min(at + 2, path.size())});
+            }
+        }
+        for (const qsizetype at : splits) {
+            SCOPED_TRACE(at);
+            const QString in = path.first(at);
+            const QStringView name = QStringView(path).sliced(at);
+            EXPECT_EQ(told(fs, in, name, split), by_path);
+            FileSystem::FolderCache fresh_split;
+            EXPECT_EQ(told(fs, in, name, fresh_split), by_path);
+        }
     }
     // The rows above reach every kind of answer.
     EXPECT_EQ(told(fs, sys(tree, "sub/inner.txt"), &folder),
@@ -334,6 +369,22 @@ TEST_F(FileSystemTest, AHeldFolderIsTheFolderItWasWhenOpened) {
     // Another folder in between lets it go.
     EXPECT_EQ(told(fs, sys(tree, "plain.txt"), &held), QStringLiteral("file of 5, open at 5"));
     EXPECT_EQ(told(fs, sys(tree, "r/f"), &held), QStringLiteral("file of 7, open at 7"));
+}
+
+// One string handed on as the folder of several calls, with calls for other folders in between,
+// whether by path or as another string: each call finds the file in the folder it names.
+TEST_F(FileSystemTest, AFolderHandedOnAgainAfterAnotherIsHeldAgain) {
+    tree.file("a/f", "1");
+    tree.file("b/f", "22");
+    const QString a = sys(tree, "a/");
+    const QString b = sys(tree, "b/");
+    FileSystem::FolderCache cache;
+    EXPECT_EQ(told(fs, a, u"f", cache), QStringLiteral("file of 1, open at 1"));
+    EXPECT_EQ(told(fs, sys(tree, "b/f"), &cache), QStringLiteral("file of 2, open at 2"));
+    EXPECT_EQ(told(fs, a, u"f", cache), QStringLiteral("file of 1, open at 1"));
+    EXPECT_EQ(told(fs, b, u"f", cache), QStringLiteral("file of 2, open at 2"));
+    EXPECT_EQ(told(fs, a, u"f", cache), QStringLiteral("file of 1, open at 1"));
+    EXPECT_EQ(told(fs, QString(a), u"f", cache), QStringLiteral("file of 1, open at 1"));
 }
 
 // Without the privileges of root: a folder that may not be searched hides its files from a held
