@@ -9,18 +9,25 @@ namespace quorlin {
 
 namespace {
 
-// The folder of slot's path under root, ending in its separator, in folder: made only when slot's
-// folder is not the one it holds.
-void hold_folder(const QString& root, const PathStore& store, qsizetype slot, QString& folder,
-                 bool& has) {
-    if (!has) {
-        const PathStore::Pieces relative = store.pieces(slot);
-        folder.clear();
-        folder.reserve(root.size() + relative.folder.size());
-        folder += root;
-        folder += relative.folder;
-        has = true;
+// One side's file of job under root: through the folder side holds when there is one (made only
+// when it is not made yet), else by its whole path.
+ProbedFile probe_side(const FileSystem& fs, const QString& root, const PairJob& job,
+                      const PathStore::Pieces& relative, PairFolders::Side* side) {
+    if (side == nullptr) {
+        const QString path = joined_path(root, relative);
+        ProbedFile file = job.compare ? open_file(fs, path) : probe_file(fs, path);
+        file.path = QString();
+        return file;
     }
+    if (!side->has) {
+        side->folder.clear();
+        side->folder.reserve(root.size() + relative.folder.size());
+        side->folder += root;
+        side->folder += relative.folder;
+        side->has = true;
+    }
+    return job.compare ? open_file(fs, side->folder, relative.name, side->cache)
+                       : probe_file(fs, side->folder, relative.name, side->cache);
 }
 
 }  // namespace
@@ -36,31 +43,17 @@ PairProbe probe_pair(const FileSystem& fs, const SlotPaths& paths, const PairJob
         const std::uint32_t number = store.folder_number(job.slot);
         if (number != folders->folder_number) {
             folders->folder_number = number;
-            folders->has_left = false;
-            folders->has_right = false;
+            folders->left.has = false;
+            folders->right.has = false;
         }
-        hold_folder(paths.left_root, store, job.slot, folders->left_folder, folders->has_left);
-        probe.left = job.compare
-                         ? open_file(fs, folders->left_folder, relative.name, folders->left)
-                         : probe_file(fs, folders->left_folder, relative.name, folders->left);
-    } else {
-        const QString left_path = joined_path(paths.left_root, relative);
-        probe.left = job.compare ? open_file(fs, left_path) : probe_file(fs, left_path);
-        probe.left.path = QString();
     }
+    probe.left = probe_side(fs, paths.left_root, job, relative,
+                            folders != nullptr ? &folders->left : nullptr);
     if (!job.on_right || !probe.left.exists()) {
         return probe;
     }
-    if (folders != nullptr) {
-        hold_folder(paths.right_root, store, job.slot, folders->right_folder, folders->has_right);
-        probe.right = job.compare
-                          ? open_file(fs, folders->right_folder, relative.name, folders->right)
-                          : probe_file(fs, folders->right_folder, relative.name, folders->right);
-    } else {
-        const QString right_path = joined_path(paths.right_root, relative);
-        probe.right = job.compare ? open_file(fs, right_path) : probe_file(fs, right_path);
-        probe.right.path = QString();
-    }
+    probe.right = probe_side(fs, paths.right_root, job, relative,
+                             folders != nullptr ? &folders->right : nullptr);
     FileSystem::Reader& left = probe.left.reader;
     FileSystem::Reader& right = probe.right.reader;
     if (job.compare && left.is_open() && right.is_open()) {

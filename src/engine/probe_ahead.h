@@ -54,15 +54,17 @@ struct PairProbe {
 // The folders that the probes of one batch hold on each side: consecutive jobs mostly name files
 // of one folder, which is then looked up once for all of them.
 struct PairFolders {
-    FileSystem::FolderCache left;
-    FileSystem::FolderCache right;
-    // The folder of the jobs' paths under each root, ending in its separator, made once for the
-    // files of one folder: the store's number of that folder, and whether the right one is made.
-    QString left_folder;
-    QString right_folder;
+    // One side: the folder of the jobs' paths under its root, ending in its separator, made once
+    // for the files of one folder, and whether it is made.
+    struct Side {
+        FileSystem::FolderCache cache;
+        QString folder;
+        bool has = false;
+    };
+    Side left;
+    Side right;
+    // The store's number of the folder the sides hold.
     std::uint32_t folder_number = 0;
-    bool has_left = false;
-    bool has_right = false;
 };
 
 // The job at position k; compare tells whether the pairs' bytes are compared. hint, the same for

@@ -247,11 +247,8 @@ TEST_F(FileSystemTest, ReadersTellWhetherTheyAreOfTheSameFile) {
     EXPECT_TRUE(taken.same_file(again));
 }
 
-// What a status call and an open for reading tell about path, by path or through folder.
-QString told(const FileSystem& fs, const QString& path, FileSystem::FolderCache* folder) {
-    const auto status = folder != nullptr ? fs.status(path, *folder) : fs.status(path);
-    const FileSystem::Reader reader =
-        folder != nullptr ? fs.open_for_read(path, *folder) : fs.open_for_read(path);
+// What a status call and an open for reading told.
+QString told(const std::optional<FileSystem::Status>& status, const FileSystem::Reader& reader) {
     QString out = !status             ? QStringLiteral("nothing")
                   : status->is_file   ? QStringLiteral("file of %1").arg(status->size)
                   : status->is_folder ? QStringLiteral("folder")
@@ -262,19 +259,18 @@ QString told(const FileSystem& fs, const QString& path, FileSystem::FolderCache*
     return out;
 }
 
+// What they tell about path, by path or through folder.
+QString told(const FileSystem& fs, const QString& path, FileSystem::FolderCache* folder) {
+    const auto status = folder != nullptr ? fs.status(path, *folder) : fs.status(path);
+    return told(status,
+                folder != nullptr ? fs.open_for_read(path, *folder) : fs.open_for_read(path));
+}
+
 // The same for the path folder + name, through cache.
 QString told(const FileSystem& fs, const QString& folder, QStringView name,
              FileSystem::FolderCache& cache) {
     const auto status = fs.status(folder, name, cache);
-    const FileSystem::Reader reader = fs.open_for_read(folder, name, cache);
-    QString out = !status             ? QStringLiteral("nothing")
-                  : status->is_file   ? QStringLiteral("file of %1").arg(status->size)
-                  : status->is_folder ? QStringLiteral("folder")
-                                      : QStringLiteral("other");
-    if (reader.is_open()) {
-        out += QStringLiteral(", open at %1").arg(reader.length());
-    }
-    return out;
+    return told(status, fs.open_for_read(folder, name, cache));
 }
 
 // Paths looked up one after another through one held folder, in an order where some share
