@@ -382,13 +382,20 @@ void ResultsWindow::copy_full_path(std::uint32_t node) {
     if (clipboard == nullptr) {
         return;
     }
+    // Every selected row where the row clicked is one of them, as the viewer does; else its own.
+    std::vector<std::uint32_t> nodes = selected_nodes();
+    if (std::find(nodes.begin(), nodes.end(), node) == nodes.end()) {
+        nodes = {node};
+    }
     QStringList lines;
     QList<QUrl> urls;
-    for (const Side side : {Side::Left, Side::Right}) {
-        const QByteArray path = full_path(node, side);
-        if (!path.isEmpty()) {
-            lines << shown_native_path(path);
-            urls << local_file_url(path);
+    for (const std::uint32_t n : nodes) {
+        for (const Side side : {Side::Left, Side::Right}) {
+            const QByteArray path = full_path(n, side);
+            if (!path.isEmpty()) {
+                lines << shown_native_path(path);
+                urls << local_file_url(path);
+            }
         }
     }
     auto* data = new QMimeData;

@@ -310,6 +310,18 @@ TEST_F(ResultsWindowToolTest, EnterHandsThePairToTheToolAndTheMenuHasTheViewersI
                                   "Open Containing F&older", "Copy to Ri&ght", "Copy to L&eft",
                                   "Move Left File to &Trash", "Move Right File to Tras&h",
                                   "Compare &Again", "Compare the &Pair"}));
+    // Copy Full Path takes both selected rows, each with its two sides.
+    for (QAction* action : menu->actions()) {
+        if (action->text() == QStringLiteral("Copy &Full Path")) {
+            action->trigger();
+        }
+    }
+    EXPECT_EQ(QGuiApplication::clipboard()->text(),
+              QStringList({tree_.path(QStringLiteral("left/docs/x.txt")),
+                           tree_.path(QStringLiteral("right/docs/x.txt")),
+                           tree_.path(QStringLiteral("left/docs/y.txt")),
+                           tree_.path(QStringLiteral("right/docs/y.txt"))})
+                  .join(u'\n'));
     menu->close();
     // An only-left file has no right file to open and no pair to compare.
     QMenu* left_only = window->make_row_menu(window->model()->node_of(
