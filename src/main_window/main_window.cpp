@@ -977,12 +977,14 @@ void MainWindow::apply_layout() {
         twips::point(layout_[Control::StatusLabel].left, layout_[Control::StatusLabel].top));
     status_label_->adjustSize();
     // The filters' indicator stands at the right end of the status line's row, in the space the
-    // status line leaves free.
+    // status line leaves free, and inside the frame's edge: its bold text is taller than the line.
     filters_label_->adjustSize();
+    const QRect inside = status_frame_->contentsRect();
     filters_label_->move(
         std::max(status_label_->x(),
                  status_frame_->width() - twips::to_widget(120) - filters_label_->width()),
-        status_label_->y());
+        std::max(status_label_->y(),
+                 inside.top() + (inside.height() - filters_label_->height()) / 2));
 
     dark_line_->set_points(twips::point(layout_.dark_line().x1, layout_.dark_line().y1),
                            twips::point(layout_.dark_line().x2, layout_.dark_line().y2));
