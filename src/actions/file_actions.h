@@ -34,6 +34,25 @@ FileResult copy_file(const QString& from, const QString& to, const QString& rela
                      const SeenFile& source, const SeenFile& target, Trash& trash,
                      const ActionHooks& hooks = {});
 
+// The folders below a root that copies go to, shared by the copies of a batch: each is opened
+// (or made) once, by name in the one above it without following a link, and held while a copy
+// into it lasts. A folder made for copies none of which took its place goes away again with the
+// last of them.
+class TargetFolders {
+public:
+    TargetFolders();
+    explicit TargetFolders(const QString& root);
+    TargetFolders(TargetFolders&&) noexcept;
+    TargetFolders& operator=(TargetFolders&&) noexcept;
+    ~TargetFolders();
+
+    struct Impl;
+    const std::shared_ptr<Impl>& impl() const { return impl_; }
+
+private:
+    std::shared_ptr<Impl> impl_;
+};
+
 // A copy in steps, so that an action can write many copies, take them to the disk together and
 // then put each in place: write() makes the new file with the source's bytes, permissions and
 // modification time; flush() takes it to the disk and compares it with the source byte for byte,
@@ -49,6 +68,11 @@ public:
     ~PendingCopy();
 
     static PendingCopy write(const QString& from, const QString& to, const QString& relative,
+                             const SeenFile& source, const SeenFile& target,
+                             const ActionHooks& hooks = {});
+    // The same into the folders of a batch, which its copies share; any number of threads may
+    // write into them at once.
+    static PendingCopy write(const QString& from, const TargetFolders& to, const QString& relative,
                              const SeenFile& source, const SeenFile& target,
                              const ActionHooks& hooks = {});
     // Done while the copy goes on, else why it stopped; after finish(), how it ended.

@@ -398,11 +398,14 @@ bool act_on_rows(ActionContext& ctx, RowAction action, const std::vector<ActedRo
         std::size_t end = ends.front();
         Step step = Step::Write;
         std::atomic<std::size_t> next{0};
+        // The target folders of the batch at hand, each opened or made once for its copies.
+        TargetFolders folders(to);
         const auto next_step = [&]() noexcept {
             if (step == Step::Write && copies(action)) {
                 step = Step::Flush;
             } else {
                 step = Step::Write;
+                folders = TargetFolders(to);
                 begin = end;
                 batch_at = std::min(batch_at + 1, ends.size() - 1);
                 end = ends[batch_at];
@@ -443,7 +446,7 @@ bool act_on_rows(ActionContext& ctx, RowAction action, const std::vector<ActedRo
                                 continue;
                             }
                             *copy =
-                                PendingCopy::write(from, to, row.path, acted_file(row, action),
+                                PendingCopy::write(from, folders, row.path, acted_file(row, action),
                                                    to_right(action) ? row.right : row.left, hooks);
                             if (copy->result().outcome != FileOutcome::Done) {
                                 early[i - begin] = copy->result();
