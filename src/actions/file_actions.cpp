@@ -34,6 +34,16 @@ qint64 nanoseconds(const struct timespec& t) {
     return static_cast<qint64>(t.tv_sec) * 1000000000 + t.tv_nsec;
 }
 
+FileSystem::Status status_of(const struct stat& st) {
+    FileSystem::Status status;
+    status.is_file = S_ISREG(st.st_mode);
+    status.size = st.st_size;
+    status.modified = nanoseconds(st.st_mtim);
+    status.device = static_cast<quint64>(st.st_dev);
+    status.number = static_cast<quint64>(st.st_ino);
+    return status;
+}
+
 bool matches(const struct stat& st, const SeenFile& seen) {
     return st.st_size == seen.size &&
            (seen.modified == EntryTimes::kUnknown || nanoseconds(st.st_mtim) == seen.modified);
@@ -528,6 +538,7 @@ void PendingCopy::flush(const ActionHooks& hooks) {
 }
 
 FileResult PendingCopy::finish(Trash& trash, const ActionHooks& hooks) {
+    placed_.reset();
     flush(hooks);
     if (!state_) {
         return result_;
@@ -538,6 +549,13 @@ FileResult PendingCopy::finish(Trash& trash, const ActionHooks& hooks) {
         state_.reset();
         result_ = result;
         return result;
+    };
+    // What the source and the copy in place are, from the handles held.
+    const auto note_placed = [this, &s, &sys](const struct stat& source) {
+        struct stat copy {};
+        if (sys.fstat(s.out.get(), &copy) == 0) {
+            placed_ = Placed{status_of(source), status_of(copy)};
+        }
     };
     // The source must still be the version that was copied.
     struct stat after {};
@@ -574,6 +592,7 @@ FileResult PendingCopy::finish(Trash& trash, const ActionHooks& hooks) {
             sys.unlinkat(folder.fd(), s.temp.constData(), 0);
         }
         folder.keep();
+        note_placed(after);
         return stop({});
     }
 
@@ -601,6 +620,7 @@ FileResult PendingCopy::finish(Trash& trash, const ActionHooks& hooks) {
     }
     s.placed = true;
     folder.keep();
+    note_placed(after);
     FileResult done;
     done.replaced = true;
     return stop(done);

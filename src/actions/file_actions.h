@@ -2,11 +2,13 @@
 
 #include "actions/file_outcome.h"
 #include "actions/trash.h"
+#include "platform/file_system.h"
 
 #include <QString>
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace quorlin {
 
@@ -79,11 +81,19 @@ public:
     const FileResult& result() const;
     void flush(const ActionHooks& hooks = {});
     FileResult finish(Trash& trash, const ActionHooks& hooks = {});
+    // Once finish() put the copy in place: the source's version that was copied and the copy,
+    // as their handles tell them, the copy just compared with the source byte for byte.
+    struct Placed {
+        FileSystem::Status source;
+        FileSystem::Status copy;
+    };
+    const std::optional<Placed>& placed() const { return placed_; }
 
 private:
     struct State;
     std::unique_ptr<State> state_;
     FileResult result_;
+    std::optional<Placed> placed_;
 };
 
 // Moves root's file at relative to the trash.

@@ -414,9 +414,15 @@ bool act_on_rows(ActionContext& ctx, RowAction action, const std::vector<ActedRo
         };
         std::barrier step_done(static_cast<std::ptrdiff_t>(helpers), next_step);
         // A file acted on is probed again on its helper, for the tables.
-        const auto publish = [&](std::size_t i, const FileResult& result) {
+        // A copy put in place tells its two files' versions itself: it has just compared them
+        // byte for byte and holds both.
+        const auto publish = [&](std::size_t i, const FileResult& result,
+                                 const std::optional<PendingCopy::Placed>& placed = std::nullopt) {
             std::optional<Probe> p;
-            if (result.outcome != FileOutcome::Cancelled) {
+            if (placed) {
+                p = Probe{TableKind::Identical, to_right(action) ? placed->source : placed->copy,
+                          to_right(action) ? placed->copy : placed->source};
+            } else if (result.outcome != FileOutcome::Cancelled) {
                 p = probe(state.file_system, to_right(action) ? from : to,
                           to_right(action) ? to : from, rows[i].path);
             }
@@ -453,13 +459,15 @@ bool act_on_rows(ActionContext& ctx, RowAction action, const std::vector<ActedRo
                             }
                         } else {
                             FileResult result{FileOutcome::Cancelled};
+                            std::optional<PendingCopy::Placed> placed;
                             if (early[i - begin]) {
                                 result = *early[i - begin];
                             } else if (!stop) {
                                 result = copy->finish(trash, hooks);
+                                placed = copy->placed();
                             }
                             *copy = PendingCopy();  // a copy not put in place leaves nothing
-                            publish(i, result);
+                            publish(i, result, placed);
                         }
                     }
                 }
