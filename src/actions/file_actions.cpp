@@ -58,7 +58,7 @@ struct HeldFolder {
     QByteArray relative;           // the names from the root, joined by '/'; empty for the root
     QByteArray path;               // the native path
     int depth = 0;
-    bool made = false;              // made for a copy
+    std::atomic<bool> made{false};  // made for a copy
     std::atomic<bool> used{false};  // a copy took its place in it or below it
     // The folder's own identity, taken once for the checks that it is still at its path.
     bool identity_known = false;
@@ -79,7 +79,7 @@ struct TargetFolders::Impl {
     ~Impl() {
         std::vector<HeldFolder*> made;
         for (auto& [relative, folder] : held) {
-            if (folder->made && !folder->used.load()) {
+            if (folder->made.load() && !folder->used.load()) {
                 made.push_back(folder.get());
             }
         }
@@ -103,8 +103,8 @@ struct TargetFolders::Impl {
         auto [it, added] = held.try_emplace(folder->relative, nullptr);
         if (added) {
             it->second = std::move(folder);
-        } else if (folder->made) {
-            it->second->made = true;
+        } else if (folder->made.load()) {
+            it->second->made.store(true);
         }
         return it->second.get();
     }
@@ -177,8 +177,11 @@ public:
                 continue;
             }
             bool made = false;
-            int fd = sys.openat(dir->fd.get(), name.constData(), kFolderFlags, 0);
-            if (fd < 0 && errno == ENOENT && create) {
+            // In a folder made for the batch the name is made straight away: only another copy
+            // of the batch can have made it first.
+            const bool made_above = create && dir->made.load();
+            int fd = made_above ? -1 : sys.openat(dir->fd.get(), name.constData(), kFolderFlags, 0);
+            if (create && (made_above || (fd < 0 && errno == ENOENT))) {
                 // Another copy of the same action may make the folder at the same moment.
                 if (sys.mkdirat(dir->fd.get(), name.constData(), 0777) == 0) {
                     made = true;
