@@ -360,5 +360,58 @@ TEST_F(RowActions, AFolderSwappedForALinkBetweenTwoCommitsTakesNoFurtherCopy) {
     }
 }
 
+// Two new files of one new folder, two levels down, in one batch, a copy of either failing or of
+// both: the folders stay for the copy done, and go where no copy was done.
+TEST_F(RowActions, NewFoldersOfABatchStayForItsCopiesDoneAndGoWithTheFailedOnes) {
+    tree.file(QStringLiteral("a/s/t/one"), "first");
+    tree.file(QStringLiteral("a/s/t/two"), "second");
+    const QStringList names = {QStringLiteral("one"), QStringLiteral("two")};
+    for (const int failures : {1, 2}) {
+        SCOPED_TRACE(::testing::Message() << "failures " << failures);
+        prepare();
+        QDir(tree.path(QStringLiteral("b/s"))).removeRecursively();
+        reset_state(state);
+        state.left_root = tree.path(QStringLiteral("a"));
+        state.right_root = tree.path(QStringLiteral("b"));
+        rows.clear();
+        for (const QString& name : names) {
+            const QString source = tree.path(QStringLiteral("a/s/t/") + name);
+            add_entry(table_entry(QStringLiteral("\\s\\t\\") + name, QFileInfo(source).size()),
+                      state.only_left);
+            state.times(TableKind::OnlyLeft)
+                .set(state.only_left.last(), {modified(source), EntryTimes::kUnknown});
+            ++state.n_only_left;
+            rows.push_back({TableKind::OnlyLeft, state.only_left.last()});
+        }
+        {
+            SystemCallFaults faults;
+            faults.fail(Call::CopyRange, ENOSPC, failures);
+            copy_to_right();
+        }
+        ASSERT_EQ(log.size(), 2);
+        QStringList done;
+        for (int k = 0; k < 2; ++k) {
+            if (log[k].endsWith(QStringLiteral(" copied to the right."))) {
+                done << QStringLiteral("/s/t/") + names[k];
+            } else {
+                EXPECT_TRUE(
+                    log[k].startsWith(QStringLiteral("\\s\\t\\") + names[k] +
+                                      QStringLiteral(" could not be copied to the right: ")))
+                    << log[k].toStdString();
+            }
+        }
+        EXPECT_EQ(done.size(), 2 - failures) << log.join(u'\n').toStdString();
+        EXPECT_EQ(QFileInfo::exists(tree.path(QStringLiteral("b/s"))), failures < 2);
+        if (failures < 2) {
+            const QStringList kept = {QStringLiteral("/t"), done.front().mid(2)};
+            EXPECT_EQ(names_below(QStringLiteral("b/s")), kept);
+        }
+        for (const QString& file : done) {
+            EXPECT_EQ(snapshot(tree.path(QStringLiteral("b") + file)).bytes,
+                      snapshot(tree.path(QStringLiteral("a") + file)).bytes);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace quorlin
