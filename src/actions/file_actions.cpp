@@ -365,10 +365,12 @@ FileResult copy_bytes(int in, int out, qint64 length, const ActionHooks& hooks) 
     return {};
 }
 
-// Compares the copy with its source, block by block.
+// Compares the copy with its source, block by block. Each read asks for a byte more than a file
+// of length holds, so that the read that reaches the end shows both files end there, without a
+// read of nothing after it.
 FileResult verify(int source, int copy, qint64 length, const ActionHooks& hooks) {
     const SystemCalls& sys = system_calls();
-    const auto size = static_cast<std::size_t>(std::min(kBlock, std::max<qint64>(length, 1)));
+    const auto size = static_cast<std::size_t>(std::min(kBlock, length + 1));
     auto a = std::make_unique_for_overwrite<char[]>(size);
     auto b = std::make_unique_for_overwrite<char[]>(size);
     for (qint64 at = 0;;) {
@@ -392,6 +394,9 @@ FileResult verify(int source, int copy, qint64 length, const ActionHooks& hooks)
         at += n;
         if (hooks.progress) {
             hooks.progress(n);
+        }
+        if (at == length && static_cast<std::size_t>(n) < size) {
+            return {};
         }
     }
 }
