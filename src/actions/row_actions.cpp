@@ -42,8 +42,9 @@ struct Row {
 };
 
 // Where each batch of copies ends in the rows: at most kBatch files, and no more than half the
-// handles the process may hold, as each copy holds its source, its new file and the folders on
-// its way open until it is in place.
+// handles the process may hold, as each copy holds its source and its new file open until it is in
+// place, and the batch the folders on their ways (counted for each copy, though copies of one
+// folder share them).
 std::vector<std::size_t> copy_batch_ends(const std::vector<Row>& rows) {
     constexpr std::size_t kBatch = 256;
     const long limit = system_calls().open_files_limit();
