@@ -10,9 +10,13 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 namespace quorlin {
@@ -30,24 +34,104 @@ qint64 nanoseconds(const struct timespec& t) {
     return static_cast<qint64>(t.tv_sec) * 1000000000 + t.tv_nsec;
 }
 
+FileSystem::Status status_of(const struct stat& st) {
+    FileSystem::Status status;
+    status.is_file = S_ISREG(st.st_mode);
+    status.size = st.st_size;
+    status.modified = nanoseconds(st.st_mtim);
+    status.device = static_cast<quint64>(st.st_dev);
+    status.number = static_cast<quint64>(st.st_ino);
+    return status;
+}
+
 bool matches(const struct stat& st, const SeenFile& seen) {
     return st.st_size == seen.size &&
            (seen.modified == EntryTimes::kUnknown || nanoseconds(st.st_mtim) == seen.modified);
 }
 
+// A folder below a root, held open while copies into it go on: its handle, the one above it,
+// its name there and its path.
+struct HeldFolder {
+    Fd fd;
+    HeldFolder* parent = nullptr;  // nullptr for the root
+    QByteArray name;               // in parent
+    QByteArray relative;           // the names from the root, joined by '/'; empty for the root
+    QByteArray path;               // the native path
+    int depth = 0;
+    std::atomic<bool> made{false};  // made for a copy
+    std::atomic<bool> used{false};  // a copy took its place in it or below it
+    // The folder's own identity, taken once for the checks that it is still at its path.
+    bool identity_known = false;
+    dev_t device = 0;
+    ino_t number = 0;
+};
+
+}  // namespace
+
+// The folders of a root that copies are written to, each opened, or made, once by name in the
+// one above it without following a link, and held until the last copy that uses it is done. The
+// folders made for copies of which none took its place go away again, the deepest first.
+struct TargetFolders::Impl {
+    QByteArray root_path;
+    std::mutex mutex;
+    std::map<QByteArray, std::unique_ptr<HeldFolder>> held;  // by relative path
+
+    ~Impl() {
+        std::vector<HeldFolder*> made;
+        for (auto& [relative, folder] : held) {
+            if (folder->made.load() && !folder->used.load()) {
+                made.push_back(folder.get());
+            }
+        }
+        std::stable_sort(made.begin(), made.end(), [](const HeldFolder* a, const HeldFolder* b) {
+            return a->depth > b->depth;
+        });
+        for (const HeldFolder* folder : made) {
+            system_calls().unlinkat(folder->parent->fd.get(), folder->name.constData(),
+                                    AT_REMOVEDIR);
+        }
+    }
+
+    HeldFolder* find(const QByteArray& relative) {
+        const std::lock_guard lock(mutex);
+        const auto it = held.find(relative);
+        return it == held.end() ? nullptr : it->second.get();
+    }
+    // Keeps a folder opened now, or the one another copy kept meanwhile under the same path.
+    HeldFolder* keep(std::unique_ptr<HeldFolder> folder) {
+        const std::lock_guard lock(mutex);
+        auto [it, added] = held.try_emplace(folder->relative, nullptr);
+        if (added) {
+            it->second = std::move(folder);
+        } else if (folder->made.load()) {
+            it->second->made.store(true);
+        }
+        return it->second.get();
+    }
+};
+
+TargetFolders::TargetFolders() = default;
+TargetFolders::TargetFolders(const QString& root) : impl_(std::make_shared<Impl>()) {
+    impl_->root_path = FileSystem::to_native(root);
+    while (impl_->root_path.size() > 1 && impl_->root_path.endsWith('/')) {
+        impl_->root_path.chop(1);
+    }
+}
+TargetFolders::TargetFolders(TargetFolders&&) noexcept = default;
+TargetFolders& TargetFolders::operator=(TargetFolders&&) noexcept = default;
+TargetFolders::~TargetFolders() = default;
+
+namespace {
+
 // The folder of a path's file under its root, opened one name at a time without following a
-// link, and the file's own name; with create, the missing folders are made, and taken away
-// again by undo() when the action fails.
+// link (or taken from the folders held for the root), and the file's own name; with create, the
+// missing folders are made. The folders made go away again unless a copy takes its place in them.
 class TargetFolder {
 public:
     enum class Walk { Open, NamesOnly };
-    FileResult open(const QString& root, const QString& relative, bool create,
+    FileResult open(const TargetFolders& folders, const QString& relative, bool create,
                     Walk walk = Walk::Open) {
         const SystemCalls& sys = system_calls();
-        root_path_ = FileSystem::to_native(root);
-        while (root_path_.size() > 1 && root_path_.endsWith('/')) {
-            root_path_.chop(1);
-        }
         QByteArrayList names = FileSystem::to_native(relative).split('/');
         if (!names.isEmpty() && names.front().isEmpty()) {
             names.removeFirst();
@@ -64,104 +148,144 @@ public:
         if (walk == Walk::NamesOnly) {
             return {};
         }
-        // The root is the user's choice, and may itself be a link; below it nothing is followed.
-        chain_.emplace_back(
-            sys.open(root_path_.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0));
-        if (!chain_.back().valid()) {
-            return failed(errno);
+        impl_ = folders.impl();
+        TargetFolders::Impl& held = *impl_;
+        const QByteArray relative_folder = names.join('/');
+        if ((folder_ = held.find(relative_folder)) != nullptr) {
+            return {};
         }
-        path_ = root_path_;
+        // The root is the user's choice, and may itself be a link; below it nothing is followed.
+        HeldFolder* dir = held.find(QByteArray());
+        if (dir == nullptr) {
+            auto root = std::make_unique<HeldFolder>();
+            root->fd =
+                Fd(sys.open(held.root_path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0));
+            if (!root->fd.valid()) {
+                return failed(errno);
+            }
+            root->path = held.root_path;
+            dir = held.keep(std::move(root));
+        }
+        QByteArray walked;
         for (const QByteArray& name : names) {
-            const Fd& dir = chain_.back();
-            int fd = sys.openat(dir.get(), name.constData(), kFolderFlags, 0);
-            if (fd < 0 && errno == ENOENT && create) {
+            if (!walked.isEmpty()) {
+                walked += '/';
+            }
+            walked += name;
+            if (HeldFolder* known = held.find(walked)) {
+                dir = known;
+                continue;
+            }
+            bool made = false;
+            // In a folder made for the batch the name is made straight away: only another copy
+            // of the batch can have made it first.
+            const bool made_above = create && dir->made.load();
+            int fd = made_above ? -1 : sys.openat(dir->fd.get(), name.constData(), kFolderFlags, 0);
+            if (create && (made_above || (fd < 0 && errno == ENOENT))) {
                 // Another copy of the same action may make the folder at the same moment.
-                if (sys.mkdirat(dir.get(), name.constData(), 0777) == 0) {
-                    made_.push_back({chain_.size() - 1, name});
+                if (sys.mkdirat(dir->fd.get(), name.constData(), 0777) == 0) {
+                    made = true;
                 } else if (errno != EEXIST) {
-                    const int error = errno;
-                    undo();
-                    return failed(error);
+                    return failed(errno);
                 }
-                fd = sys.openat(dir.get(), name.constData(), kFolderFlags, 0);
+                fd = sys.openat(dir->fd.get(), name.constData(), kFolderFlags, 0);
             }
             if (fd < 0) {
                 const int error = errno;
-                undo();
+                if (made) {
+                    sys.unlinkat(dir->fd.get(), name.constData(), AT_REMOVEDIR);
+                }
                 struct stat st {};
-                if (sys.fstatat(dir.get(), name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+                if (sys.fstatat(dir->fd.get(), name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
                     !S_ISDIR(st.st_mode)) {
                     return {S_ISLNK(st.st_mode) ? FileOutcome::LinkInPath
                                                 : FileOutcome::SpecialTarget};
                 }
                 return error == ENOENT ? FileResult{FileOutcome::Changed} : failed(error);
             }
-            chain_.emplace_back(fd);
-            names_.push_back(name);
-            path_ += '/' + name;
+            auto folder = std::make_unique<HeldFolder>();
+            folder->fd = Fd(fd);
+            folder->parent = dir;
+            folder->name = name;
+            folder->relative = walked;
+            folder->path = dir->path + '/' + name;
+            folder->depth = dir->depth + 1;
+            folder->made = made;
+            dir = held.keep(std::move(folder));
         }
+        folder_ = dir;
         return {};
     }
 
-    // Takes away the folders open() made, the deepest first.
-    void undo() {
-        for (auto it = made_.rbegin(); it != made_.rend(); ++it) {
-            system_calls().unlinkat(chain_[it->parent].get(), it->name.constData(), AT_REMOVEDIR);
+    // A copy took its place in the folder: the folders on its way stay.
+    void keep() {
+        for (HeldFolder* f = folder_; f != nullptr; f = f->parent) {
+            f->used.store(true);
         }
-        made_.clear();
     }
-    void keep() { made_.clear(); }
 
     // True while the folder's path from the root, without a link, still leads to the folder held:
     // none on the way was moved or replaced (by a link, say) since it was opened.
     bool in_place() const {
         const SystemCalls& sys = system_calls();
-        if (names_.isEmpty()) {
+        if (folder_->parent == nullptr) {
             return true;
         }
+        HeldFolder& held = *folder_;
+        {
+            const std::lock_guard lock(impl_->mutex);
+            struct stat st {};
+            if (!held.identity_known && sys.fstat(held.fd.get(), &st) == 0) {
+                held.identity_known = true;
+                held.device = st.st_dev;
+                held.number = st.st_ino;
+            }
+            if (!held.identity_known) {
+                return false;
+            }
+        }
+        std::vector<const HeldFolder*> chain;
+        for (const HeldFolder* f = folder_; f != nullptr; f = f->parent) {
+            chain.push_back(f);
+        }
+        const HeldFolder& root = *chain.back();
         // The folder's path from the root, walked in one call without following a link, must
         // lead to the folder held.
-        const Fd named(sys.open_beneath(chain_.front().get(), names_.join('/').constData(),
+        const Fd named(sys.open_beneath(root.fd.get(), held.relative.constData(),
                                         O_PATH | O_DIRECTORY | O_CLOEXEC));
         if (named.valid()) {
             struct stat now {};
-            struct stat held {};
-            return sys.fstat(named.get(), &now) == 0 && sys.fstat(fd(), &held) == 0 &&
-                   now.st_dev == held.st_dev && now.st_ino == held.st_ino;
+            return sys.fstat(named.get(), &now) == 0 && now.st_dev == held.device &&
+                   now.st_ino == held.number;
         }
         if (errno != ENOSYS && errno != EPERM && errno != EINVAL) {
             return false;
         }
         // Without that call (an older kernel, a filter of the system calls): name by name.
-        for (qsizetype i = 0; i < names_.size(); ++i) {
-            struct stat named {};
-            struct stat held {};
-            const auto at = static_cast<std::size_t>(i);
-            if (sys.fstatat(chain_[at].get(), names_[i].constData(), &named, AT_SYMLINK_NOFOLLOW) !=
-                    0 ||
-                sys.fstat(chain_[at + 1].get(), &held) != 0 || named.st_dev != held.st_dev ||
-                named.st_ino != held.st_ino) {
+        for (const HeldFolder* f : chain) {
+            if (f->parent == nullptr) {
+                continue;
+            }
+            struct stat named_st {};
+            struct stat held_st {};
+            if (sys.fstatat(f->parent->fd.get(), f->name.constData(), &named_st,
+                            AT_SYMLINK_NOFOLLOW) != 0 ||
+                sys.fstat(f->fd.get(), &held_st) != 0 || named_st.st_dev != held_st.st_dev ||
+                named_st.st_ino != held_st.st_ino) {
                 return false;
             }
         }
         return true;
     }
 
-    int fd() const { return chain_.back().get(); }
+    int fd() const { return folder_->fd.get(); }
     const QByteArray& name() const { return name_; }
-    const QByteArray& path() const { return path_; }
+    const QByteArray& path() const { return folder_->path; }
 
 private:
-    struct Made {
-        std::size_t parent;  // in chain_
-        QByteArray name;
-    };
-    QByteArray root_path_;
-    QByteArray path_;  // the folder's native path
+    std::shared_ptr<TargetFolders::Impl> impl_;  // keeps the folders held while the copy lasts
+    HeldFolder* folder_ = nullptr;
     QByteArray name_;
-    std::vector<Fd> chain_;  // the root and every folder below it on the way, open
-    QByteArrayList names_;   // the name of chain_[i + 1] in chain_[i]
-    std::vector<Made> made_;
 };
 
 // What is at the name now: Done with st filled, Done with exists false where nothing is, or why
@@ -241,10 +365,12 @@ FileResult copy_bytes(int in, int out, qint64 length, const ActionHooks& hooks) 
     return {};
 }
 
-// Compares the copy with its source, block by block.
+// Compares the copy with its source, block by block. Each read asks for a byte more than a file
+// of length holds, so that the read that reaches the end shows both files end there, without a
+// read of nothing after it.
 FileResult verify(int source, int copy, qint64 length, const ActionHooks& hooks) {
     const SystemCalls& sys = system_calls();
-    const auto size = static_cast<std::size_t>(std::min(kBlock, std::max<qint64>(length, 1)));
+    const auto size = static_cast<std::size_t>(std::min(kBlock, length + 1));
     auto a = std::make_unique_for_overwrite<char[]>(size);
     auto b = std::make_unique_for_overwrite<char[]>(size);
     for (qint64 at = 0;;) {
@@ -268,6 +394,9 @@ FileResult verify(int source, int copy, qint64 length, const ActionHooks& hooks)
         at += n;
         if (hooks.progress) {
             hooks.progress(n);
+        }
+        if (at == length && static_cast<std::size_t>(n) < size) {
+            return {};
         }
     }
 }
@@ -294,7 +423,6 @@ struct PendingCopy::State {
         if (out.valid() && !unnamed) {
             system_calls().unlinkat(folder.fd(), temp.constData(), 0);
         }
-        folder.undo();
     }
 };
 
@@ -306,6 +434,12 @@ PendingCopy::~PendingCopy() = default;
 PendingCopy PendingCopy::write(const QString& from, const QString& to, const QString& relative,
                                const SeenFile& source, const SeenFile& target,
                                const ActionHooks& hooks) {
+    return write(from, TargetFolders(to), relative, source, target, hooks);
+}
+
+PendingCopy PendingCopy::write(const QString& from, const TargetFolders& to,
+                               const QString& relative, const SeenFile& source,
+                               const SeenFile& target, const ActionHooks& hooks) {
     const SystemCalls& sys = system_calls();
     PendingCopy copy;
     auto stop = [&copy](FileResult result) {
@@ -320,8 +454,9 @@ PendingCopy PendingCopy::write(const QString& from, const QString& to, const QSt
     State& s = *copy.state_;
     // The source is only read: its own name is not followed where it is a link, as the run saw
     // a file there, but its folders are taken as the run took them.
-    if (TargetFolder().open(from, relative, false, TargetFolder::Walk::NamesOnly).outcome ==
-        FileOutcome::LeavesRoot) {
+    if (TargetFolder()
+            .open(TargetFolders(), relative, false, TargetFolder::Walk::NamesOnly)
+            .outcome == FileOutcome::LeavesRoot) {
         return stop({FileOutcome::LeavesRoot});
     }
     s.in = Fd(sys.open(FileSystem::to_native(from + relative).constData(),
@@ -411,6 +546,7 @@ void PendingCopy::flush(const ActionHooks& hooks) {
 }
 
 FileResult PendingCopy::finish(Trash& trash, const ActionHooks& hooks) {
+    placed_.reset();
     flush(hooks);
     if (!state_) {
         return result_;
@@ -421,6 +557,13 @@ FileResult PendingCopy::finish(Trash& trash, const ActionHooks& hooks) {
         state_.reset();
         result_ = result;
         return result;
+    };
+    // What the source and the copy in place are, from the handles held.
+    const auto note_placed = [this, &s, &sys](const struct stat& source) {
+        struct stat copy {};
+        if (sys.fstat(s.out.get(), &copy) == 0) {
+            placed_ = Placed{status_of(source), status_of(copy)};
+        }
     };
     // The source must still be the version that was copied.
     struct stat after {};
@@ -457,6 +600,7 @@ FileResult PendingCopy::finish(Trash& trash, const ActionHooks& hooks) {
             sys.unlinkat(folder.fd(), s.temp.constData(), 0);
         }
         folder.keep();
+        note_placed(after);
         return stop({});
     }
 
@@ -483,6 +627,8 @@ FileResult PendingCopy::finish(Trash& trash, const ActionHooks& hooks) {
         return stop(failed(error));
     }
     s.placed = true;
+    folder.keep();
+    note_placed(after);
     FileResult done;
     done.replaced = true;
     return stop(done);
@@ -501,7 +647,7 @@ FileResult trash_file(const QString& root, const QString& relative, const SeenFi
         return {FileOutcome::Changed};
     }
     TargetFolder folder;
-    FileResult step = folder.open(root, relative, false);
+    FileResult step = folder.open(TargetFolders(root), relative, false);
     if (step.outcome != FileOutcome::Done) {
         return step;
     }

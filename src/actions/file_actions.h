@@ -2,11 +2,13 @@
 
 #include "actions/file_outcome.h"
 #include "actions/trash.h"
+#include "platform/file_system.h"
 
 #include <QString>
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace quorlin {
 
@@ -34,6 +36,25 @@ FileResult copy_file(const QString& from, const QString& to, const QString& rela
                      const SeenFile& source, const SeenFile& target, Trash& trash,
                      const ActionHooks& hooks = {});
 
+// The folders below a root that copies go to, shared by the copies of a batch: each is opened
+// (or made) once, by name in the one above it without following a link, and held while a copy
+// into it lasts. A folder made for copies none of which took its place goes away again with the
+// last of them.
+class TargetFolders {
+public:
+    TargetFolders();
+    explicit TargetFolders(const QString& root);
+    TargetFolders(TargetFolders&&) noexcept;
+    TargetFolders& operator=(TargetFolders&&) noexcept;
+    ~TargetFolders();
+
+    struct Impl;
+    const std::shared_ptr<Impl>& impl() const { return impl_; }
+
+private:
+    std::shared_ptr<Impl> impl_;
+};
+
 // A copy in steps, so that an action can write many copies, take them to the disk together and
 // then put each in place: write() makes the new file with the source's bytes, permissions and
 // modification time; flush() takes it to the disk and compares it with the source byte for byte,
@@ -51,15 +72,28 @@ public:
     static PendingCopy write(const QString& from, const QString& to, const QString& relative,
                              const SeenFile& source, const SeenFile& target,
                              const ActionHooks& hooks = {});
+    // The same into the folders of a batch, which its copies share; any number of threads may
+    // write into them at once.
+    static PendingCopy write(const QString& from, const TargetFolders& to, const QString& relative,
+                             const SeenFile& source, const SeenFile& target,
+                             const ActionHooks& hooks = {});
     // Done while the copy goes on, else why it stopped; after finish(), how it ended.
     const FileResult& result() const;
     void flush(const ActionHooks& hooks = {});
     FileResult finish(Trash& trash, const ActionHooks& hooks = {});
+    // Once finish() put the copy in place: the source's version that was copied and the copy,
+    // as their handles tell them, the copy just compared with the source byte for byte.
+    struct Placed {
+        FileSystem::Status source;
+        FileSystem::Status copy;
+    };
+    const std::optional<Placed>& placed() const { return placed_; }
 
 private:
     struct State;
     std::unique_ptr<State> state_;
     FileResult result_;
+    std::optional<Placed> placed_;
 };
 
 // Moves root's file at relative to the trash.

@@ -42,8 +42,9 @@ struct Row {
 };
 
 // Where each batch of copies ends in the rows: at most kBatch files, and no more than half the
-// handles the process may hold, as each copy holds its source, its new file and the folders on
-// its way open until it is in place.
+// handles the process may hold, as each copy holds its source and its new file open until it is in
+// place, and the batch the folders on their ways (counted for each copy, though copies of one
+// folder share them).
 std::vector<std::size_t> copy_batch_ends(const std::vector<Row>& rows) {
     constexpr std::size_t kBatch = 256;
     const long limit = system_calls().open_files_limit();
@@ -398,11 +399,14 @@ bool act_on_rows(ActionContext& ctx, RowAction action, const std::vector<ActedRo
         std::size_t end = ends.front();
         Step step = Step::Write;
         std::atomic<std::size_t> next{0};
+        // The target folders of the batch at hand, each opened or made once for its copies.
+        TargetFolders folders(to);
         const auto next_step = [&]() noexcept {
             if (step == Step::Write && copies(action)) {
                 step = Step::Flush;
             } else {
                 step = Step::Write;
+                folders = TargetFolders(to);
                 begin = end;
                 batch_at = std::min(batch_at + 1, ends.size() - 1);
                 end = ends[batch_at];
@@ -411,9 +415,15 @@ bool act_on_rows(ActionContext& ctx, RowAction action, const std::vector<ActedRo
         };
         std::barrier step_done(static_cast<std::ptrdiff_t>(helpers), next_step);
         // A file acted on is probed again on its helper, for the tables.
-        const auto publish = [&](std::size_t i, const FileResult& result) {
+        // A copy put in place tells its two files' versions itself: it has just compared them
+        // byte for byte and holds both.
+        const auto publish = [&](std::size_t i, const FileResult& result,
+                                 const std::optional<PendingCopy::Placed>& placed = std::nullopt) {
             std::optional<Probe> p;
-            if (result.outcome != FileOutcome::Cancelled) {
+            if (placed) {
+                p = Probe{TableKind::Identical, to_right(action) ? placed->source : placed->copy,
+                          to_right(action) ? placed->copy : placed->source};
+            } else if (result.outcome != FileOutcome::Cancelled) {
                 p = probe(state.file_system, to_right(action) ? from : to,
                           to_right(action) ? to : from, rows[i].path);
             }
@@ -443,20 +453,22 @@ bool act_on_rows(ActionContext& ctx, RowAction action, const std::vector<ActedRo
                                 continue;
                             }
                             *copy =
-                                PendingCopy::write(from, to, row.path, acted_file(row, action),
+                                PendingCopy::write(from, folders, row.path, acted_file(row, action),
                                                    to_right(action) ? row.right : row.left, hooks);
                             if (copy->result().outcome != FileOutcome::Done) {
                                 early[i - begin] = copy->result();
                             }
                         } else {
                             FileResult result{FileOutcome::Cancelled};
+                            std::optional<PendingCopy::Placed> placed;
                             if (early[i - begin]) {
                                 result = *early[i - begin];
                             } else if (!stop) {
                                 result = copy->finish(trash, hooks);
+                                placed = copy->placed();
                             }
                             *copy = PendingCopy();  // a copy not put in place leaves nothing
-                            publish(i, result);
+                            publish(i, result, placed);
                         }
                     }
                 }

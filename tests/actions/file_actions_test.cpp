@@ -330,6 +330,58 @@ TEST_F(FileActions, TargetReplacedBetweenCheckAndWriteIsLeftAlone) {
     }
 }
 
+// A source whose bytes change between the copy and its comparison, its size or its time kept so
+// that the check of its version alone may not tell: the copy is not put in place, whatever the
+// file's size against the comparison's blocks, and the target stays as it was.
+TEST_F(FileActions, CopyThatNoLongerMatchesItsSourceIsNotPutInPlace) {
+    constexpr qint64 kMiB = 1024 * 1024;
+    struct Row {
+        const char* name;
+        qint64 size;
+        bool grows;  // a byte more at the end, else the last byte changed
+    };
+    const Row rows[] = {
+        {"empty, a byte more", 0, true},
+        {"small, last byte changed", 5, false},
+        {"small, a byte more", 5, true},
+        {"one block, last byte changed", kMiB, false},
+        {"one block, a byte more", kMiB, true},
+        {"more than a block, last byte changed", kMiB + 5, false},
+        {"more than a block, a byte more", kMiB + 5, true},
+    };
+    for (const Row& row : rows) {
+        for (const bool existed : {false, true}) {
+            SCOPED_TRACE(::testing::Message() << row.name << ", target existed " << existed);
+            tree.sized_file(QStringLiteral("a/x"), row.size);
+            set_time(at("a/x"), 1000);
+            if (existed) {
+                tree.file(QStringLiteral("b/x"), "old");
+            } else {
+                QFile::remove(at("b/x"));
+            }
+            const Snapshot before = snapshot(at("b/x"));
+            PendingCopy pending = PendingCopy::write(
+                left_root(), right_root(), QStringLiteral("\\x"), seen(at("a/x")), seen(at("b/x")));
+            ASSERT_EQ(pending.result().outcome, FileOutcome::Done);
+            const int fd = ::open(native(at("a/x")).constData(), O_RDWR);
+            ASSERT_GE(fd, 0);
+            char byte = '+';
+            const off_t where = row.grows ? row.size : row.size - 1;
+            if (!row.grows) {
+                ASSERT_EQ(::pread(fd, &byte, 1, where), 1);
+                byte = static_cast<char>(~byte);
+            }
+            ASSERT_EQ(::pwrite(fd, &byte, 1, where), 1);
+            ::close(fd);
+            set_time(at("a/x"), 1000);
+            EXPECT_EQ(pending.finish(trash).outcome, FileOutcome::Mismatch);
+            EXPECT_EQ(snapshot(at("b/x")), before);
+            EXPECT_EQ(names_in("b"), existed ? QStringList{QStringLiteral("x")} : QStringList());
+            EXPECT_TRUE(in_trash("files").isEmpty());
+        }
+    }
+}
+
 TEST_F(FileActions, RefusesLinksSpecialFilesAndNamesOutOfTheRoot) {
     tree.file(QStringLiteral("a/d/x"), "abc");
     tree.file(QStringLiteral("a/p"), "abc");

@@ -274,5 +274,144 @@ TEST_F(RowActions, ACancelInTheMiddleOfABatchLeavesEveryTargetAsItWas) {
     EXPECT_TRUE(names_below(QStringLiteral("home/Trash/files")).isEmpty());
 }
 
+// Two files of one folder of a batch, the folder swapped for a link to another between their
+// commits: the second is put neither through the link nor into the folder moved away, whether the
+// folder was there or made by the batch, and whether its path is walked in one call or name by
+// name.
+TEST_F(RowActions, AFolderSwappedForALinkBetweenTwoCommitsTakesNoFurtherCopy) {
+    tree.folder(QStringLiteral("elsewhere"));
+    tree.file(QStringLiteral("a/s/one"), "first");
+    tree.file(QStringLiteral("a/s/two"), "second");
+    const QStringList names = {QStringLiteral("one"), QStringLiteral("two")};
+    for (const bool made_here : {true, false}) {
+        for (const bool one_call : {true, false}) {
+            SCOPED_TRACE(::testing::Message()
+                         << "made here " << made_here << " in one call " << one_call);
+            prepare();
+            QDir(tree.path(QStringLiteral("b/s.moved"))).removeRecursively();
+            QFile::remove(tree.path(QStringLiteral("b/s")));
+            if (!made_here) {
+                tree.folder(QStringLiteral("b/s"));
+            }
+            reset_state(state);
+            state.left_root = tree.path(QStringLiteral("a"));
+            state.right_root = tree.path(QStringLiteral("b"));
+            rows.clear();
+            for (const QString& name : names) {
+                const QString source = tree.path(QStringLiteral("a/s/") + name);
+                add_entry(table_entry(QStringLiteral("\\s\\") + name, QFileInfo(source).size()),
+                          state.only_left);
+                state.times(TableKind::OnlyLeft)
+                    .set(state.only_left.last(), {modified(source), EntryTimes::kUnknown});
+                ++state.n_only_left;
+                rows.push_back({TableKind::OnlyLeft, state.only_left.last()});
+            }
+            SystemCallFaults faults;
+            if (!one_call) {
+                faults.fail(Call::OpenBeneath, ENOSYS, 1000);
+            }
+            // The copies wait at the check that their folder is still in place; the first to come
+            // goes on and takes its place, and only then is the folder swapped.
+            faults.hold(Call::OpenBeneath);
+            bool first_let = false;
+            bool swapped = false;
+            int pumps = 0;
+            ui.from_pump(1, [&] {
+                if (++pumps == kPumpsToWait) {
+                    faults.release(Call::OpenBeneath);
+                    return true;
+                }
+                if (!first_let) {
+                    if (faults.held(Call::OpenBeneath) >= 1) {
+                        faults.let_pass(Call::OpenBeneath, 1);
+                        first_let = true;
+                    }
+                    return false;
+                }
+                if (!snapshot(tree.path(QStringLiteral("b/s/one"))).exists &&
+                    !snapshot(tree.path(QStringLiteral("b/s/two"))).exists) {
+                    return false;
+                }
+                swapped = QDir(tree.path(QStringLiteral("b")))
+                              .rename(QStringLiteral("s"), QStringLiteral("s.moved")) &&
+                          ::symlink(native(tree.path(QStringLiteral("elsewhere"))).constData(),
+                                    native(tree.path(QStringLiteral("b/s"))).constData()) == 0;
+                faults.release(Call::OpenBeneath);
+                return true;
+            });
+            copy_to_right();
+            ASSERT_TRUE(swapped) << log.join(u'\n').toStdString();
+            EXPECT_TRUE(names_below(QStringLiteral("elsewhere")).isEmpty())
+                << names_below(QStringLiteral("elsewhere")).join(u' ').toStdString();
+            ASSERT_EQ(log.size(), 2);
+            const QStringList moved = names_below(QStringLiteral("b/s.moved"));
+            ASSERT_EQ(moved.size(), 1) << moved.join(u' ').toStdString();
+            const QString first = moved.front().mid(1);
+            for (int k = 0; k < 2; ++k) {
+                const QString line = QStringLiteral("\\s\\") + names[k];
+                EXPECT_EQ(log[k], line + (names[k] == first
+                                              ? QStringLiteral(" copied to the right.")
+                                              : QStringLiteral(" changed since it was compared; "
+                                                               "it is left as it is.")));
+            }
+            EXPECT_EQ(snapshot(tree.path(QStringLiteral("b/s.moved/") + first)).bytes,
+                      snapshot(tree.path(QStringLiteral("a/s/") + first)).bytes);
+        }
+    }
+}
+
+// Two new files of one new folder, two levels down, in one batch, a copy of either failing or of
+// both: the folders stay for the copy done, and go where no copy was done.
+TEST_F(RowActions, NewFoldersOfABatchStayForItsCopiesDoneAndGoWithTheFailedOnes) {
+    tree.file(QStringLiteral("a/s/t/one"), "first");
+    tree.file(QStringLiteral("a/s/t/two"), "second");
+    const QStringList names = {QStringLiteral("one"), QStringLiteral("two")};
+    for (const int failures : {1, 2}) {
+        SCOPED_TRACE(::testing::Message() << "failures " << failures);
+        prepare();
+        QDir(tree.path(QStringLiteral("b/s"))).removeRecursively();
+        reset_state(state);
+        state.left_root = tree.path(QStringLiteral("a"));
+        state.right_root = tree.path(QStringLiteral("b"));
+        rows.clear();
+        for (const QString& name : names) {
+            const QString source = tree.path(QStringLiteral("a/s/t/") + name);
+            add_entry(table_entry(QStringLiteral("\\s\\t\\") + name, QFileInfo(source).size()),
+                      state.only_left);
+            state.times(TableKind::OnlyLeft)
+                .set(state.only_left.last(), {modified(source), EntryTimes::kUnknown});
+            ++state.n_only_left;
+            rows.push_back({TableKind::OnlyLeft, state.only_left.last()});
+        }
+        {
+            SystemCallFaults faults;
+            faults.fail(Call::CopyRange, ENOSPC, failures);
+            copy_to_right();
+        }
+        ASSERT_EQ(log.size(), 2);
+        QStringList done;
+        for (int k = 0; k < 2; ++k) {
+            if (log[k].endsWith(QStringLiteral(" copied to the right."))) {
+                done << QStringLiteral("/s/t/") + names[k];
+            } else {
+                EXPECT_TRUE(
+                    log[k].startsWith(QStringLiteral("\\s\\t\\") + names[k] +
+                                      QStringLiteral(" could not be copied to the right: ")))
+                    << log[k].toStdString();
+            }
+        }
+        EXPECT_EQ(done.size(), 2 - failures) << log.join(u'\n').toStdString();
+        EXPECT_EQ(QFileInfo::exists(tree.path(QStringLiteral("b/s"))), failures < 2);
+        if (failures < 2) {
+            const QStringList kept = {QStringLiteral("/t"), done.front().mid(2)};
+            EXPECT_EQ(names_below(QStringLiteral("b/s")), kept);
+        }
+        for (const QString& file : done) {
+            EXPECT_EQ(snapshot(tree.path(QStringLiteral("b") + file)).bytes,
+                      snapshot(tree.path(QStringLiteral("a") + file)).bytes);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace quorlin
