@@ -101,6 +101,25 @@ protected:
             before.push_back(snapshot(target(i)));
         }
     }
+    // In place of the rows prepare() made: a row of the only-left table for each of the left
+    // files folder/name, as a run left them.
+    void only_left_rows(const QString& folder, const QStringList& names) {
+        reset_state(state);
+        state.left_root = tree.path(QStringLiteral("a"));
+        state.right_root = tree.path(QStringLiteral("b"));
+        rows.clear();
+        for (const QString& name : names) {
+            const QString source = tree.path(QStringLiteral("a/") + folder + u'/' + name);
+            add_entry(table_entry(QStringLiteral("\\") + QString(folder).replace(u'/', u'\\') +
+                                      QStringLiteral("\\") + name,
+                                  QFileInfo(source).size()),
+                      state.only_left);
+            state.times(TableKind::OnlyLeft)
+                .set(state.only_left.last(), {modified(source), EntryTimes::kUnknown});
+            ++state.n_only_left;
+            rows.push_back({TableKind::OnlyLeft, state.only_left.last()});
+        }
+    }
     static bool replaces(int i) { return i % 3 == 0; }
     QString target(int i) const { return tree.path(QStringLiteral("b/d%1/f%1").arg(i)); }
     QString source(int i) const { return tree.path(QStringLiteral("a/d%1/f%1").arg(i)); }
@@ -293,19 +312,7 @@ TEST_F(RowActions, AFolderSwappedForALinkBetweenTwoCommitsTakesNoFurtherCopy) {
             if (!made_here) {
                 tree.folder(QStringLiteral("b/s"));
             }
-            reset_state(state);
-            state.left_root = tree.path(QStringLiteral("a"));
-            state.right_root = tree.path(QStringLiteral("b"));
-            rows.clear();
-            for (const QString& name : names) {
-                const QString source = tree.path(QStringLiteral("a/s/") + name);
-                add_entry(table_entry(QStringLiteral("\\s\\") + name, QFileInfo(source).size()),
-                          state.only_left);
-                state.times(TableKind::OnlyLeft)
-                    .set(state.only_left.last(), {modified(source), EntryTimes::kUnknown});
-                ++state.n_only_left;
-                rows.push_back({TableKind::OnlyLeft, state.only_left.last()});
-            }
+            only_left_rows(QStringLiteral("s"), names);
             SystemCallFaults faults;
             if (!one_call) {
                 faults.fail(Call::OpenBeneath, ENOSYS, 1000);
@@ -370,19 +377,7 @@ TEST_F(RowActions, NewFoldersOfABatchStayForItsCopiesDoneAndGoWithTheFailedOnes)
         SCOPED_TRACE(::testing::Message() << "failures " << failures);
         prepare();
         QDir(tree.path(QStringLiteral("b/s"))).removeRecursively();
-        reset_state(state);
-        state.left_root = tree.path(QStringLiteral("a"));
-        state.right_root = tree.path(QStringLiteral("b"));
-        rows.clear();
-        for (const QString& name : names) {
-            const QString source = tree.path(QStringLiteral("a/s/t/") + name);
-            add_entry(table_entry(QStringLiteral("\\s\\t\\") + name, QFileInfo(source).size()),
-                      state.only_left);
-            state.times(TableKind::OnlyLeft)
-                .set(state.only_left.last(), {modified(source), EntryTimes::kUnknown});
-            ++state.n_only_left;
-            rows.push_back({TableKind::OnlyLeft, state.only_left.last()});
-        }
+        only_left_rows(QStringLiteral("s/t"), names);
         {
             SystemCallFaults faults;
             faults.fail(Call::CopyRange, ENOSPC, failures);
