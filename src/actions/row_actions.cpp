@@ -399,14 +399,20 @@ bool act_on_rows(ActionContext& ctx, RowAction action, const std::vector<ActedRo
         std::size_t end = ends.front();
         Step step = Step::Write;
         std::atomic<std::size_t> next{0};
-        // The target folders of the batch at hand, each opened or made once for its copies.
-        TargetFolders folders(to);
+        // The target folders of each batch, each opened or made once for its copies. They are
+        // all made here, so that the step between two batches, which may not fail, only lets
+        // the last batch's go.
+        std::vector<TargetFolders> batch_folders;
+        batch_folders.reserve(ends.size());
+        for (std::size_t k = 0; k < ends.size(); ++k) {
+            batch_folders.emplace_back(to);
+        }
         const auto next_step = [&]() noexcept {
             if (step == Step::Write && copies(action)) {
                 step = Step::Flush;
             } else {
                 step = Step::Write;
-                folders = TargetFolders(to);
+                batch_folders[batch_at] = TargetFolders();
                 begin = end;
                 batch_at = std::min(batch_at + 1, ends.size() - 1);
                 end = ends[batch_at];
@@ -452,9 +458,9 @@ bool act_on_rows(ActionContext& ctx, RowAction action, const std::vector<ActedRo
                                 early[i - begin] = FileResult{FileOutcome::Cancelled};
                                 continue;
                             }
-                            *copy =
-                                PendingCopy::write(from, folders, row.path, acted_file(row, action),
-                                                   to_right(action) ? row.right : row.left, hooks);
+                            *copy = PendingCopy::write(
+                                from, batch_folders[batch_at], row.path, acted_file(row, action),
+                                to_right(action) ? row.right : row.left, hooks);
                             if (copy->result().outcome != FileOutcome::Done) {
                                 early[i - begin] = copy->result();
                             }
