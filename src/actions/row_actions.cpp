@@ -21,6 +21,7 @@
 #include <mutex>
 #include <optional>
 #include <set>
+#include <system_error>
 #include <thread>
 
 namespace quorlin {
@@ -419,7 +420,9 @@ bool act_on_rows(ActionContext& ctx, RowAction action, const std::vector<ActedRo
             }
             next = begin;
         };
-        std::barrier step_done(static_cast<std::ptrdiff_t>(helpers), next_step);
+        // The helpers meet at the end of each step: as many as started, which they wait to know.
+        std::optional<std::barrier<decltype(next_step)>> step_done;
+        std::atomic<bool> counted{false};
         // A file acted on is probed again on its helper, for the tables.
         // A copy put in place tells its two files' versions itself: it has just compared them
         // byte for byte and holds both.
@@ -443,6 +446,7 @@ bool act_on_rows(ActionContext& ctx, RowAction action, const std::vector<ActedRo
             ActionHooks hooks;
             hooks.progress = [&done](qint64 bytes) { done += bytes; };
             hooks.cancelled = [&stop] { return stop.load(); };
+            counted.wait(false);
             while (begin < rows.size()) {
                 if (step == Step::Flush || helper < writers) {
                     for (std::size_t i = next++; i < end; i = next++) {
@@ -478,14 +482,31 @@ bool act_on_rows(ActionContext& ctx, RowAction action, const std::vector<ActedRo
                         }
                     }
                 }
-                step_done.arrive_and_wait();
+                step_done->arrive_and_wait();
             }
         };
         std::vector<std::thread> threads;
         threads.reserve(helpers);
         for (std::size_t k = 0; k < helpers; ++k) {
-            threads.emplace_back(work, k);
+            try {
+                threads.emplace_back(work, k);
+            } catch (const std::system_error& error) {
+                // The system has no more threads to give (a limit of the user's, say): the helpers
+                // that started do the work; where none started, no file is touched and every row
+                // tells why.
+                if (threads.empty()) {
+                    const std::lock_guard lock(mutex);
+                    std::fill(results.begin(), results.end(),
+                              FileResult{FileOutcome::Failed, error.code().value()});
+                    std::fill(ready.begin(), ready.end(), 1);
+                }
+                break;
+            }
         }
+        step_done.emplace(static_cast<std::ptrdiff_t>(std::max<std::size_t>(threads.size(), 1)),
+                          next_step);
+        counted = true;
+        counted.notify_all();
         bool reset = false;
         // Shows the bytes done, lets the window act, and stops the rest on a cancel or a reset.
         const auto show_and_pump = [&] {

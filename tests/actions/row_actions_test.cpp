@@ -6,6 +6,7 @@
 #include "support/scripted_ui_services.h"
 #include "support/system_call_faults.h"
 #include "support/temp_tree.h"
+#include "support/unprivileged.h"
 
 #include <QDirIterator>
 #include <QFile>
@@ -13,6 +14,10 @@
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <optional>
 
 #include <gtest/gtest.h>
 
@@ -404,6 +409,94 @@ TEST_F(RowActions, NewFoldersOfABatchStayForItsCopiesDoneAndGoWithTheFailedOnes)
         for (const QString& file : done) {
             EXPECT_EQ(snapshot(tree.path(QStringLiteral("b") + file)).bytes,
                       snapshot(tree.path(QStringLiteral("a") + file)).bytes);
+        }
+    }
+}
+
+// The threads of this process's user now, which the system counts against the user's limit.
+rlim_t threads_of_this_user() {
+    rlim_t threads = 0;
+    const QString uid = QString::number(::getuid());
+    for (const QString& pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        bool number = false;
+        pid.toLongLong(&number);
+        QFile status(QStringLiteral("/proc/") + pid + QStringLiteral("/status"));
+        if (!number || !status.open(QIODevice::ReadOnly)) {
+            continue;
+        }
+        bool ours = false;
+        for (const QByteArray& line : status.readAll().split('\n')) {
+            const QList<QByteArray> fields = line.simplified().split(' ');
+            if (fields.size() >= 2 && fields[0] == "Uid:") {
+                ours = QString::fromLatin1(fields[1]) == uid;
+            } else if (ours && fields.size() >= 2 && fields[0] == "Threads:") {
+                threads += fields[1].toULongLong();
+            }
+        }
+    }
+    return threads;
+}
+
+// An action whose user may start no more threads, or only a few: the helpers that start do every
+// file, or where none starts every row tells why and nothing is touched; no copy is left half way.
+TEST_F(RowActions, HelpersTheSystemCannotStartLeaveNoFileHalfDone) {
+    for (const rlim_t more : {rlim_t{0}, rlim_t{2}}) {
+        SCOPED_TRACE(::testing::Message() << "threads that may start " << more);
+        prepare();
+        const QStringList names_before = names_below(QStringLiteral("b"));
+        ASSERT_EQ(::chmod(native(tree.root()).constData(), 0755), 0);
+        QStringList everything = names_below(QString());
+        everything << QString();
+        for (const QString& relative : everything) {
+            ASSERT_EQ(::lchown(native(tree.path(relative)).constData(), testing::unprivileged_uid(),
+                               65534),
+                      0);
+        }
+        ui.answer_boxes({MessageResult::Ok});
+        const std::optional<QByteArray> lines = testing::run_unprivileged([&] {
+            struct rlimit saved {};
+            ::getrlimit(RLIMIT_NPROC, &saved);
+            struct rlimit few = saved;
+            // The process's own thread counts: a limit of one lets no other start.
+            few.rlim_cur = std::min(saved.rlim_max, more == 0 ? 1 : threads_of_this_user() + more);
+            ::setrlimit(RLIMIT_NPROC, &few);
+            QByteArray out;
+            try {
+                act_on_rows(ctx, RowAction::CopyToRight, rows);
+                out = log.join(u'\n').toUtf8();
+            } catch (const std::exception& e) {
+                out = QByteArrayLiteral("threw: ") + e.what();
+            }
+            ::setrlimit(RLIMIT_NPROC, &saved);
+            return out;
+        });
+        ASSERT_TRUE(lines.has_value()) << "the action ended the process";
+        const QStringList got = QString::fromUtf8(*lines).split(u'\n');
+        ASSERT_EQ(got.size(), kFiles) << lines->toStdString();
+        for (int i = 0; i < kFiles; ++i) {
+            const QString path = QStringLiteral("\\d%1\\f%1").arg(i);
+            const QString done = replaces(i) ? QStringLiteral(" replaced on the right.")
+                                             : QStringLiteral(" copied to the right.");
+            const QString failed =
+                (replaces(i) ? QStringLiteral(" could not be replaced on the right: ")
+                             : QStringLiteral(" could not be copied to the right: ")) +
+                QString::fromLocal8Bit(std::strerror(EAGAIN)) + u'.';
+            if (more == 0) {
+                EXPECT_EQ(got[i], path + failed);
+            } else {
+                EXPECT_TRUE(got[i] == path + done || got[i] == path + failed)
+                    << got[i].toStdString();
+            }
+            const Snapshot now = snapshot(target(i));
+            if (got[i] == path + done) {
+                EXPECT_EQ(now.bytes, snapshot(source(i)).bytes) << i;
+            } else {
+                EXPECT_EQ(now, before[static_cast<std::size_t>(i)]) << i;
+            }
+        }
+        EXPECT_TRUE(temp_files().isEmpty()) << temp_files().join(u' ').toStdString();
+        if (more == 0) {
+            EXPECT_EQ(names_below(QStringLiteral("b")), names_before);
         }
     }
 }
