@@ -29,6 +29,8 @@ namespace quorlin {
 namespace {
 
 constexpr int kPathsShown = 10;
+// True while an action goes on: only the main thread acts on rows.
+bool action_going_on = false;
 constexpr qint64 kBlock = 1 << 20;
 // Flushes of a batch made at once: enough for one commit of the journal to serve many files
 // while each waits for the disk.
@@ -322,6 +324,17 @@ bool act_on_rows(ActionContext& ctx, RowAction action, const std::vector<ActedRo
                            MessageButtons::Ok, MessageIcon::Information, QString());
         return false;
     }
+    // An action asked for from the window while another one pumps would move the rows that one
+    // still holds by their places in the tables.
+    if (action_going_on) {
+        ctx.ui.message_box(QStringLiteral("Files cannot be acted on while another action goes on."),
+                           MessageButtons::Ok, MessageIcon::Information, QString());
+        return false;
+    }
+    action_going_on = true;
+    const struct ActionEnds {
+        ~ActionEnds() { action_going_on = false; }
+    } action_ends;
     std::vector<Row> rows;
     std::set<std::pair<int, qsizetype>> taken;
     for (const ActedRow& a : acted) {

@@ -413,6 +413,44 @@ TEST_F(RowActions, NewFoldersOfABatchStayForItsCopiesDoneAndGoWithTheFailedOnes)
     }
 }
 
+// An action asked for while another one goes on (from the window, whose input its pumps handle):
+// each row ends in the one table its files now belong to, counted once.
+TEST_F(RowActions, AnActionAskedForDuringAnotherLeavesEveryRowInItsTable) {
+    const std::vector<ActedRow> first(rows.begin(), rows.begin() + kFiles / 2);
+    const std::vector<ActedRow> second(rows.begin() + kFiles / 2, rows.end());
+    ui.answer_boxes({MessageResult::Ok, MessageResult::Ok});
+    // Between two pumps of the first action, as a key press handled in one would.
+    bool asked = false;
+    ctx.progress = [&](qint64, qint64) {
+        if (!asked) {
+            asked = true;
+            act_on_rows(ctx, RowAction::CopyToRight, first);
+        }
+    };
+    act_on_rows(ctx, RowAction::CopyToRight, second);
+    EXPECT_TRUE(asked);
+    EXPECT_EQ(state.n_only_left, state.only_left.last());
+    EXPECT_EQ(state.n_same, state.table(TableKind::Identical).last());
+    EXPECT_EQ(state.n_different, state.table(TableKind::ContentOnly).last() +
+                                     state.table(TableKind::SizeAndContent).last());
+    for (int i = 0; i < kFiles; ++i) {
+        const QString path = QStringLiteral("\\d%1\\f%1&").arg(i);
+        const Snapshot now = snapshot(target(i));
+        const TableKind belongs = !now.exists ? TableKind::OnlyLeft
+                                  : now.bytes == snapshot(source(i)).bytes
+                                      ? TableKind::Identical
+                                      : TableKind::SizeAndContent;
+        for (int k = 0; k < kTableKindCount; ++k) {
+            const auto kind = static_cast<TableKind>(k);
+            int found = 0;
+            for (qsizetype e = 1; e <= state.table(kind).last(); ++e) {
+                found += state.table(kind).at(e).startsWith(path) ? 1 : 0;
+            }
+            EXPECT_EQ(found, kind == belongs ? 1 : 0) << "row " << i << " table " << k;
+        }
+    }
+}
+
 // The threads of this process's user now, which the system counts against the user's limit.
 rlim_t threads_of_this_user() {
     rlim_t threads = 0;
