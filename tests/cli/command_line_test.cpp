@@ -5,6 +5,7 @@
 #include "cli/compare_command.h"
 #include "cli/console_ui_services.h"
 #include "engine/compare_state.h"
+#include "interrupting_ui.h"
 #include "support/qt_printers.h"
 #include "support/temp_tree.h"
 #include "support/unprivileged.h"
@@ -499,36 +500,6 @@ TEST_F(CompareCommand, ExportReplacesARegularFileAndRefusesAnythingElse) {
     EXPECT_TRUE(S_ISFIFO(pipe.st_mode));
 }
 
-// Console services that send the program a Ctrl+C of its own at one point of the run: at the
-// report box, or at the first gate of the main loop.
-class InterruptingUi : public ConsoleUiServices {
-public:
-    enum class At { Report, FirstGate };
-    explicit InterruptingUi(At at) : at_(at) {
-        // As a terminal delivers it, whatever the test was started with.
-        std::signal(SIGINT, SIG_DFL);
-    }
-
-    void pump(PumpMode mode) override {
-        if (at_ == At::FirstGate && mode == PumpMode::Poll && !sent_) {
-            sent_ = true;
-            std::raise(SIGINT);
-        }
-        ConsoleUiServices::pump(mode);
-    }
-    MessageResult message_box(const QString& text, MessageButtons buttons, MessageIcon icon,
-                              const QString& title) override {
-        if (at_ == At::Report && title == QLatin1String("Report")) {
-            std::raise(SIGINT);
-        }
-        return ConsoleUiServices::message_box(text, buttons, icon, title);
-    }
-
-private:
-    At at_;
-    bool sent_ = false;
-};
-
 // A Ctrl+C that comes when the run has no gate left (the report; with an empty left tree, any
 // time) changes nothing: the run has finished, is exported and ends with its own status. A run
 // that the Ctrl+C stopped ends with 130 and says that nothing was exported.
@@ -543,7 +514,7 @@ TEST_F(CompareCommand, ACtrlCWithNoGateLeftChangesNothingAndAStoppedRunIsNotExpo
     for (const bool empty_left : {false, true}) {
         SCOPED_TRACE(empty_left ? "an empty left tree" : "the worked example");
         QFile::remove(file);
-        InterruptingUi ui(InterruptingUi::At::Report);
+        testing::InterruptingUi ui(testing::InterruptingUi::At::Report);
         const Result r =
             run(arguments(empty_left ? tree_.path(QStringLiteral("empty")) : left()), ui);
         EXPECT_TRUE(ui.interrupted());
@@ -558,7 +529,7 @@ TEST_F(CompareCommand, ACtrlCWithNoGateLeftChangesNothingAndAStoppedRunIsNotExpo
     }
 
     QFile::remove(file);
-    InterruptingUi ui(InterruptingUi::At::FirstGate);
+    testing::InterruptingUi ui(testing::InterruptingUi::At::FirstGate);
     const Result r = run(arguments(left()), ui);
     EXPECT_EQ(r.status, kExitInterrupted);
     EXPECT_EQ(r.out,

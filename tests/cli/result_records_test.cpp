@@ -9,6 +9,7 @@
 #include "engine/compare_state.h"
 #include "engine/comparison_run.h"
 #include "engine/run_context.h"
+#include "interrupting_ui.h"
 #include "platform/native_names.h"
 #include "support/qt_printers.h"
 #include "support/temp_tree.h"
@@ -645,40 +646,14 @@ TEST_F(Records, KeepTheExitStatusAndAFailedCheckWritesNone) {
     }
 }
 
-// Console services that send the program a Ctrl+C at the first gate of the main loop, or at the
-// report box, when the run has no gate left.
-class InterruptingUi : public ConsoleUiServices {
-public:
-    explicit InterruptingUi(bool at_report) : at_report_(at_report) {
-        std::signal(SIGINT, SIG_DFL);
-    }
-    void pump(PumpMode mode) override {
-        if (!at_report_ && mode == PumpMode::Poll && !sent_) {
-            sent_ = true;
-            std::raise(SIGINT);
-        }
-        ConsoleUiServices::pump(mode);
-    }
-    MessageResult message_box(const QString& text, MessageButtons buttons, MessageIcon icon,
-                              const QString& title) override {
-        if (at_report_ && title == QLatin1String("Report")) {
-            std::raise(SIGINT);
-        }
-        return ConsoleUiServices::message_box(text, buttons, icon, title);
-    }
-
-private:
-    bool at_report_;
-    bool sent_ = false;
-};
-
 TEST_F(Records, TheSummaryOfAStoppedRunSaysSo) {
     testing::make_worked_example(tree_);
     const QStringList arguments{QStringLiteral("--compare"), QStringLiteral("--format=jsonl"),
                                 tree_.path(QStringLiteral("a")), tree_.path(QStringLiteral("b"))};
     for (const bool at_report : {false, true}) {
         SCOPED_TRACE(at_report ? "Ctrl+C at the report" : "Ctrl+C at the first gate");
-        InterruptingUi ui(at_report);
+        testing::InterruptingUi ui(at_report ? testing::InterruptingUi::At::Report
+                                             : testing::InterruptingUi::At::FirstGate);
         CompareState state;
         const Result r = run(arguments, state, ui);
         EXPECT_TRUE(ui.interrupted());
